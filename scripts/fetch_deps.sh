@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# Installs the system packages the build and the tests need, then fetches and
+# builds the launcher's third-party code into a cache folder:
+#   - GLFW 3.4, raylib and Dear ImGui from Debian's source packages, through the
+#     ordinary apt client with a private sources list and state folder (the mirror
+#     is the one this machine's apt already uses);
+#   - the fonts: Roboto Medium and Open Sans from Debian packages, Font Awesome 6
+#     Free Solid 6.1.1 from the npm registry.
+# A second run finds everything in the cache and fetches nothing.
+#
+# Usage: scripts/fetch_deps.sh [--packages-only] [cache folder]
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+packages_only=0
+if [ "${1:-}" = "--packages-only" ]; then packages_only=1; shift; fi
+cache=${1:-$top/.cache/deps}
+mkdir -p "$cache"
+cache=$(cd "$cache" && pwd)
+
+say() { printf '[deps] %s\n' "$*"; }
+die() { printf '[deps] error: %s\n' "$*" >&2; exit 1; }
+
+# ---------------------------------------------------------------------------
+# System packages
+# ---------------------------------------------------------------------------
+packages=(
+  # compilers and build tools
+  build-essential cmake pkg-config clang libclang-rt-14-dev
+  # the window: X11 and OpenGL headers for GLFW and raylib, Mesa for software GL
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libxext-dev
+  libxkbcommon-dev libgl-dev libgl1-mesa-dri
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time
+  # disc images for qln_setup's tests and benchmarks
+  xorriso genisoimage libarchive-tools p7zip-full
+  # fonts embedded in the launcher
+  fonts-roboto-unhinted fonts-open-sans
+  # fetching sources
+  dpkg-dev xz-utils ca-certificates
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+# npm fetches the icon font; a machine may have it from Node.js's own packages,
+# which conflict with Debian's npm package.
+command -v npm >/dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  say "installing: ${missing[*]}"
+  sudo=()
+  if [ "$(id -u)" != 0 ]; then
+    command -v sudo >/dev/null || die "not root and no sudo: install ${missing[*]} by hand"
+    sudo=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq || "${sudo[@]}" apt-get update
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+[ $packages_only = 1 ] && exit 0
+
+# ---------------------------------------------------------------------------
+# Debian source packages through a private apt configuration
+# ---------------------------------------------------------------------------
+aptdir=$cache/apt
+mkdir -p "$aptdir/lists/partial" "$aptdir/cache/archives/partial" "$cache/downloads" "$cache/src"
+apt_opts=(
+  -o "Dir::Etc::SourceList=$aptdir/sources.list"
+  -o "Dir::Etc::SourceParts=/dev/null"
+  -o "Dir::State::Lists=$aptdir/lists"
+  -o "Dir::Cache=$aptdir/cache"
+  -o "APT::Get::List-Cleanup=0"
+  -o "APT::Sandbox::User=root"
+)
+
+ensure_source_lists() {
+  [ -s "$aptdir/sources.list" ] && [ -n "$(ls "$aptdir/lists" | grep Sources || true)" ] && return
+  # The first archive URI of this machine's own apt configuration that serves the
+  # main distribution (not the security archive).
+  local uri
+  uri=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>/dev/null |
+        awk '$1 !~ /security/ { print $1; exit }')
+  [ -n "$uri" ] || die "no archive found in this machine's apt configuration"
+  : > "$aptdir/sources.list"
+  for suite in trixie forky sid; do
+    printf 'deb-src %s %s main\n' "$uri" "$suite" >> "$aptdir/sources.list"
+  done
+  say "reading the source indexes (trixie, forky, sid)"
+  apt-get "${apt_opts[@]}" update -qq
+}
+
+# fetch_source NAME DESTDIR SUITE...: the orig tarball of NAME from the first
+# suite that has it, unpacked into DESTDIR (skipped when DESTDIR exists).
+fetch_source() {
+  local name=$1 dest=$2; shift 2
+  if [ -f "$dest/.complete" ]; then return; fi
+  ensure_source_lists
+  local suite ok=0
+  for suite in "$@"; do
+    if (cd "$cache/downloads" && apt-get "${apt_opts[@]}" source --download-only -qq "$name/$suite" >/dev/null 2>&1); then
+      ok=1; break
+    fi
+  done
+  [ $ok = 1 ] || die "could not fetch the source of $name from: $*"
+  local tarball
+  tarball=$(ls -t "$cache/downloads/${name}_"*.orig.tar.* | head -n 1)
+  rm -rf "$dest" "$dest.tmp"
+  mkdir -p "$dest.tmp"
+  tar -xf "$tarball" -C "$dest.tmp" --strip-components=1
+  basename "$tarball" > "$dest.tmp/.complete"
+  mv "$dest.tmp" "$dest"
+}
+
+fetch_source glfw3 "$cache/src/glfw" trixie
+fetch_source raylib "$cache/src/raylib" forky sid
+fetch_source imgui "$cache/src/imgui" forky sid
+
+# ---------------------------------------------------------------------------
+# GLFW and raylib, built once into the cache's prefix
+# ---------------------------------------------------------------------------
+prefix=$cache/prefix
+jobs=$(nproc 2>/dev/null || echo 2)
+
+if [ ! -f "$prefix/.glfw-built" ]; then
+  say "building GLFW"
+  rm -rf "$cache/build/glfw"
+  cmake -S "$cache/src/glfw" -B "$cache/build/glfw" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+    -DBUILD_SHARED_LIBS=OFF -DGLFW_BUILD_WAYLAND=OFF -DGLFW_BUILD_X11=ON \
+    -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF >/dev/null
+  cmake --build "$cache/build/glfw" -j "$jobs" >/dev/null
+  cmake --install "$cache/build/glfw" >/dev/null
+  touch "$prefix/.glfw-built"
+fi
+
+if [ ! -f "$prefix/.raylib-built" ]; then
+  say "building raylib"
+  rm -rf "$cache/build/raylib"
+  cmake -S "$cache/src/raylib" -B "$cache/build/raylib" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_SHARED_LIBS=OFF \
+    -DUSE_EXTERNAL_GLFW=ON -DPLATFORM=Desktop -DBUILD_EXAMPLES=OFF \
+    -DCUSTOMIZE_BUILD=OFF >/dev/null
+  cmake --build "$cache/build/raylib" -j "$jobs" >/dev/null
+  cmake --install "$cache/build/raylib" >/dev/null
+  touch "$prefix/.raylib-built"
+fi
+
+# ---------------------------------------------------------------------------
+# Fonts
+# ---------------------------------------------------------------------------
+fonts=$cache/fonts
+mkdir -p "$fonts"
+find_font() {  # find_font PACKAGE FILE
+  dpkg -L "$1" 2>/dev/null | grep -m1 "/$2\$" || true
+}
+roboto=$(find_font fonts-roboto-unhinted Roboto-Medium.ttf)
+opensans=$(find_font fonts-open-sans OpenSans-Regular.ttf)
+[ -n "$roboto" ] || die "Roboto-Medium.ttf not found (package fonts-roboto-unhinted)"
+[ -n "$opensans" ] || die "OpenSans-Regular.ttf not found (package fonts-open-sans)"
+cp -f "$roboto" "$fonts/Roboto-Medium.ttf"
+cp -f "$opensans" "$fonts/OpenSans-Regular.ttf"
+
+if [ ! -f "$fonts/fa-solid-900.ttf" ]; then
+  say "fetching @fortawesome/fontawesome-free@6.1.1"
+  rm -rf "$cache/npm"
+  mkdir -p "$cache/npm"
+  tgz=$(cd "$cache/npm" && npm pack --silent @fortawesome/fontawesome-free@6.1.1 | tail -n 1)
+  tar -xzf "$cache/npm/$tgz" -C "$cache/npm" package/webfonts/fa-solid-900.ttf package/LICENSE.txt
+  cp "$cache/npm/package/webfonts/fa-solid-900.ttf" "$fonts/fa-solid-900.ttf"
+  cp "$cache/npm/package/LICENSE.txt" "$fonts/fontawesome-LICENSE.txt"
+fi
+
+# ---------------------------------------------------------------------------
+# What we use
+# ---------------------------------------------------------------------------
+glfw_version=$(sed -n 's/^project(GLFW VERSION \([0-9.]*\).*/\1/p' "$cache/src/glfw/CMakeLists.txt")
+raylib_version=$(sed -n 's/^#define RAYLIB_VERSION  *"\(.*\)"/\1/p' "$cache/src/raylib/src/raylib.h")
+imgui_version=$(sed -n 's/^#define IMGUI_VERSION  *"\(.*\)"/\1/p' "$cache/src/imgui/imgui.h")
+{
+  echo "GLFW $glfw_version ($(cat "$cache/src/glfw/.complete"))"
+  echo "raylib $raylib_version ($(cat "$cache/src/raylib/.complete"))"
+  echo "Dear ImGui $imgui_version ($(cat "$cache/src/imgui/.complete"))"
+  echo "Roboto Medium: $roboto"
+  echo "Open Sans Regular: $opensans"
+  echo "Font Awesome Free Solid 6.1.1 (npm)"
+} | tee "$cache/versions.txt" | sed 's/^/[deps] /'
