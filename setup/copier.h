@@ -1,0 +1,35 @@
+// Copying the disc's entries into the game folder. Every file is written as
+// "<target>.part" and renamed when complete; progress lines ("PROGRESS n") go to the
+// normal output each time the whole percentage of copied bytes changes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "disc.h"
+#include "report.h"
+
+namespace setup {
+
+struct CopyOptions {
+  // Let the kernel move the bytes (copy_file_range) when the data comes from a file;
+  // chunks, progress lines and failures stay the same. Tests turn it off to run the
+  // plain read-and-write path over the same files.
+  bool kernelCopy = true;
+};
+
+// Creates folder with any missing parents; an existing folder is fine. On failure
+// returns false with the operating system's text for the error in reason.
+bool makeFolders(const std::filesystem::path& folder, std::string& reason);
+
+// The sum of the entries' sizes, folders included (the percentage's 100 %).
+uint64_t totalSize(const std::vector<DiscEntry>& entries);
+
+// Copies every entry in list order into gameFolder. Stops at the first failure after
+// writing its message to streams.err; files copied before it stay.
+bool copyDiscEntries(const std::vector<DiscEntry>& entries, const DiscSource& source,
+                     const std::filesystem::path& gameFolder, const SetupStreams& streams,
+                     CopyOptions options = {});
+
+}  // namespace setup

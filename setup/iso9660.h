@@ -1,0 +1,24 @@
+// The ISO 9660 image reader: turns an image with 2048-byte sectors into the ordered
+// entry list, reading only the primary volume descriptor and the directory records
+// of the plain ISO 9660 hierarchy (no Joliet, no Rock Ridge, no 2352-byte sectors).
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "disc.h"
+
+namespace setup {
+
+// Limits of the reader.
+inline constexpr int kMaxFolderDepth = 32;                      // levels below the root
+inline constexpr uint64_t kMaxDirectoryExtent = 64ull << 20;    // bytes of one directory
+
+// Lists the image held by bytes. Returns false, with entries emptied, when the image
+// is not a readable ISO 9660 image; that is the only failure outcome.
+bool listImageBytes(ImageBytes& bytes, std::vector<DiscEntry>& entries);
+
+// Opens the image file at path and lists it; on success source holds the open image.
+bool listDiscImage(const std::filesystem::path& path, DiscSource& source, std::vector<DiscEntry>& entries);
+
+}  // namespace setup

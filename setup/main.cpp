@@ -1,0 +1,131 @@
+// qln_setup: reads the game disc (an ISO 9660 image or an extracted disc folder),
+// checks that its SLES_246.80 is the supported version and copies the disc's files
+// into the game folder, reporting progress as "PROGRESS n" lines on standard output.
+// Exit codes: 0 done, 1 command line or input/output, 2 not a readable image, 3 wrong
+// or missing game executable.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "build_update/progress_line.h"
+#include "copier.h"
+#include "disc_folder.h"
+#include "iso9660.h"
+#include "report.h"
+#include "verify.h"
+
+namespace {
+
+using namespace setup;
+
+// The SHA-1 digest of the supported release of the game executable, set when the
+// project is configured (QLN_EXPECTED_SHA1). Nothing else in the program knows it.
+constexpr std::string_view kExpectedDigest = QLN_EXPECTED_SHA1;
+
+constexpr const char* kUsage =
+    "usage: qln_setup <disc.iso | disc folder> <game folder>\n"
+    "       qln_setup --check <disc.iso | disc folder>\n";
+
+enum SetupExit { kExitDone = 0, kExitFailure = 1, kExitNotAnImage = 2, kExitWrongDisc = 3 };
+
+struct SetupRun {
+  bool checkOnly = false;
+  std::string discPath;
+  std::string gameFolder;  // empty in check-only mode
+  DiscSource source;
+  std::vector<DiscEntry> entries;
+  SetupStreams streams;
+};
+
+std::optional<FolderId> folderId(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return FolderId{st.st_dev, st.st_ino};
+}
+
+// Steps 2 and 3: decide the source and list it. Returns an exit code, or -1 to go on.
+int listDisc(SetupRun& run) {
+  const std::optional<FolderId> disc = folderId(run.discPath);
+  if (!disc) {
+    // Anything that is not a directory (a file, a device, a missing path) is an image.
+    if (listDiscImage(run.discPath, run.source, run.entries)) return -1;
+    reportError(run.streams, "This is not a readable PS2 disc image (ISO 9660, 2048-byte sectors): " +
+                                 run.discPath + "\n");
+    return kExitNotAnImage;
+  }
+  const std::optional<FolderId> game = folderId(run.gameFolder);
+  if (game && game->device == disc->device && game->inode == disc->inode) {
+    reportError(run.streams, "The disc folder and the game folder are the same folder.\n");
+    return kExitFailure;
+  }
+  // A game folder inside the disc folder is our output, not part of the disc.
+  if (listDiscFolder(run.discPath, run.entries, game)) return -1;
+  reportError(run.streams, "Could not read the folder " + run.discPath + "\n");
+  return kExitFailure;
+}
+
+// Step 4. Returns an exit code, or -1 when the executable is the supported one.
+int checkGameExecutable(SetupRun& run) {
+  const std::string exe(kGameExecutable);
+  switch (verifyGameExecutable(run.entries, run.source, kExpectedDigest)) {
+    case VerifyResult::Verified:
+      return -1;
+    case VerifyResult::Missing:
+      reportError(run.streams, "This disc has no " + exe +
+                                   ". Quillon needs Hearthmoor for PlayStation 2, PAL (Europe) release.\n");
+      return kExitWrongDisc;
+    case VerifyResult::Unreadable:
+      reportError(run.streams, "Could not read " + exe + " from the disc.\n");
+      return kExitFailure;
+    case VerifyResult::OtherVersion:
+      reportError(run.streams, exe + " on this disc is a different version than the one Quillon supports.\n");
+      return kExitWrongDisc;
+  }
+  return kExitFailure;
+}
+
+// Steps 6 to 8.
+int copyGameFiles(SetupRun& run) {
+  std::string reason;
+  if (!makeFolders(run.gameFolder, reason)) {
+    reportError(run.streams, "Could not create " + run.gameFolder + ": " + reason + "\n");
+    return kExitFailure;
+  }
+  if (!copyDiscEntries(run.entries, run.source, run.gameFolder, run.streams)) return kExitFailure;
+  // The game's two memory card folders; it makes do without them, so failures pass.
+  const std::filesystem::path game(run.gameFolder);
+  makeFolders(game / "mc0", reason);
+  makeFolders(game / "mc1", reason);
+  progress::writeProgressLine(run.streams.out, 100);
+  reportLine(run.streams, "Game files ready in " + run.gameFolder + "\n");
+  return kExitDone;
+}
+
+int runSetup(int argc, char** argv) {
+  SetupRun run;
+  if (argc != 3) {
+    reportError(run.streams, kUsage);
+    return kExitFailure;
+  }
+  run.checkOnly = std::strcmp(argv[1], "--check") == 0;
+  run.discPath = run.checkOnly ? argv[2] : argv[1];
+  run.gameFolder = run.checkOnly ? "" : argv[2];
+
+  if (const int code = listDisc(run); code >= 0) return code;
+  if (const int code = checkGameExecutable(run); code >= 0) return code;
+  reportLine(run.streams, "Disc OK: Hearthmoor (Europe, " + std::string(kGameExecutable) + ")\n");
+  if (run.checkOnly) return kExitDone;
+  return copyGameFiles(run);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Standard error is unbuffered already; say so rather than rely on it.
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
+  return runSetup(argc, argv);
+}
