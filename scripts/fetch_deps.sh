@@ -29,7 +29,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   # the window: X11 and OpenGL headers for GLFW and raylib, Mesa for software GL
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libxext-dev
-  libxkbcommon-dev libgl-dev libgl1-mesa-dri
+  libxkbcommon-dev libgl-dev libgl1-mesa-dri libxtst-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time
   # disc images for qln_setup's tests and benchmarks

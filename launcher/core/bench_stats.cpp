@@ -1,0 +1,50 @@
+// Benchmark figures of the launcher, written only on request.
+#include "core/bench_stats.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+int64_t realtimeNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+BenchStats::BenchStats() {
+  if (const char* file = std::getenv("QUILLON_BENCH_STATS")) file_ = file;
+}
+
+void BenchStats::frameDone() {
+  if (file_.empty()) return;
+  if (frames_++ == 0) {
+    firstFrameNs_ = realtimeNs();
+    cpuAtFirstFrame_ = cpuSeconds();
+  }
+}
+
+void BenchStats::finish() {
+  if (file_.empty()) return;
+  std::FILE* out = std::fopen(file_.c_str(), "w");
+  if (!out) return;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::fprintf(out, "first_frame_realtime_ns %lld\n", static_cast<long long>(firstFrameNs_));
+  std::fprintf(out, "frames %lld\n", static_cast<long long>(frames_));
+  std::fprintf(out, "cpu_seconds_after_first_frame %.6f\n", cpuSeconds() - cpuAtFirstFrame_);
+  std::fprintf(out, "max_rss_kb %ld\n", usage.ru_maxrss);
+  std::fclose(out);
+}

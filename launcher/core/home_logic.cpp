@@ -1,0 +1,140 @@
+// Derivations of the home screen: bottom bar case, ready line, main button.
+#include "core/home_logic.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <system_error>
+
+#include "core/icons.h"
+#include "pages/game_executable.h"
+#include "settings/install_layout.h"
+
+HomeFacts readHomeFacts(const UpdateInfo& info) {
+  HomeFacts facts;
+  facts.gameBuilt = gameIsBuilt();
+  facts.buildScriptPresent = buildScriptPresent();
+  facts.update = info.load();
+  // The error text is written by the download thread before it publishes the
+  // state we just read, so reading it after the state is safe.
+  facts.downloadFailed = !info.downloadError.empty();
+  return facts;
+}
+
+bool buildRunning(const LauncherState& state) { return state.build.process != nullptr; }
+
+bool updateBusy(UpdateState update) {
+  return update == UpdateState::Downloading || update == UpdateState::Downloaded;
+}
+
+BottomBarCase bottomBarCase(const LauncherState& state, const HomeFacts& facts) {
+  if (buildRunning(state)) return BottomBarCase::BuildRunning;
+  if (updateBusy(facts.update)) return BottomBarCase::UpdateBusy;
+  if (facts.update == UpdateState::Available && (facts.gameBuilt || facts.downloadFailed))
+    return BottomBarCase::UpdateAvailable;
+  if (!state.statusText.empty()) return BottomBarCase::Status;
+  if (!facts.gameBuilt && facts.buildScriptPresent) return BottomBarCase::NotBuilt;
+  return BottomBarCase::Ready;
+}
+
+std::string readyLine(const LauncherState& state) {
+  const LauncherSettings& s = state.settings;
+  const bool cpu = s.renderer == kRendererCpu;
+  const std::string renderer = cpu ? "CPU" : "GPU";
+  std::string scale;
+  if (cpu) scale = "1x";
+  else if (s.scale == 0) scale = "auto";
+  else scale = std::to_string(s.scale) + "x";
+  const std::string display = (s.fullscreen || state.gameMode) ? "fullscreen" : "windowed";
+
+  int activeMods = 0;
+  for (const ModInfo& mod : state.modList) activeMods += mod.enabled ? 1 : 0;
+  std::string mods;
+  if (s.mods && activeMods == 1) mods = "  -  1 mod";
+  else if (s.mods && activeMods > 1) mods = "  -  " + std::to_string(activeMods) + " mods";
+
+  std::string coop;
+  if (s.net_mode == kNetHost) coop = "  -  co-op host";
+  else if (s.net_mode == kNetJoin) coop = "  -  co-op join";
+
+  return renderer + "  -  " + scale + "  -  " + display + mods + coop;
+}
+
+MainButtonCase mainButtonCase(const LauncherState& state, const HomeFacts& facts) {
+  if (updateBusy(facts.update)) return MainButtonCase::Updating;
+  if (buildRunning(state)) return MainButtonCase::Building;
+  if (facts.gameBuilt || !facts.buildScriptPresent) return MainButtonCase::Play;
+  if (facts.update == UpdateState::Available) return MainButtonCase::Update;
+  return MainButtonCase::BuildGame;
+}
+
+std::string mainButtonLabel(MainButtonCase c) {
+  switch (c) {
+    case MainButtonCase::Updating: return std::string(kIconDownload) + "  UPDATING";
+    case MainButtonCase::Building: return std::string(kIconHammer) + "  BUILDING";
+    case MainButtonCase::Play: return std::string(kIconPlay) + "  PLAY";
+    case MainButtonCase::Update: return std::string(kIconDownload) + "  UPDATE";
+    case MainButtonCase::BuildGame: return std::string(kIconHammer) + "  BUILD GAME";
+  }
+  return {};
+}
+
+bool mainButtonDisabled(MainButtonCase c) {
+  return c == MainButtonCase::Updating || c == MainButtonCase::Building;
+}
+
+void pressMainButton(LauncherState& state, UpdateInfo& info, MainButtonCase c) {
+  switch (c) {
+    case MainButtonCase::Update: info.updateDialogRequest = true; break;
+    case MainButtonCase::BuildGame: state.buildDialogRequest = true; break;
+    case MainButtonCase::Play:  // the game start is not wired in yet
+    case MainButtonCase::Updating:
+    case MainButtonCase::Building: break;
+  }
+}
+
+std::string percentText(float fraction) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d%%", static_cast<int>(fraction * 100.0f + 0.5f));
+  return text;
+}
+
+float downloadFraction(uint64_t expectedSize, const std::filesystem::path& target) {
+  if (expectedSize == 0) return 0.0f;
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(target, ec);
+  if (ec) return 0.0f;
+  const double fraction = static_cast<double>(size) / static_cast<double>(expectedSize);
+  return fraction > 1.0 ? 1.0f : static_cast<float>(fraction);
+}
+
+std::string gameExitMessage(int32_t exitCode) {
+  char text[128];
+  std::snprintf(text, sizeof text,
+                "The game stopped with an error (exit code 0x%" PRIX32 "). run_log.txt has the details.",
+                static_cast<uint32_t>(exitCode));
+  return text;
+}
+
+void resolveGameExecutable(LauncherState& state) {
+  const std::string& elf = state.settings.elf;
+  std::error_code ec;
+  if (!elf.empty() && std::filesystem::exists(elf, ec) && isElfFile(elf)) {
+    state.gameExecutable = elf;
+  } else {
+    state.gameExecutable = findGameExecutable();
+  }
+  if (state.gameExecutable.empty()) {
+    state.statusText = kGameFilesNotFound;
+    state.statusIsError = true;
+  }
+}
+
+void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (!isGameExecutableName(std::filesystem::path(path).filename().string())) continue;
+    state.gameExecutable = path;
+    state.settings.elf = path;
+    state.statusText.clear();
+    state.statusIsError = false;
+  }
+}

@@ -1,0 +1,65 @@
+// What the home screen shows and what its main button does, as plain functions
+// of LauncherState and the shared update record, so they are tested without a
+// window. The drawing itself is in home_screen.cpp.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "build_update/update_info.h"
+#include "core/launcher_state.h"
+
+// What the frame reads from the disk and the update record, once per frame.
+struct HomeFacts {
+  bool gameBuilt = false;            // ps2EntryRunner exists
+  bool buildScriptPresent = false;   // build_game.sh exists
+  UpdateState update = UpdateState::Idle;
+  bool downloadFailed = false;       // downloadError is not empty
+};
+
+HomeFacts readHomeFacts(const UpdateInfo& info);
+
+bool buildRunning(const LauncherState& state);
+bool updateBusy(UpdateState update);
+
+// The left part of the bottom bar: the first case that applies.
+enum class BottomBarCase { BuildRunning, UpdateBusy, UpdateAvailable, Status, NotBuilt, Ready };
+BottomBarCase bottomBarCase(const LauncherState& state, const HomeFacts& facts);
+
+// "GPU  -  3x  -  windowed  -  2 mods  -  co-op host" and its variants.
+std::string readyLine(const LauncherState& state);
+
+// The main button: the first case that applies.
+enum class MainButtonCase { Updating, Building, Play, Update, BuildGame };
+MainButtonCase mainButtonCase(const LauncherState& state, const HomeFacts& facts);
+std::string mainButtonLabel(MainButtonCase c);
+bool mainButtonDisabled(MainButtonCase c);
+
+// What a click on the main button (or gamepad Start) does in each case.
+void pressMainButton(LauncherState& state, UpdateInfo& info, MainButtonCase c);
+
+// Overlay text of a progress bar: "%d%%" of (int)(fraction x 100 + 0.5).
+std::string percentText(float fraction);
+
+// Fraction of the update download: the file's size on disk over the expected size.
+float downloadFraction(uint64_t expectedSize, const std::filesystem::path& target);
+
+// "The game stopped with an error (exit code 0x%X). run_log.txt has the details."
+std::string gameExitMessage(int32_t exitCode);
+
+// Start-up: the elf setting when it names an existing ELF file, else the
+// automatic search; sets the not-found status when nothing is found.
+void resolveGameExecutable(LauncherState& state);
+
+// Files dropped on the window: the last one whose name looks like the game
+// executable becomes the game executable and the elf setting.
+void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& paths);
+
+inline constexpr const char* kGameFilesNotFound =
+    "Game files not found: choose SLES_246.80 under Advanced.";
+inline constexpr const char* kNotBuiltText =
+    "The game is not built yet: Quillon builds it on this PC from your disc.";
+inline constexpr const char* kControllerHint =
+    "A  select     B  back     LB / RB  tabs     START  play";

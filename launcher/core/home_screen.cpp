@@ -1,0 +1,248 @@
+// Drawing of the home screen. What it shows and what its clicks do come from
+// home_logic; this file only lays it out.
+#include "core/home_screen.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/gem.h"
+#include "core/icons.h"
+#include "core/launcher_state.h"
+#include "core/ui.h"
+#include "imgui.h"
+
+namespace {
+
+constexpr ImGuiWindowFlags kHomeWindowFlags =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+    ImGuiWindowFlags_NoBringToFrontOnFocus;
+
+constexpr const char* kBuildDialog = "Build the game";
+constexpr const char* kUpdateDialog = "Update Quillon";
+
+ImU32 rgb(unsigned char r, unsigned char g, unsigned char b) { return IM_COL32(r, g, b, 255); }
+
+// ---------------------------------------------------------------------------
+// Header
+// ---------------------------------------------------------------------------
+void drawHeader(const LauncherState& state, ImVec2 p, float H) {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const float fs = ImGui::GetFontSize();
+
+  if (state.gamepadPresent) {
+    const ImVec2 size = ImGui::CalcTextSize(kControllerHint);
+    const float right = p.x + ImGui::GetContentRegionAvail().x;
+    draw->AddText(ImVec2(right - size.x, p.y + (H - size.y) / 2),
+                  ImGui::GetColorU32(ImGuiCol_TextDisabled), kControllerHint);
+  }
+
+  GemTriangle gem[4];
+  gemTriangles(p.x, p.y, H, gem);
+  for (const GemTriangle& t : gem) {
+    draw->AddTriangleFilled(ImVec2(t.ax, t.ay), ImVec2(t.bx, t.by), ImVec2(t.cx, t.cy), rgb(t.r, t.g, t.b));
+  }
+
+  ImGui::SetCursorScreenPos(ImVec2(p.x + 0.8f * H, p.y - 0.1f * fs));
+  ImGui::PushFont(state.headingFont, ImGui::GetStyle().FontSizeBase * 1.9f);
+  ImGui::TextUnformatted("Quillon");
+  ImGui::PopFont();
+  const float nextLine = ImGui::GetCursorScreenPos().y;
+  ImGui::SetCursorScreenPos(ImVec2(p.x + 0.8f * H, nextLine - 0.35f * fs));
+  ImGui::TextDisabled("%s", "Hearthmoor  -  PS2 recompiled for PC");
+}
+
+// ---------------------------------------------------------------------------
+// Bottom bar
+// ---------------------------------------------------------------------------
+struct BarLayout {
+  float y0;         // top of the bar (window-local)
+  float right;      // content right edge (window-local)
+  float W, Hb, fs;  // main button size and font size
+};
+
+void progressRow(const BarLayout& bar, const std::string& text, float fraction) {
+  ImGui::SetCursorPosY(bar.y0);
+  ImGui::TextUnformatted(text.c_str());
+  ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ui::kAccent);
+  ImGui::ProgressBar(fraction, ImVec2(bar.right - bar.W - 2 * bar.fs, 0.9f * bar.fs),
+                     percentText(fraction).c_str());
+  ImGui::PopStyleColor();
+}
+
+void statusRow(LauncherState& state, const BarLayout& bar) {
+  ImGui::PushStyleColor(ImGuiCol_Text, state.statusIsError ? ui::kAmber : ui::kMutedGrey);
+  if (state.statusIsError) {
+    ImGui::TextUnformatted(kIconWarning);
+    ImGui::SameLine();
+  }
+  ImGui::PushTextWrapPos(bar.right - bar.W - bar.fs);
+  ImGui::TextUnformatted(state.statusText.c_str());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  if (state.gameFailed && !state.gameExecutable.empty() && !state.gameMode) {
+    ImGui::SameLine();
+    ImGui::SmallButton("Open log");  // opening the log needs the desktop tools
+  }
+}
+
+void drawBarLeft(LauncherState& state, UpdateInfo& info, const HomeFacts& facts, const BarLayout& bar) {
+  switch (bottomBarCase(state, facts)) {
+    case BottomBarCase::BuildRunning:
+      progressRow(bar, state.build.stepText, state.build.progress);
+      break;
+    case BottomBarCase::UpdateBusy:
+      progressRow(bar, "Downloading Quillon " + info.latestVersion + "...",
+                  downloadFraction(info.downloadSize, info.downloadTarget));
+      break;
+    case BottomBarCase::UpdateAvailable: {
+      const bool failed = facts.downloadFailed;
+      const std::string line = failed ? std::string(kIconWarning) + "  Update failed: " + info.downloadError
+                                      : std::string(kIconCircleDown) + "  Quillon " + info.latestVersion +
+                                            " is available.";
+      ImGui::PushStyleColor(ImGuiCol_Text, failed ? ui::kAmber : ui::kAccent);
+      ImGui::TextUnformatted(line.c_str());
+      ImGui::PopStyleColor();
+      ImGui::SameLine();
+      if (ImGui::SmallButton(failed ? "Retry" : "Update")) info.updateDialogRequest = true;
+      break;
+    }
+    case BottomBarCase::Status:
+      statusRow(state, bar);
+      break;
+    case BottomBarCase::NotBuilt:
+      ImGui::TextDisabled("%s", kNotBuiltText);
+      break;
+    case BottomBarCase::Ready:
+      ImGui::TextDisabled("%s", readyLine(state).c_str());
+      break;
+  }
+}
+
+void drawMainButton(LauncherState& state, UpdateInfo& info, const HomeFacts& facts, const BarLayout& bar) {
+  ImGui::SetCursorPos(ImVec2(bar.right - bar.W, bar.y0));
+  ImGui::PushStyleColor(ImGuiCol_Button, ui::kAccent);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::kAccentHovered);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::kAccentActive);
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::kTextOnAccent);
+  ImGui::PushFont(state.bodyFont, ImGui::GetStyle().FontSizeBase * 1.2f);
+
+  if (state.focusRequest && state.gamepadPresent) {
+    ImGui::SetKeyboardFocusHere();
+    ImGui::SetNavCursorVisible(true);
+    state.focusRequest = false;
+  }
+  const MainButtonCase c = mainButtonCase(state, facts);
+  const bool disabled = mainButtonDisabled(c);
+  // Start acts like a click: only when the button itself could be clicked.
+  const bool start = state.startPressed && !disabled && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+  ImGui::BeginDisabled(disabled);
+  const bool clicked = ImGui::Button(mainButtonLabel(c).c_str(), ImVec2(bar.W, bar.Hb));
+  ImGui::EndDisabled();
+  if (clicked || start) pressMainButton(state, info, c);
+
+  ImGui::PopFont();
+  ImGui::PopStyleColor(4);
+}
+
+void drawBottomBar(LauncherState& state, UpdateInfo& info, const HomeFacts& facts) {
+  BarLayout bar;
+  bar.fs = ImGui::GetFontSize();
+  bar.W = 9 * bar.fs;
+  bar.Hb = 2.2f * bar.fs;
+  bar.y0 = ImGui::GetCursorPosY();
+  bar.right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
+  ImGui::SetCursorPosY(bar.y0 + (bar.Hb - bar.fs) / 2);
+  drawBarLeft(state, info, facts, bar);
+  drawMainButton(state, info, facts, bar);
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs
+// ---------------------------------------------------------------------------
+bool beginDialog(const char* name) {
+  const float fs = ImGui::GetFontSize();
+  ImGui::SetNextWindowSize(ImVec2(30 * fs, 0));
+  if (!ImGui::BeginPopupModal(name, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove))
+    return false;
+  ImGui::PushTextWrapPos(29 * fs);
+  return true;
+}
+
+void endDialog() {
+  ImGui::PopTextWrapPos();
+  ImGui::EndPopup();
+}
+
+bool backPressed() { return ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, true); }
+
+void drawBuildDialog(LauncherState& state) {
+  if (state.buildDialogRequest) {
+    ImGui::OpenPopup(kBuildDialog);
+    state.buildDialogRequest = false;
+  }
+  if (!beginDialog(kBuildDialog)) return;
+  ImGui::TextUnformatted(
+      "Quillon builds the game on this PC from your own disc: the recompiler turns it into C++ "
+      "and the compiler builds it. That takes about 30 minutes to a few hours, and about 5 GB.");
+  ImGui::Spacing();
+  // The two build paces start the build script once the build runner is wired in.
+  ImGui::Button("Fast (whole PC)");
+  ImGui::SameLine();
+  ImGui::Button("In the background");
+  ImGui::SameLine();
+  if (ImGui::Button("Cancel") || backPressed()) ImGui::CloseCurrentPopup();
+  endDialog();
+}
+
+void drawUpdateDialog(UpdateInfo& info) {
+  if (info.updateDialogRequest) {
+    ImGui::OpenPopup(kUpdateDialog);
+    info.updateDialogRequest = false;
+  }
+  if (!beginDialog(kUpdateDialog)) return;
+  const std::string available =
+      "Quillon " + info.latestVersion + " is available (you have " + info.installedVersion + ").";
+  ImGui::TextUnformatted(available.c_str());
+  ImGui::Spacing();
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "The launcher downloads its setup (%.0f MB), closes, and starts it. Setup updates Quillon and "
+                "rebuilds the game; a rebuild only compiles what changed. Your saves, settings and mods are kept.",
+                static_cast<double>(info.downloadSize) / 1048576.0);
+  ImGui::TextUnformatted(text);
+  ImGui::Spacing();
+  // Update and Release notes act once the download and the desktop tools are wired in.
+  ImGui::Button((std::string(kIconDownload) + "  Update").c_str());
+  ImGui::SameLine();
+  ImGui::Button("Release notes");
+  ImGui::SameLine();
+  if (ImGui::Button("Not now") || backPressed()) ImGui::CloseCurrentPopup();
+  endDialog();
+}
+
+}  // namespace
+
+void drawHomeScreen(LauncherState& state, UpdateInfo& info, const HomeFacts& facts) {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(viewport->Pos);
+  ImGui::SetNextWindowSize(viewport->Size);
+  ImGui::Begin("launcher", nullptr, kHomeWindowFlags);
+
+  const float fs = ImGui::GetFontSize();
+  const float H = 2.6f * fs;
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  drawHeader(state, p, H);
+
+  ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + H + 0.4f * fs));
+  ImGui::BeginChild("body", ImVec2(0, -3.6f * fs), ImGuiChildFlags_NavFlattened);
+  ui::drawTabHost(state);
+  ImGui::EndChild();
+
+  ImGui::Separator();
+  ImGui::Spacing();
+  drawBottomBar(state, info, facts);
+  drawBuildDialog(state);
+  drawUpdateDialog(info);
+  ImGui::End();
+}

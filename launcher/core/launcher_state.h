@@ -1,0 +1,46 @@
+// LauncherState: the one record the frame loop owns for the whole run. Every
+// page and operation of the main thread receives it by reference.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "build_update/build_run.h"
+#include "mods/mod_info.h"
+#include "settings/settings.h"
+
+struct ChildProcess;
+struct ImFont;
+
+struct LauncherState {
+  LauncherSettings settings;
+
+  std::vector<ModInfo> modList;              // active when `enabled`
+  std::filesystem::path gameExecutable;      // empty when none was found
+  ChildProcess* gameProcess = nullptr;       // the running game
+
+  std::string statusText;                    // empty: the ready line is shown
+  bool statusIsError = false;
+  bool gameFailed = false;                   // the last game run ended with a non-zero code
+
+  ImFont* bodyFont = nullptr;
+  ImFont* headingFont = nullptr;
+  float uiScale = 1.0f;
+  int monitorWidth = 0;
+  int monitorHeight = 0;
+
+  bool couchMode = false;
+  bool gameMode = false;
+
+  bool gamepadPresent = false;
+  bool startPressed = false;                 // Start went down this frame
+  int tabStep = 0;                           // -1, 0, +1 from the shoulder buttons
+  float stickScroll = 0.0f;                  // right stick, 0 inside the dead zone
+  bool focusRequest = true;                  // focus the main button on the next gamepad frame
+  int currentTab = 0;
+  int forcedTab = -1;
+
+  BuildRun build;
+  bool buildDialogRequest = false;
+};

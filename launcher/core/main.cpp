@@ -1,0 +1,136 @@
+// QuillonLauncher: opens the window, sets up the UI, loads the settings and
+// finds the game, then runs one frame loop on the main thread until the window
+// is closed. Command-line arguments are ignored; nothing is configured there.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "build_update/update_info.h"
+#include "core/bench_stats.h"
+#include "core/home_logic.h"
+#include "core/home_screen.h"
+#include "core/host_env.h"
+#include "core/imgui_impl_raylib.h"
+#include "core/launcher_state.h"
+#include "core/ui.h"
+#include "core/ui_input.h"
+#include "imgui.h"
+#include "raylib.h"
+#include "settings/settings.h"
+
+#include "assets/assets.h"
+
+namespace {
+
+constexpr int kWindowWidth = 820;
+constexpr int kWindowHeight = 640;
+
+// ---------------------------------------------------------------------------
+// Start-up
+// ---------------------------------------------------------------------------
+void openWindow() {
+  SetTraceLogLevel(LOG_WARNING);
+  SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_MSAA_4X_HINT | FLAG_VSYNC_HINT);
+  InitWindow(kWindowWidth, kWindowHeight, "Quillon Launcher");
+  SetExitKey(KEY_NULL);  // Escape never closes the window
+}
+
+// Desktop: a centred window of 820 x 640 times the DPI scale. Couch: the whole
+// monitor, undecorated, with a UI scale from the monitor's size.
+void layOutWindow(LauncherState& state) {
+  state.uiScale = std::max(1.0f, GetWindowScaleDPI().y);
+  const int monitor = GetCurrentMonitor();
+  state.monitorWidth = GetMonitorWidth(monitor);
+  state.monitorHeight = GetMonitorHeight(monitor);
+
+  if (!state.couchMode) {
+    const int width = static_cast<int>(kWindowWidth * state.uiScale);
+    const int height = static_cast<int>(kWindowHeight * state.uiScale);
+    SetWindowSize(width, height);
+    SetWindowMinSize(static_cast<int>(640 * state.uiScale), static_cast<int>(480 * state.uiScale));
+    SetWindowPosition((state.monitorWidth - width) / 2, (state.monitorHeight - height) / 2);
+    return;
+  }
+  const float byHeight = static_cast<float>(state.monitorHeight) / kWindowHeight;
+  const float byWidth = static_cast<float>(state.monitorWidth) / kWindowWidth;
+  const float s = std::clamp(std::min(byHeight, byWidth), 1.0f, 2.5f);
+  state.uiScale = std::max(s, state.uiScale);
+  SetWindowState(FLAG_WINDOW_UNDECORATED);
+  SetWindowSize(state.monitorWidth, state.monitorHeight);
+  SetWindowPosition(0, 0);
+}
+
+void setWindowIcon() {
+  Image icon = LoadImageFromMemory(".png", qln_window_icon, static_cast<int>(qln_window_icon_size));
+  if (icon.data) SetWindowIcon(icon);
+  UnloadImage(icon);
+}
+
+void setUpUi(LauncherState& state) {
+  ImGui_ImplRaylib_BeginInit();
+  ui::applyTheme(state.uiScale);
+  const ui::Fonts fonts = ui::addFonts();
+  state.bodyFont = fonts.body;
+  state.headingFont = fonts.heading;
+  ImGui_ImplRaylib_EndInit();
+}
+
+void loadSettingsAndGame(LauncherState& state) {
+  state.settings = loadSettings();
+  if (applySteamDeckAdjustment(state.settings, processEnvironment(), kDmiProductNameFile)) {
+    saveSettings(state.settings);
+  }
+  resolveGameExecutable(state);
+}
+
+// ---------------------------------------------------------------------------
+// One turn of the frame loop
+// ---------------------------------------------------------------------------
+void takeDroppedFiles(LauncherState& state) {
+  if (!IsFileDropped()) return;
+  FilePathList dropped = LoadDroppedFiles();
+  std::vector<std::string> paths;
+  for (unsigned i = 0; i < dropped.count; ++i) paths.emplace_back(dropped.paths[i]);
+  UnloadDroppedFiles(dropped);
+  applyDroppedFiles(state, paths);
+}
+
+void drawFrame(LauncherState& state, UpdateInfo& info) {
+  BeginDrawing();
+  ClearBackground(Color{ui::kClearColour[0], ui::kClearColour[1], ui::kClearColour[2], 255});
+  ImGui_ImplRaylib_NewFrame(GetFrameTime());
+  processFrameInput(state);
+  ImGui::NewFrame();
+  drawHomeScreen(state, info, readHomeFacts(info));
+  ImGui_ImplRaylib_EndFrame();
+  EndDrawing();
+}
+
+}  // namespace
+
+int main() {
+  BenchStats bench;
+  openWindow();
+
+  LauncherState state;
+  const HostFlags host = detectHost(processEnvironment());
+  state.couchMode = host.couchMode;
+  state.gameMode = host.gameMode;
+  layOutWindow(state);
+  setWindowIcon();
+  setUpUi(state);
+  loadSettingsAndGame(state);
+
+  UpdateInfo& info = updateInfo();
+  while (!WindowShouldClose() && !info.quitRequested) {
+    takeDroppedFiles(state);
+    drawFrame(state, info);
+    bench.frameDone();
+  }
+
+  saveSettings(state.settings);
+  ImGui_ImplRaylib_Shutdown();
+  CloseWindow();
+  bench.finish();
+  return 0;
+}

@@ -1,0 +1,140 @@
+// Theme, fonts, row helpers and tab host.
+#include "core/ui.h"
+
+#include "core/launcher_state.h"
+#include "pages/pages.h"
+
+#include "assets/assets.h"
+
+namespace ui {
+
+void applyTheme(float uiScale) {
+  ImGui::StyleColorsDark();
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.WindowPadding = ImVec2(20, 16);
+  style.WindowRounding = 0;
+  style.ChildRounding = 8;
+  style.PopupRounding = 6;
+  style.FramePadding = ImVec2(10, 6);
+  style.FrameRounding = 6;
+  style.ItemSpacing = ImVec2(10, 8);
+  style.ScrollbarSize = 12;
+  style.GrabRounding = 6;
+  style.TabRounding = 6;
+
+  ImVec4* c = style.Colors;
+  c[ImGuiCol_TextDisabled] = ImVec4(0.62f, 0.66f, 0.70f, 1);
+  c[ImGuiCol_WindowBg] = ImVec4(0.086f, 0.098f, 0.114f, 1);
+  c[ImGuiCol_ChildBg] = ImVec4(0.118f, 0.133f, 0.153f, 1);
+  c[ImGuiCol_PopupBg] = ImVec4(0.118f, 0.133f, 0.153f, 0.98f);
+  c[ImGuiCol_Border] = ImVec4(1, 1, 1, 0.07f);
+  c[ImGuiCol_FrameBg] = ImVec4(0.17f, 0.19f, 0.22f, 1);
+  c[ImGuiCol_FrameBgHovered] = ImVec4(0.22f, 0.25f, 0.29f, 1);
+  c[ImGuiCol_FrameBgActive] = ImVec4(0.25f, 0.29f, 0.33f, 1);
+  c[ImGuiCol_CheckMark] = kAccent;
+  c[ImGuiCol_SliderGrab] = kAccent;
+  c[ImGuiCol_SliderGrabActive] = kAccentHovered;
+  c[ImGuiCol_Button] = ImVec4(0.19f, 0.22f, 0.25f, 1);
+  c[ImGuiCol_ButtonHovered] = ImVec4(0.25f, 0.29f, 0.33f, 1);
+  c[ImGuiCol_ButtonActive] = ImVec4(0.29f, 0.33f, 0.38f, 1);
+  c[ImGuiCol_Header] = ImVec4(0.20f, 0.36f, 0.22f, 1);
+  c[ImGuiCol_HeaderHovered] = ImVec4(0.24f, 0.44f, 0.26f, 1);
+  c[ImGuiCol_HeaderActive] = ImVec4(0.28f, 0.52f, 0.30f, 1);
+  c[ImGuiCol_Separator] = ImVec4(1, 1, 1, 0.08f);
+  c[ImGuiCol_TabHovered] = ImVec4(0.24f, 0.44f, 0.26f, 1);
+  c[ImGuiCol_Tab] = ImVec4(0.14f, 0.16f, 0.18f, 1);
+  c[ImGuiCol_TabSelected] = ImVec4(0.20f, 0.38f, 0.22f, 1);
+  c[ImGuiCol_TabSelectedOverline] = kAccent;
+  c[ImGuiCol_TableHeaderBg] = ImVec4(0.14f, 0.16f, 0.18f, 1);
+  c[ImGuiCol_TableRowBgAlt] = ImVec4(1, 1, 1, 0.025f);
+  c[ImGuiCol_NavCursor] = kAccentHovered;
+
+  style.ScaleAllSizes(uiScale);
+  style.FontSizeBase = kBaseFontSize;
+  style.FontScaleDpi = uiScale;
+
+  ImGuiIO& io = ImGui::GetIO();
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+  io.IniFilename = nullptr;
+}
+
+Fonts addFonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  ImFontConfig config;
+  config.FontDataOwnedByAtlas = false;
+  Fonts fonts;
+  fonts.heading = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(qln_font_heading),
+                                                 static_cast<int>(qln_font_heading_size), kBaseFontSize, &config);
+  fonts.body = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(qln_font_body),
+                                              static_cast<int>(qln_font_body_size), kBaseFontSize, &config);
+  io.FontDefault = fonts.body;
+  return fonts;
+}
+
+float valueColumn() { return 11.0f * ImGui::GetFontSize(); }
+
+void sectionHeader(const char* text) {
+  ImGui::Spacing();
+  ImGui::PushStyleColor(ImGuiCol_Text, kAccent);
+  ImGui::TextUnformatted(text);
+  ImGui::PopStyleColor();
+  ImGui::Separator();
+  ImGui::Spacing();
+}
+
+void settingRow(const char* label) {
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(label);
+  ImGui::SameLine(valueColumn());
+  const float available = ImGui::GetContentRegionAvail().x;
+  const float widest = 22.0f * ImGui::GetFontSize();
+  ImGui::SetNextItemWidth(available < widest ? available : widest);
+}
+
+void helpText(const char* text) {
+  ImGui::SetCursorPosX(valueColumn());
+  ImGui::PushStyleColor(ImGuiCol_Text, kMutedGrey);
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(text);
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  ImGui::Spacing();
+}
+
+const SettingsTab kSettingsTabs[kTabCount] = {
+    {"\uE163  Display", drawDisplayPage},
+    {"\uF03E  Graphics", drawGraphicsPage},
+    {"\uF028  Audio & Input", drawAudioInputPage},
+    {"\uF12E  Mods", drawModsPage},
+    {"\uF0C0  Co-op", drawCoopPage},
+    {"\uF6FF  LAN", drawLanPage},
+    {"\uF013  Advanced", drawAdvancedPage},
+};
+
+void drawTabHost(LauncherState& state) {
+  if (!ImGui::BeginTabBar("tabs")) {
+    state.forcedTab = -1;
+    return;
+  }
+  if (state.tabStep != 0) state.forcedTab = (state.tabStep + state.currentTab + kTabCount) % kTabCount;
+  const float fs = ImGui::GetFontSize();
+  for (int i = 0; i < kTabCount; ++i) {
+    const ImGuiTabItemFlags flags = i == state.forcedTab ? ImGuiTabItemFlags_SetSelected : 0;
+    if (!ImGui::BeginTabItem(kSettingsTabs[i].label, nullptr, flags)) continue;
+    state.currentTab = i;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(1.2f * fs, 0.6f * fs));
+    ImGui::BeginChild("page", ImVec2(0, 0),
+                      ImGuiChildFlags_AlwaysUseWindowPadding | ImGuiChildFlags_NavFlattened);
+    ImGui::PopStyleVar();
+    kSettingsTabs[i].draw(state);
+    if (state.stickScroll != 0.0f) {
+      ImGui::SetScrollY(ImGui::GetScrollY() + state.stickScroll * fs * 40.0f * ImGui::GetIO().DeltaTime);
+    }
+    ImGui::EndChild();
+    ImGui::EndTabItem();
+  }
+  ImGui::EndTabBar();
+  state.forcedTab = -1;
+}
+
+}  // namespace ui

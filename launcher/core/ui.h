@@ -1,0 +1,50 @@
+// The UI layer every screen shares: the dark green-accented theme, the fonts,
+// the row helpers of the settings pages and the tab host with the seven pages.
+#pragma once
+
+#include "imgui.h"
+
+struct LauncherState;
+
+namespace ui {
+
+// Named colours used directly by the screens.
+inline constexpr ImVec4 kAccent{0.33f, 0.78f, 0.36f, 1.0f};
+inline constexpr ImVec4 kAccentHovered{0.40f, 0.86f, 0.42f, 1.0f};
+inline constexpr ImVec4 kAccentActive{0.26f, 0.66f, 0.29f, 1.0f};
+inline constexpr ImVec4 kAmber{0.98f, 0.72f, 0.30f, 1.0f};
+inline constexpr ImVec4 kMutedGrey{0.62f, 0.66f, 0.70f, 1.0f};
+inline constexpr ImVec4 kTextOnAccent{0.04f, 0.10f, 0.05f, 1.0f};
+inline constexpr unsigned char kClearColour[3] = {22, 25, 29};
+
+inline constexpr float kBaseFontSize = 17.0f;
+
+// Dark preset with our sizes and colours, every size scaled by uiScale; keyboard
+// and gamepad navigation on; no ini file.
+void applyTheme(float uiScale);
+
+struct Fonts {
+  ImFont* heading = nullptr;  // Roboto Medium
+  ImFont* body = nullptr;     // Open Sans; the default font, icons merged in later
+};
+// Adds the two text fonts from the embedded data (the atlas does not own it).
+Fonts addFonts();
+
+// Two-column rows of the settings pages.
+void sectionHeader(const char* text);
+void settingRow(const char* label);
+void helpText(const char* text);
+float valueColumn();  // x of the value column: 11 font sizes
+
+// One entry of the tab table.
+struct SettingsTab {
+  const char* label;
+  void (*draw)(LauncherState&);
+};
+inline constexpr int kTabCount = 7;
+extern const SettingsTab kSettingsTabs[kTabCount];
+
+// The tab bar "tabs" inside the home screen's body; applies tabStep and stickScroll.
+void drawTabHost(LauncherState& state);
+
+}  // namespace ui
