@@ -1,0 +1,144 @@
+// The qln_setup test helpers.
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace setuptest {
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qln_setup_test.XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+void writeFile(const fs::path& path, const Bytes& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void writeText(const fs::path& path, const std::string& text) { writeFile(path, Bytes(text.begin(), text.end())); }
+
+Bytes readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes patternBytes(size_t n, uint32_t seed) {
+  Bytes out(n);
+  uint64_t x = 0x9E3779B97F4A7C15ull * (seed + 1);
+  for (size_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    out[i] = static_cast<uint8_t>(x >> 24);
+  }
+  return out;
+}
+
+Bytes standinExecutable() {
+  // The same bytes as scripts/make_standin_elf.sh: an ELF32 header for
+  // little-endian MIPS (52 bytes), one line of text, zeros up to 2048 bytes.
+  static const uint8_t kHeader[52] = {
+      0x7F, 'E', 'L', 'F', 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // e_ident
+      2, 0, 8, 0,                                                 // e_type EXEC, e_machine MIPS
+      1, 0, 0, 0,                                                 // e_version
+      0, 0, 0x10, 0,                                              // e_entry 0x00100000
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                         // e_phoff, e_shoff, e_flags
+      52, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};                       // e_ehsize, five zero fields
+  const std::string text = "Quillon test stand-in for SLES_246.80, not the game.\n";
+  Bytes out(2048, 0);
+  std::copy(std::begin(kHeader), std::end(kHeader), out.begin());
+  std::copy(text.begin(), text.end(), out.begin() + sizeof kHeader);
+  return out;
+}
+
+RunResult runProgram(const std::vector<std::string>& argv, bool merge) {
+  char outName[] = "/tmp/qln_setup_out.XXXXXX";
+  char errName[] = "/tmp/qln_setup_err.XXXXXX";
+  const int outFd = ::mkstemp(outName);
+  const int errFd = merge ? outFd : ::mkstemp(errName);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  RunResult result;
+  if (::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outFd);
+  const Bytes out = readFile(outName);
+  result.out.assign(out.begin(), out.end());
+  ::unlink(outName);
+  if (!merge) {
+    ::close(errFd);
+    const Bytes err = readFile(errName);
+    result.err.assign(err.begin(), err.end());
+    ::unlink(errName);
+  }
+  return result;
+}
+
+bool haveTool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    const size_t colon = dirs.find(':', start);
+    const std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (!dir.empty() && ::access((fs::path(dir) / name).c_str(), X_OK) == 0) return true;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return false;
+}
+
+std::map<std::string, std::string> snapshotTree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).generic_string();
+    if (e.is_directory()) {
+      tree[rel] = "<folder>";
+    } else {
+      const Bytes data = readFile(e.path());
+      tree[rel] = std::string(data.begin(), data.end());
+    }
+  }
+  return tree;
+}
+
+bool bypassesPermissions() { return ::geteuid() == 0; }
+
+}  // namespace setuptest
