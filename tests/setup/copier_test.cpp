@@ -1,0 +1,297 @@
+// The copier: progress lines, the .part file and its rename, and every failure it
+// reports, through the kernel copy and through the plain buffer path alike.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "copier.h"
+#include "disc_folder.h"
+#include "iso9660.h"
+#include "test_iso.h"
+#include "test_support.h"
+#include "verify.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using setup::DiscEntry;
+using setuptest::Bytes;
+using setuptest::TempDir;
+
+constexpr size_t kMiB = 1u << 20;
+
+// Standard output and error of one copy, kept in temporary files.
+struct Captured {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out{std::tmpfile(), &std::fclose};
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> err{std::tmpfile(), &std::fclose};
+  setup::SetupStreams streams() const { return {out.get(), err.get()}; }
+  static std::string text(std::FILE* f) {
+    std::fflush(f);
+    std::string s;
+    std::rewind(f);
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) s += static_cast<char>(c);
+    return s;
+  }
+  std::string outText() const { return text(out.get()); }
+  std::string errText() const { return text(err.get()); }
+};
+
+// A disc listed from an image file on disk, so the kernel copy path can run.
+struct Disc {
+  setup::DiscSource source;
+  std::vector<DiscEntry> entries;
+};
+
+Disc imageDisc(const fs::path& iso) {
+  Disc disc;
+  EXPECT_TRUE(setup::listDiscImage(iso, disc.source, disc.entries));
+  return disc;
+}
+
+Disc folderDisc(const fs::path& folder) {
+  Disc disc;
+  EXPECT_TRUE(setup::listDiscFolder(folder, disc.entries));
+  return disc;
+}
+
+const bool kBothPaths[] = {true, false};
+
+// ---------------------------------------------------------------------------
+// Successful copies
+// ---------------------------------------------------------------------------
+
+TEST(CopierTest, TenMebibyteFileWritesOneLinePerChunk) {
+  TempDir dir;
+  const Bytes data = setuptest::patternBytes(10 * kMiB, 5);
+  fs::create_directories(dir / "disc");
+  setuptest::writeFile(dir / "disc" / "MOVIE.PSS", data);
+  setuptest::writeFile(dir / "image.iso", isotest::buildIso({{"MOVIE.PSS", false, data, 0}}));
+  setuptest::writeFile(dir / "folders.iso", isotest::buildIso({{"MOVIE.PSS", false, data, 0}, {"EXTRA", true, {}, 0}}));
+  struct Case {
+    const char* name;  // also the image's file name, or "folder"
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"folder", "PROGRESS 40\nPROGRESS 80\nPROGRESS 100\n"},
+      {"image.iso", "PROGRESS 40\nPROGRESS 80\nPROGRESS 100\n"},
+      // The folder's directory extent counts in the total but is not copied, so the
+      // copy ends below 100 (the program's closing line follows).
+      {"folders.iso", "PROGRESS 39\nPROGRESS 79\nPROGRESS 99\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool kernel : kBothPaths) {
+      SCOPED_TRACE(std::string(c.name) + (kernel ? ", kernel copy" : ", buffer copy"));
+      const bool image = std::string(c.name) != "folder";
+      const Disc disc = image ? imageDisc(dir / c.name) : folderDisc(dir / "disc");
+      const fs::path game = dir / ("game_" + std::string(c.name) + (kernel ? "_k" : "_b"));
+      fs::create_directories(game);
+      Captured cap;
+      ASSERT_TRUE(setup::copyDiscEntries(disc.entries, disc.source, game, cap.streams(), {kernel}));
+      EXPECT_EQ(cap.outText(), c.lines);
+      EXPECT_EQ(cap.errText(), "");
+      EXPECT_EQ(setuptest::readFile(game / "MOVIE.PSS"), data);
+      EXPECT_FALSE(fs::exists(game / "MOVIE.PSS.part"));
+    }
+  }
+}
+
+TEST(CopierTest, TreeWithFilesAroundTheChunkSizeIsCopiedExactly) {
+  TempDir dir;
+  const std::vector<isotest::Node> nodes = {
+      {"SLES_246.80", false, setuptest::standinExecutable(), 0},
+      {"DATA", true, {}, 0},
+      {"DATA/CHUNK_M1.BIN", false, setuptest::patternBytes(setup::kChunkSize - 1, 1), 0},
+      {"DATA/CHUNK.BIN", false, setuptest::patternBytes(setup::kChunkSize, 2), 0},
+      {"DATA/EMPTY.DAT", false, {}, 0},
+      {"DATA/DEEP", true, {}, 0},
+      {"DATA/DEEP/CHUNK_P1.BIN", false, setuptest::patternBytes(setup::kChunkSize + 1, 3), 0},
+      // A file in two extents with a gap between them: copied as one file.
+      {"SPLIT.BIN", false, setuptest::patternBytes(setup::kChunkSize + 5000, 4), 2 * isotest::kSector},
+      {"EMPTYDIR", true, {}, 0},
+  };
+  setuptest::writeFile(dir / "tree.iso", isotest::buildIso(nodes));
+  std::string firstOut;
+  for (bool kernel : kBothPaths) {
+    SCOPED_TRACE(kernel ? "kernel copy" : "buffer copy");
+    const Disc disc = imageDisc(dir / "tree.iso");
+    const fs::path game = dir / (kernel ? "game_k" : "game_b");
+    Captured cap;
+    ASSERT_TRUE(setup::copyDiscEntries(disc.entries, disc.source, game, cap.streams(), {kernel}));
+    for (const isotest::Node& n : nodes) {
+      SCOPED_TRACE(n.path);
+      if (n.isFolder) {
+        EXPECT_TRUE(fs::is_directory(game / n.path));
+      } else {
+        EXPECT_EQ(setuptest::readFile(game / n.path), n.data);
+      }
+    }
+    // Both paths count the same chunks, so they write the same lines.
+    if (firstOut.empty()) firstOut = cap.outText();
+    EXPECT_EQ(cap.outText(), firstOut);
+  }
+}
+
+TEST(CopierTest, EmptyFilesAndATotalOfZero) {
+  TempDir dir;
+  fs::create_directories(dir / "disc" / "SUB");
+  setuptest::writeFile(dir / "disc" / "EMPTY.DAT", {});
+  setuptest::writeFile(dir / "disc" / "SUB" / "ALSO.DAT", {});
+  const Disc disc = folderDisc(dir / "disc");
+  EXPECT_EQ(setup::totalSize(disc.entries), 0u);
+  Captured cap;
+  ASSERT_TRUE(setup::copyDiscEntries(disc.entries, disc.source, dir / "game", cap.streams()));
+  // An empty file moves no chunk, so it writes no progress line.
+  EXPECT_EQ(cap.outText(), "");
+  EXPECT_TRUE(fs::is_regular_file(dir / "game" / "EMPTY.DAT"));
+  EXPECT_EQ(fs::file_size(dir / "game" / "SUB" / "ALSO.DAT"), 0u);
+
+  // A one-byte file is the whole total: its only chunk writes 100.
+  setuptest::writeFile(dir / "disc" / "ONE.BIN", {7});
+  const Disc one = folderDisc(dir / "disc");
+  Captured cap2;
+  ASSERT_TRUE(setup::copyDiscEntries(one.entries, one.source, dir / "game2", cap2.streams()));
+  EXPECT_EQ(cap2.outText(), "PROGRESS 100\n");
+}
+
+TEST(CopierTest, ExistingFilesAreReplacedAndOthersKept) {
+  TempDir dir;
+  fs::create_directories(dir / "disc");
+  fs::create_directories(dir / "game");
+  setuptest::writeFile(dir / "disc" / "A.BIN", setuptest::patternBytes(100, 1));
+  setuptest::writeText(dir / "game" / "A.BIN", "an older, longer copy of the file .......................................");
+  setuptest::writeText(dir / "game" / "A.BIN.part", "left over from an interrupted run");
+  setuptest::writeText(dir / "game" / "SAVE.DAT", "not on the disc");
+  const Disc disc = folderDisc(dir / "disc");
+  Captured cap;
+  ASSERT_TRUE(setup::copyDiscEntries(disc.entries, disc.source, dir / "game", cap.streams()));
+  EXPECT_EQ(setuptest::readFile(dir / "game" / "A.BIN"), setuptest::patternBytes(100, 1));
+  EXPECT_FALSE(fs::exists(dir / "game" / "A.BIN.part"));
+  EXPECT_EQ(setuptest::readFile(dir / "game" / "SAVE.DAT").size(), 15u);
+}
+
+// ---------------------------------------------------------------------------
+// Failures
+// ---------------------------------------------------------------------------
+
+TEST(CopierTest, ImageCutShortInALaterFile) {
+  TempDir dir;
+  const Bytes first = setuptest::patternBytes(6 * kMiB, 1);
+  const Bytes second = setuptest::patternBytes(3 * kMiB, 2);
+  Bytes image = isotest::buildIso({{"A.BIN", false, first, 0}, {"B.BIN", false, second, 0}});
+  image.resize(image.size() - 2 * kMiB);  // B.BIN's second half is gone
+  setuptest::writeFile(dir / "cut.iso", image);
+  for (bool kernel : kBothPaths) {
+    SCOPED_TRACE(kernel ? "kernel copy" : "buffer copy");
+    const Disc disc = imageDisc(dir / "cut.iso");
+    const fs::path game = dir / (kernel ? "game_k" : "game_b");
+    fs::create_directories(game);
+    setuptest::writeText(game / "B.BIN", "from an earlier run");
+    Captured cap;
+    EXPECT_FALSE(setup::copyDiscEntries(disc.entries, disc.source, game, cap.streams(), {kernel}));
+    EXPECT_EQ(cap.errText(), "Copying B.BIN failed (disc image truncated or disk full?)\n");
+    // A.BIN's two chunks were counted; B.BIN's only chunk was short and was not.
+    const uint64_t total = setup::totalSize(disc.entries);
+    EXPECT_EQ(cap.outText(), "PROGRESS " + std::to_string(4 * kMiB * 100 / total) + "\nPROGRESS " +
+                                 std::to_string(6 * kMiB * 100 / total) + "\n");
+    EXPECT_EQ(setuptest::readFile(game / "A.BIN"), first);
+    EXPECT_EQ(setuptest::readFile(game / "B.BIN").size(), 19u);  // the earlier copy stays
+    EXPECT_FALSE(fs::exists(game / "B.BIN.part"));
+  }
+}
+
+TEST(CopierTest, WriteErrorCountsTheChunkThenFails) {
+  TempDir dir;
+  fs::create_directories(dir / "disc");
+  setuptest::writeFile(dir / "disc" / "A.BIN", setuptest::patternBytes(1000, 1));
+  for (bool kernel : kBothPaths) {
+    SCOPED_TRACE(kernel ? "kernel copy" : "buffer copy");
+    const fs::path game = dir / (kernel ? "game_k" : "game_b");
+    fs::create_directories(game);
+    // The temporary file opens onto a device that is always full.
+    fs::create_symlink("/dev/full", game / "A.BIN.part");
+    const Disc disc = folderDisc(dir / "disc");
+    Captured cap;
+    EXPECT_FALSE(setup::copyDiscEntries(disc.entries, disc.source, game, cap.streams(), {kernel}));
+    // The progress line of the failed chunk comes first, then the failure.
+    EXPECT_EQ(cap.outText(), "PROGRESS 100\n");
+    EXPECT_EQ(cap.errText(), "Copying A.BIN failed (disc image truncated or disk full?)\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(game / "A.BIN.part")));
+    EXPECT_FALSE(fs::exists(game / "A.BIN"));
+  }
+}
+
+TEST(CopierTest, FailuresToCreateOrPlaceFiles) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const fs::path& game);
+    const char* error;  // with GAME standing for the game folder
+    const char* leftOver;  // a file that must remain, or ""
+  };
+  const Case cases[] = {
+      {"a file where a disc folder goes", [](const fs::path& g) { setuptest::writeText(g / "DATA", "x"); },
+       "Could not create GAME/DATA: File exists\n", ""},
+      {"a folder where the temporary file goes",
+       [](const fs::path& g) { fs::create_directories(g / "SLES_246.80.part" / "x"); },
+       "Could not write GAME/SLES_246.80\n", ""},
+      // The rename fails: the complete .part file stays beside the target.
+      {"a non-empty folder where a disc file goes",
+       [](const fs::path& g) { fs::create_directories(g / "SLES_246.80" / "x"); },
+       "Could not write GAME/SLES_246.80: Is a directory\n", "SLES_246.80.part"},
+  };
+  TempDir dir;
+  fs::create_directories(dir / "disc" / "DATA");
+  setuptest::writeFile(dir / "disc" / "SLES_246.80", setuptest::standinExecutable());
+  setuptest::writeFile(dir / "disc" / "DATA" / "F.BIN", {1, 2});
+  setuptest::writeFile(dir / "d.iso", isotest::buildIso({{"SLES_246.80", false, setuptest::standinExecutable(), 0},
+                                                        {"DATA", true, {}, 0},
+                                                        {"DATA/F.BIN", false, {1, 2}, 0}}));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path game = dir / ("game" + std::to_string(n++));
+    fs::create_directories(game);
+    c.prepare(game);
+    const Disc disc = imageDisc(dir / "d.iso");
+    Captured cap;
+    EXPECT_FALSE(setup::copyDiscEntries(disc.entries, disc.source, game, cap.streams()));
+    std::string expected = c.error;
+    expected.replace(expected.find("GAME"), 4, game.string());
+    EXPECT_EQ(cap.errText(), expected);
+    if (*c.leftOver) {
+      EXPECT_EQ(setuptest::readFile(game / c.leftOver), setuptest::standinExecutable());
+    }
+  }
+}
+
+TEST(CopierTest, ReadOnlyGameFolder) {
+  if (setuptest::bypassesPermissions()) {
+    GTEST_SKIP() << "running as root, where permission bits do not stop writing; "
+                    "the command-line test covers this as an unprivileged user";
+  }
+  TempDir dir;
+  fs::create_directories(dir / "disc");
+  fs::create_directories(dir / "game");
+  setuptest::writeFile(dir / "disc" / "A.BIN", {1});
+  ::chmod((dir / "game").c_str(), 0555);
+  const Disc disc = folderDisc(dir / "disc");
+  Captured cap;
+  EXPECT_FALSE(setup::copyDiscEntries(disc.entries, disc.source, dir / "game", cap.streams()));
+  EXPECT_EQ(cap.errText(), "Could not write " + (dir / "game" / "A.BIN").string() + "\n");
+}
+
+TEST(CopierTest, MakeFolders) {
+  TempDir dir;
+  std::string reason;
+  EXPECT_TRUE(setup::makeFolders(dir / "a" / "b" / "c", reason));
+  EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "c"));
+  EXPECT_TRUE(setup::makeFolders(dir / "a" / "b", reason));  // existing is fine
+  EXPECT_TRUE(setup::makeFolders((dir / "a").string() + "/", reason));
+  setuptest::writeText(dir / "file", "x");
+  EXPECT_FALSE(setup::makeFolders(dir / "file" / "sub", reason));
+  EXPECT_EQ(reason, "Not a directory");
+}
+
+}  // namespace
