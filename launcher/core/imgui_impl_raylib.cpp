@@ -120,25 +120,15 @@ void updateMouseCursor() {
 // ---------------------------------------------------------------------------
 // Initialisation and shutdown
 // ---------------------------------------------------------------------------
-void ImGui_ImplRaylib_BeginInit() {
-  if (!gData.context) gData.context = ImGui::CreateContext();
-  ImGui::SetCurrentContext(gData.context);
-  gData.lastFocused = IsWindowFocused();
-  gData.lastCtrl = gData.lastShift = gData.lastAlt = gData.lastSuper = false;
-  buildKeyMap();
-
+void ImGui_ImplRaylib_AddDefaultFont(float dpiScale, bool highDpiMode) {
   ImFontConfig config;
-  const float scale = dpiY();
-  config.SizePixels = highDpi() ? 13.0f : std::ceil(13.0f * scale);
+  config.SizePixels = highDpiMode ? 13.0f : std::ceil(13.0f * dpiScale);
   config.PixelSnapH = true;
-  config.RasterizerMultiply = scale;
+  config.RasterizerMultiply = dpiScale;
   ImGui::GetIO().Fonts->AddFontDefault(&config);
 }
 
-void ImGui_ImplRaylib_EndInit() {
-  ImGui::SetCurrentContext(gData.context);
-  ImGuiIO& io = ImGui::GetIO();
-
+void ImGui_ImplRaylib_MergeIconFont(float dpiScale, bool highDpiMode) {
   static const ImWchar iconRanges[] = {0xE005, 0xF8FF, 0};
   ImFontConfig icons;
   icons.MergeMode = true;
@@ -147,12 +137,28 @@ void ImGui_ImplRaylib_EndInit() {
   icons.OversampleH = 2;
   icons.OversampleV = 1;
   icons.GlyphMaxAdvanceX = FLT_MAX;
-  icons.RasterizerMultiply = dpiY();
+  icons.RasterizerMultiply = dpiScale;
   icons.GlyphRanges = iconRanges;
-  const float size = highDpi() ? 11.0f : 11.0f * dpiY();
-  io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(qln_font_icons),
-                                 static_cast<int>(qln_font_icons_size), size, &icons, iconRanges);
+  const float size = highDpiMode ? 11.0f : 11.0f * dpiScale;
+  ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(qln_font_icons),
+                                             static_cast<int>(qln_font_icons_size), size, &icons, iconRanges);
+}
 
+void ImGui_ImplRaylib_BeginInit() {
+  if (!gData.context) gData.context = ImGui::CreateContext();
+  ImGui::SetCurrentContext(gData.context);
+  gData.lastFocused = IsWindowFocused();
+  gData.lastCtrl = gData.lastShift = gData.lastAlt = gData.lastSuper = false;
+  buildKeyMap();
+
+  ImGui_ImplRaylib_AddDefaultFont(dpiY(), highDpi());
+}
+
+void ImGui_ImplRaylib_EndInit() {
+  ImGui::SetCurrentContext(gData.context);
+  ImGuiIO& io = ImGui::GetIO();
+
+  ImGui_ImplRaylib_MergeIconFont(dpiY(), highDpi());
   buildCursorMap();
   io.BackendFlags |= ImGuiBackendFlags_HasGamepad | ImGuiBackendFlags_HasMouseCursors |
                      ImGuiBackendFlags_HasSetMousePos | ImGuiBackendFlags_RendererHasTextures;

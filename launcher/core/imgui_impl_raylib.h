@@ -18,6 +18,11 @@ void ImGui_ImplRaylib_EndFrame();
 // Destroys the textures, the backend data and the ImGui context.
 void ImGui_ImplRaylib_Shutdown();
 
+// The font steps of initialisation with the DPI values given, so the UI tests
+// build the same fonts without a window.
+void ImGui_ImplRaylib_AddDefaultFont(float dpiScale, bool highDpiMode);
+void ImGui_ImplRaylib_MergeIconFont(float dpiScale, bool highDpiMode);
+
 struct ImDrawData;
 // Handles texture requests and draws the lists through rlgl (part of EndFrame).
 void ImGui_ImplRaylib_RenderDrawData(ImDrawData* drawData);

@@ -64,21 +64,30 @@ const std::vector<Item>& lastFrameItems() {
 void ImGuiTestEngineHook_ItemAdd(ImGuiContext*, ImGuiID id, const ImRect& bb, const ImGuiLastItemData* data) {
   using ui_hooks::gRecorder;
   if (!gRecorder || id == 0) return;
-  ui_hooks::Item item;
-  item.id = id;
-  item.min = bb.Min;
-  item.max = bb.Max;
-  item.disabled = data && (data->ItemFlags & ImGuiItemFlags_Disabled);
-  gRecorder->current.push_back(item);
+  // Some widgets (tab items) report their label before their rectangle.
+  ui_hooks::Item* item = ui_hooks::findCurrent(id);
+  if (!item || item->hasRect) {
+    gRecorder->current.emplace_back();
+    item = &gRecorder->current.back();
+    item->id = id;
+  }
+  item->hasRect = true;
+  item->min = bb.Min;
+  item->max = bb.Max;
+  item->disabled = data && (data->ItemFlags & ImGuiItemFlags_Disabled);
 }
 
 void ImGuiTestEngineHook_ItemInfo(ImGuiContext*, ImGuiID id, const char* label, ImGuiItemStatusFlags flags) {
   using ui_hooks::gRecorder;
-  if (!gRecorder) return;
-  if (ui_hooks::Item* item = ui_hooks::findCurrent(id)) {
-    item->label = label ? label : "";
-    item->checked = (flags & ImGuiItemStatusFlags_Checked) != 0;
+  if (!gRecorder || id == 0) return;
+  ui_hooks::Item* item = ui_hooks::findCurrent(id);
+  if (!item) {
+    gRecorder->current.emplace_back();
+    item = &gRecorder->current.back();
+    item->id = id;
   }
+  item->label = label ? label : "";
+  item->checked = (flags & ImGuiItemStatusFlags_Checked) != 0;
 }
 
 void ImGuiTestEngineHook_Log(ImGuiContext*, const char*, ...) {}

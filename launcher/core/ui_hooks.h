@@ -16,6 +16,7 @@ struct Item {
   ImGuiID id = 0;
   std::string label;     // as submitted, "##" part included
   ImVec2 min, max;       // screen rectangle
+  bool hasRect = false;  // false for an item that reported only its label
   bool disabled = false;
   bool checked = false;  // checkboxes and similar that report a checked state
 };

@@ -1,0 +1,197 @@
+// The home screen's derivations as tables: the bottom bar's case and its
+// precedence, the ready line, the main button, the percentage and exit texts,
+// and dropped files.
+#include "core/home_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "core/icons.h"
+#include "settings/settings.h"
+
+namespace {
+
+struct StateCase {
+  const char* name;
+  bool buildRunning;
+  UpdateState update;
+  bool downloadFailed;
+  bool gameBuilt;
+  bool buildScriptPresent;
+  const char* statusText;
+  BottomBarCase bar;
+  MainButtonCase button;
+};
+
+// A build handle is never dereferenced by the derivations; any non-null value marks a running build.
+ChildProcess* const kSomeBuild = reinterpret_cast<ChildProcess*>(0x1);
+
+const StateCase kStateCases[] = {
+    // name                                      build  update                   failed built  script status  bar                           button
+    {"ready",                                    false, UpdateState::Idle,       false, true,  true,  "",     BottomBarCase::Ready,           MainButtonCase::Play},
+    {"not built, script present",                false, UpdateState::Idle,       false, false, true,  "",     BottomBarCase::NotBuilt,        MainButtonCase::BuildGame},
+    {"not built, no script: play is offered",    false, UpdateState::Idle,       false, false, false, "",     BottomBarCase::Ready,           MainButtonCase::Play},
+    {"status beats not built",                   false, UpdateState::Idle,       false, false, true,  "oops", BottomBarCase::Status,          MainButtonCase::BuildGame},
+    {"build running beats everything",           true,  UpdateState::Available,  true,  true,  true,  "oops", BottomBarCase::BuildRunning,    MainButtonCase::Building},
+    {"update busy beats status",                 false, UpdateState::Downloading,false, true,  true,  "oops", BottomBarCase::UpdateBusy,      MainButtonCase::Updating},
+    {"downloaded counts as busy",                false, UpdateState::Downloaded, false, true,  true,  "",     BottomBarCase::UpdateBusy,      MainButtonCase::Updating},
+    {"updating wins over building on the button",true,  UpdateState::Downloading,false, true,  true,  "",     BottomBarCase::BuildRunning,    MainButtonCase::Updating},
+    {"available and built hides the status",     false, UpdateState::Available,  false, true,  true,  "oops", BottomBarCase::UpdateAvailable, MainButtonCase::Play},
+    {"available, not built, no failure",         false, UpdateState::Available,  false, false, true,  "",     BottomBarCase::NotBuilt,        MainButtonCase::Update},
+    {"available, not built, no script",          false, UpdateState::Available,  false, false, false, "",     BottomBarCase::Ready,           MainButtonCase::Play},
+    {"available, not built, download failed",    false, UpdateState::Available,  true,  false, true,  "",     BottomBarCase::UpdateAvailable, MainButtonCase::Update},
+    {"check failed shows nothing of it",         false, UpdateState::CheckFailed,false, true,  true,  "",     BottomBarCase::Ready,           MainButtonCase::Play},
+    {"up to date",                               false, UpdateState::UpToDate,   false, false, true,  "",     BottomBarCase::NotBuilt,        MainButtonCase::BuildGame},
+};
+
+TEST(HomeLogic, BottomBarAndMainButtonFollowTheirPrecedence) {
+  for (const StateCase& c : kStateCases) {
+    SCOPED_TRACE(c.name);
+    LauncherState state;
+    state.build.process = c.buildRunning ? kSomeBuild : nullptr;
+    state.statusText = c.statusText;
+    HomeFacts facts;
+    facts.update = c.update;
+    facts.downloadFailed = c.downloadFailed;
+    facts.gameBuilt = c.gameBuilt;
+    facts.buildScriptPresent = c.buildScriptPresent;
+    EXPECT_EQ(bottomBarCase(state, facts), c.bar);
+    EXPECT_EQ(mainButtonCase(state, facts), c.button);
+  }
+}
+
+TEST(HomeLogic, MainButtonLabelsAndWhatTheyDo) {
+  struct Case {
+    MainButtonCase button;
+    std::string label;
+    bool disabled;
+    bool opensBuildDialog;
+    bool opensUpdateDialog;
+  };
+  const Case cases[] = {
+      {MainButtonCase::Updating, std::string(kIconDownload) + "  UPDATING", true, false, false},
+      {MainButtonCase::Building, std::string(kIconHammer) + "  BUILDING", true, false, false},
+      {MainButtonCase::Play, std::string(kIconPlay) + "  PLAY", false, false, false},
+      {MainButtonCase::Update, std::string(kIconDownload) + "  UPDATE", false, false, true},
+      {MainButtonCase::BuildGame, std::string(kIconHammer) + "  BUILD GAME", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(mainButtonLabel(c.button), c.label);
+    EXPECT_EQ(mainButtonDisabled(c.button), c.disabled);
+    LauncherState state;
+    UpdateInfo info;
+    pressMainButton(state, info, c.button);
+    EXPECT_EQ(state.buildDialogRequest, c.opensBuildDialog);
+    EXPECT_EQ(info.updateDialogRequest, c.opensUpdateDialog);
+  }
+}
+
+TEST(HomeLogic, ReadyLine) {
+  struct Case {
+    const char* name;
+    int32_t renderer, scale;
+    bool fullscreen, gameMode, modsOn;
+    int enabledMods, disabledMods;
+    int32_t netMode;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"defaults", kRendererAuto, 3, false, false, true, 0, 0, kNetOff, "GPU  -  3x  -  windowed"},
+      {"the example line", kRendererGpu, 3, false, false, true, 2, 0, kNetHost,
+       "GPU  -  3x  -  windowed  -  2 mods  -  co-op host"},
+      {"cpu shows 1x whatever the scale", kRendererCpu, 4, false, false, true, 0, 0, kNetOff,
+       "CPU  -  1x  -  windowed"},
+      {"scale 0 on the gpu is auto", kRendererGpu, 0, false, false, true, 0, 0, kNetOff, "GPU  -  auto  -  windowed"},
+      {"cpu with scale 0 is still 1x", kRendererCpu, 0, false, false, true, 0, 0, kNetOff, "CPU  -  1x  -  windowed"},
+      {"fullscreen setting", kRendererAuto, 2, true, false, true, 0, 0, kNetOff, "GPU  -  2x  -  fullscreen"},
+      {"game mode is always fullscreen", kRendererAuto, 2, false, true, true, 0, 0, kNetOff,
+       "GPU  -  2x  -  fullscreen"},
+      {"exactly one active mod", kRendererAuto, 3, false, false, true, 1, 3, kNetOff,
+       "GPU  -  3x  -  windowed  -  1 mod"},
+      {"active mods with mods off show nothing", kRendererAuto, 3, false, false, false, 2, 0, kNetOff,
+       "GPU  -  3x  -  windowed"},
+      {"only disabled mods", kRendererAuto, 3, false, false, true, 0, 2, kNetOff, "GPU  -  3x  -  windowed"},
+      {"co-op join", kRendererAuto, 1, false, false, true, 0, 0, kNetJoin, "GPU  -  1x  -  windowed  -  co-op join"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LauncherState state;
+    state.settings.renderer = c.renderer;
+    state.settings.scale = c.scale;
+    state.settings.fullscreen = c.fullscreen;
+    state.settings.mods = c.modsOn;
+    state.settings.net_mode = c.netMode;
+    state.gameMode = c.gameMode;
+    for (int i = 0; i < c.enabledMods + c.disabledMods; ++i) {
+      ModInfo mod;
+      mod.enabled = i < c.enabledMods;
+      state.modList.push_back(mod);
+    }
+    EXPECT_EQ(readyLine(state), c.expected);
+  }
+}
+
+TEST(HomeLogic, PercentAndExitTexts) {
+  const struct { float fraction; const char* text; } percents[] = {
+      {0.0f, "0%"}, {0.004f, "0%"}, {0.005f, "1%"}, {0.425f, "43%"}, {0.55f, "55%"}, {1.0f, "100%"}};
+  for (const auto& p : percents) {
+    SCOPED_TRACE(p.fraction);
+    EXPECT_EQ(percentText(p.fraction), p.text);
+  }
+  EXPECT_EQ(gameExitMessage(1), "The game stopped with an error (exit code 0x1). run_log.txt has the details.");
+  EXPECT_EQ(gameExitMessage(255), "The game stopped with an error (exit code 0xFF). run_log.txt has the details.");
+  EXPECT_EQ(gameExitMessage(static_cast<int32_t>(0x8000000Bu)),
+            "The game stopped with an error (exit code 0x8000000B). run_log.txt has the details.");
+}
+
+TEST(HomeLogic, DownloadFractionFollowsTheFileOnDisk) {
+  char dir[] = "/tmp/qln-home-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/setup.run";
+  EXPECT_EQ(downloadFraction(100, file), 0.0f) << "a missing file counts as 0 bytes";
+  std::ofstream(file) << std::string(25, 'x');
+  EXPECT_FLOAT_EQ(downloadFraction(100, file), 0.25f);
+  EXPECT_EQ(downloadFraction(0, file), 0.0f) << "an unknown size shows an empty bar";
+  EXPECT_EQ(downloadFraction(10, file), 1.0f) << "a file larger than announced fills the bar, no more";
+  std::remove(file.c_str());
+  rmdir(dir);
+}
+
+TEST(HomeLogic, DroppedFilesTakeTheLastGameExecutable) {
+  LauncherState state;
+  state.statusText = kGameFilesNotFound;
+  state.statusIsError = true;
+  applyDroppedFiles(state, {"/discs/readme.txt", "/discs/a/SLES_246.80", "/discs/b/sles_246.80", "/x/notes.md"});
+  EXPECT_EQ(state.gameExecutable, "/discs/b/sles_246.80");
+  EXPECT_EQ(state.settings.elf, "/discs/b/sles_246.80");
+  EXPECT_TRUE(state.statusText.empty());
+  EXPECT_FALSE(state.statusIsError);
+
+  LauncherState untouched;
+  untouched.statusText = kGameFilesNotFound;
+  untouched.statusIsError = true;
+  applyDroppedFiles(untouched, {"/discs/SLES_246.80.bak", "/discs/SLES-246.80"});
+  EXPECT_TRUE(untouched.gameExecutable.empty());
+  EXPECT_TRUE(untouched.settings.elf.empty());
+  EXPECT_EQ(untouched.statusText, kGameFilesNotFound) << "a file that fails the name test changes nothing";
+}
+
+TEST(HomeLogic, ChosenElfIsUsedWhenItIsAnElfFile) {
+  char dir[] = "/tmp/qln-home-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string elf = std::string(dir) + "/SLES_246.80";
+  std::ofstream(elf, std::ios::binary) << "\x7f" "ELF and the rest";
+  LauncherState state;
+  state.settings.elf = elf;
+  resolveGameExecutable(state);
+  EXPECT_EQ(state.gameExecutable, elf);
+  EXPECT_TRUE(state.statusText.empty());
+  std::remove(elf.c_str());
+  rmdir(dir);
+}
+
+}  // namespace
