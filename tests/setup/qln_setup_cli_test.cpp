@@ -1,0 +1,446 @@
+// qln_setup as a user runs it: the real program, its exit code, its exact standard
+// output and standard error, and the files it leaves behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_iso.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using setuptest::Bytes;
+using setuptest::RunResult;
+using setuptest::TempDir;
+
+const std::string kSetup = QLN_SETUP_BINARY;
+const std::string kUsage =
+    "usage: qln_setup <disc.iso | disc folder> <game folder>\n"
+    "       qln_setup --check <disc.iso | disc folder>\n";
+const std::string kDiscOk = "Disc OK: Hearthmoor (Europe, SLES_246.80)\n";
+const std::string kNoExe =
+    "This disc has no SLES_246.80. Quillon needs Hearthmoor for PlayStation 2, PAL (Europe) release.\n";
+const std::string kOtherVersion = "SLES_246.80 on this disc is a different version than the one Quillon supports.\n";
+const std::string kNotImage = "This is not a readable PS2 disc image (ISO 9660, 2048-byte sectors): ";
+
+// The copy tests need a build that accepts the stand-in executable (the default
+// QLN_EXPECTED_SHA1); a packager's build with the real digest skips them.
+#define REQUIRE_STANDIN_DIGEST()                                                                      \
+  if (!QLN_SETUP_ACCEPTS_STANDIN) {                                                                   \
+    GTEST_SKIP() << "QLN_EXPECTED_SHA1 is not the stand-in's digest, so no test disc can pass the check"; \
+  }
+
+RunResult runSetup(const std::vector<std::string>& args, bool merge = false) {
+  std::vector<std::string> argv{kSetup};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return setuptest::runProgram(argv, merge);
+}
+
+// Runs qln_setup with files limited to `kib` KiB; SIGXFSZ is ignored, so a write past
+// the limit fails with EFBIG as on a full disk instead of killing the program.
+RunResult runSetupWithFileLimit(int kib, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"/bin/sh", "-c",
+                                "ulimit -f " + std::to_string(kib) + " && trap '' XFSZ && exec \"$0\" \"$@\"", kSetup};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return setuptest::runProgram(argv);
+}
+
+// Runs qln_setup as a user whom permission bits stop: root drops to nobody with
+// setpriv (util-linux). Returns false when that is not possible here.
+bool runSetupUnprivileged(const std::vector<std::string>& args, RunResult& result) {
+  std::vector<std::string> argv;
+  if (setuptest::bypassesPermissions()) {
+    if (!setuptest::haveTool("setpriv")) return false;
+    argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kSetup};
+  } else {
+    argv = {kSetup};
+  }
+  argv.insert(argv.end(), args.begin(), args.end());
+  result = setuptest::runProgram(argv);
+  return true;
+}
+
+// The disc tree of the copy tests: names as ISO 9660 level 1 keeps them.
+void writeDiscTree(const fs::path& root) {
+  fs::create_directories(root / "DATA" / "SUB" / "DEEPER");
+  fs::create_directories(root / "MOVIES");
+  fs::create_directories(root / "EMPTYDIR");
+  setuptest::writeFile(root / "SLES_246.80", setuptest::standinExecutable());
+  setuptest::writeText(root / "README", "read me\n");  // recorded as README.;1
+  setuptest::writeText(root / "A.B", "ab");
+  setuptest::writeFile(root / "DATA" / "TEN.BIN", setuptest::patternBytes(10u << 20, 1));
+  setuptest::writeFile(root / "DATA" / "SUB" / "EMPTY.DAT", {});
+  setuptest::writeFile(root / "DATA" / "SUB" / "DEEPER" / "LEVEL.DAT", setuptest::patternBytes(5000, 2));
+  setuptest::writeFile(root / "MOVIES" / "INTRO.PSS", setuptest::patternBytes(300000, 3));
+}
+
+// Builds a plain ISO 9660 image of tree with genisoimage or xorriso.
+bool makeImage(const std::string& tool, const fs::path& tree, const fs::path& iso) {
+  std::vector<std::string> argv;
+  if (tool == "xorriso") {
+    argv = {"xorriso", "-as", "mkisofs", "-quiet", "-o", iso.string(), tree.string()};
+  } else {
+    argv = {tool, "-quiet", "-o", iso.string(), tree.string()};
+  }
+  return setuptest::runProgram(argv).exitCode == 0;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
+    out.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return out;
+}
+
+// Checks the progress lines of a successful run: they start the output after the
+// disc line, never go down, and end with the closing pair.
+void expectSuccessfulOutput(const RunResult& r, const fs::path& game) {
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> out = lines(r.out);
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ(out.front() + "\n", kDiscOk);
+  EXPECT_EQ(out[out.size() - 2], "PROGRESS 100");
+  EXPECT_EQ(out.back(), "Game files ready in " + game.string());
+  int last = -1;
+  for (size_t i = 1; i + 1 < out.size(); ++i) {
+    ASSERT_EQ(out[i].rfind("PROGRESS ", 0), 0u) << out[i];
+    const int percent = std::stoi(out[i].substr(9));
+    EXPECT_EQ(out[i], "PROGRESS " + std::to_string(percent));
+    EXPECT_GE(percent, last);
+    EXPECT_LE(percent, 100);
+    last = percent;
+  }
+}
+
+// The game folder as the disc tree plus the two memory card folders.
+std::map<std::string, std::string> expectedGameFolder(const fs::path& tree) {
+  auto expected = setuptest::snapshotTree(tree);
+  expected["mc0"] = "<folder>";
+  expected["mc1"] = "<folder>";
+  return expected;
+}
+
+// ---------------------------------------------------------------------------
+// Command line
+// ---------------------------------------------------------------------------
+
+TEST(QlnSetupCliTest, WrongArgumentCountsPrintUsage) {
+  const std::vector<std::vector<std::string>> cases = {{}, {"disc.iso"}, {"--check"}, {"a", "b", "c"},
+                                                       {"--check", "disc", "game"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(std::to_string(args.size()) + " arguments");
+    const RunResult r = runSetup(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kUsage);
+  }
+}
+
+TEST(QlnSetupCliTest, CheckOnlyWritesNothing) {
+  REQUIRE_STANDIN_DIGEST();
+  TempDir dir;
+  writeDiscTree(dir / "disc");
+  ASSERT_TRUE(makeImage("genisoimage", dir / "disc", dir / "disc.iso"));
+  const auto before = setuptest::snapshotTree(dir.path());
+  for (const char* disc : {"disc", "disc.iso"}) {
+    SCOPED_TRACE(disc);
+    const RunResult r = runSetup({"--check", (dir / disc).string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, kDiscOk);
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(setuptest::snapshotTree(dir.path()), before);
+}
+
+// ---------------------------------------------------------------------------
+// Failures before the copy
+// ---------------------------------------------------------------------------
+
+TEST(QlnSetupCliTest, DiscsThatFailBeforeTheCopy) {
+  REQUIRE_STANDIN_DIGEST();
+  const Bytes exe = setuptest::standinExecutable();
+  Bytes otherExe = exe;
+  otherExe[100] ^= 0x01;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& dir)> prepare;  // makes dir/disc (and anything else)
+    std::string disc;                                   // the disc argument, relative to dir
+    std::string game;                                   // the game folder argument, relative to dir
+    int exitCode;
+    std::string out;
+    std::string err;  // DIR stands for the test folder
+  };
+  const auto image = [](std::vector<isotest::Node> nodes) {
+    return [nodes](const fs::path& dir) { setuptest::writeFile(dir / "disc", isotest::buildIso(nodes)); };
+  };
+  const auto folder = [exe](const fs::path& dir) {
+    fs::create_directories(dir / "disc");
+    setuptest::writeFile(dir / "disc" / "SLES_246.80", exe);
+  };
+  const Case cases[] = {
+      {"disc path that does not exist", [](const fs::path&) {}, "disc", "game", 2, "", kNotImage + "DIR/disc\n"},
+      {"a text file", [](const fs::path& d) { setuptest::writeText(d / "disc", "hello\n"); }, "disc", "game", 2, "",
+       kNotImage + "DIR/disc\n"},
+      {"--check compared exactly", folder, "--CHECK", "disc", 2, "", kNotImage + "--CHECK\n"},
+      {"a name that climbs out of the game folder",
+       image({{"SLES_246.80", false, exe, 0}, {"..", true, {}, 0}}), "disc", "game", 2, "", kNotImage + "DIR/disc\n"},
+      {"disc folder given as the game folder", folder, "disc", "disc", 1, "",
+       "The disc folder and the game folder are the same folder.\n"},
+      {"game folder a link to the disc folder",
+       [folder](const fs::path& d) {
+         folder(d);
+         fs::create_directory_symlink("disc", d / "game");
+       },
+       "disc", "game", 1, "", "The disc folder and the game folder are the same folder.\n"},
+      {"disc folder that cannot be listed",
+       [folder](const fs::path& d) {
+         folder(d);
+         ASSERT_EQ(::mkfifo((d / "disc" / "PIPE").c_str(), 0600), 0);
+       },
+       "disc", "game", 1, "", "Could not read the folder DIR/disc\n"},
+      {"no executable", image({{"DATA", true, {}, 0}, {"DATA/SLES_246.80", false, exe, 0}}), "disc", "game", 3, "",
+       kNoExe},
+      {"executable in lower case", image({{"sles_246.80", false, exe, 0}}), "disc", "game", 3, "", kNoExe},
+      {"executable one bit off", image({{"SLES_246.80", false, otherExe, 0}}), "disc", "game", 3, "", kOtherVersion},
+      {"image cut in the middle of the executable",
+       [exe](const fs::path& d) {
+         Bytes iso = isotest::buildIso({{"SLES_246.80", false, exe, 0}});
+         iso.resize(iso.size() - 1000);
+         setuptest::writeFile(d / "disc", iso);
+       },
+       "disc", "game", 1, "", "Could not read SLES_246.80 from the disc.\n"},
+      {"game folder that cannot be created",
+       [folder](const fs::path& d) {
+         folder(d);
+         setuptest::writeText(d / "file", "x");
+       },
+       "disc", "file/game", 1, kDiscOk, "Could not create DIR/file/game: Not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.prepare(dir.path());
+    const std::string disc = c.disc.rfind("--", 0) == 0 ? c.disc : (dir / c.disc).string();
+    const RunResult r = runSetup({disc, (dir / c.game).string()});
+    std::string err = c.err;
+    if (const size_t at = err.find("DIR"); at != std::string::npos) err.replace(at, 3, dir.path().string());
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, err);
+    // Nothing was copied: no game folder appeared (the link case had one already).
+    if (c.exitCode != 1 || c.out.empty()) {
+      EXPECT_TRUE(!fs::exists(dir / "game") || fs::is_symlink(dir / "game")) << "a game folder was created";
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Copies
+// ---------------------------------------------------------------------------
+
+TEST(QlnSetupCliTest, CopiesEveryFileOfRealImagesAndFolders) {
+  REQUIRE_STANDIN_DIGEST();
+  TempDir dir;
+  writeDiscTree(dir / "tree");
+  const auto expected = expectedGameFolder(dir / "tree");
+  std::vector<std::string> discs = {"tree"};
+  for (const char* tool : {"genisoimage", "xorriso"}) {
+    if (!setuptest::haveTool(tool)) {
+      ADD_FAILURE() << tool << " is not installed (scripts/fetch_deps.sh installs it)";
+      continue;
+    }
+    ASSERT_TRUE(makeImage(tool, dir / "tree", dir / (std::string(tool) + ".iso")));
+    discs.push_back(std::string(tool) + ".iso");
+  }
+  for (const std::string& disc : discs) {
+    SCOPED_TRACE(disc);
+    const fs::path game = dir / ("game-" + disc) / "nested" / "folder";  // created with its parents
+    const RunResult r = runSetup({(dir / disc).string(), game.string()});
+    expectSuccessfulOutput(r, game);
+    EXPECT_EQ(setuptest::snapshotTree(game), expected);
+    // Another reader of the same image agrees byte for byte.
+    if (disc != "tree" && setuptest::haveTool("bsdtar")) {
+      const fs::path other = dir / ("bsdtar-" + disc);
+      fs::create_directories(other);
+      ASSERT_EQ(setuptest::runProgram({"bsdtar", "-xf", (dir / disc).string(), "-C", other.string()}).exitCode, 0);
+      auto extracted = setuptest::snapshotTree(other);
+      extracted["mc0"] = extracted["mc1"] = "<folder>";
+      EXPECT_EQ(setuptest::snapshotTree(game), extracted);
+    }
+  }
+}
+
+TEST(QlnSetupCliTest, RunningTwiceReplacesEveryFile) {
+  REQUIRE_STANDIN_DIGEST();
+  TempDir dir;
+  writeDiscTree(dir / "tree");
+  ASSERT_TRUE(makeImage("genisoimage", dir / "tree", dir / "disc.iso"));
+  const fs::path game = dir / "game";
+  const RunResult first = runSetup({(dir / "disc.iso").string(), game.string()});
+  expectSuccessfulOutput(first, game);
+  setuptest::writeText(game / "mc0" / "SAVE.BIN", "a memory card");
+  std::map<std::string, ino_t> inodes;
+  for (const auto& e : fs::recursive_directory_iterator(game)) {
+    struct stat st {};
+    ::stat(e.path().c_str(), &st);
+    if (e.is_regular_file()) inodes[e.path().string()] = st.st_ino;
+  }
+  const RunResult second = runSetup({(dir / "disc.iso").string(), game.string()});
+  EXPECT_EQ(second.out, first.out);
+  EXPECT_EQ(second.exitCode, 0);
+  auto expected = expectedGameFolder(dir / "tree");
+  expected["mc0/SAVE.BIN"] = "a memory card";
+  EXPECT_EQ(setuptest::snapshotTree(game), expected);
+  // Each disc file was written anew and renamed into place; the save stayed.
+  for (const auto& [path, inode] : inodes) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    if (path.find("/mc0/") == std::string::npos) {
+      EXPECT_NE(st.st_ino, inode) << path << " was not replaced";
+    } else {
+      EXPECT_EQ(st.st_ino, inode) << path;
+    }
+  }
+}
+
+TEST(QlnSetupCliTest, GameFolderInsideTheDiscFolder) {
+  REQUIRE_STANDIN_DIGEST();
+  // A second run must not copy the first run's game folder into itself.
+  TempDir dir;
+  writeDiscTree(dir / "disc");
+  const fs::path game = dir / "disc" / "game";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run + 1));
+    expectSuccessfulOutput(runSetup({(dir / "disc").string(), game.string()}), game);
+    EXPECT_FALSE(fs::exists(game / "game"));
+    EXPECT_EQ(setuptest::readFile(game / "DATA" / "TEN.BIN").size(), 10u << 20);
+  }
+}
+
+TEST(QlnSetupCliTest, LinksInTheDiscFolderStayInsideTheGameFolder) {
+  REQUIRE_STANDIN_DIGEST();
+  TempDir dir;
+  fs::create_directories(dir / "disc");
+  fs::create_directories(dir / "outside");
+  setuptest::writeFile(dir / "disc" / "SLES_246.80", setuptest::standinExecutable());
+  setuptest::writeText(dir / "outside" / "OTHER.TXT", "outside");
+  fs::create_directory_symlink("../outside", dir / "disc" / "OUT");
+  fs::create_symlink("../outside/OTHER.TXT", dir / "disc" / "COPY.TXT");
+  const auto outsideBefore = setuptest::snapshotTree(dir / "outside");
+  const RunResult r = runSetup({(dir / "disc").string(), (dir / "game").string()});
+  expectSuccessfulOutput(r, dir / "game");
+  // The folder link becomes an empty folder; the file link a copy of its file.
+  EXPECT_TRUE(fs::is_directory(dir / "game" / "OUT") && !fs::is_symlink(dir / "game" / "OUT"));
+  EXPECT_TRUE(fs::is_empty(dir / "game" / "OUT"));
+  EXPECT_EQ(setuptest::readFile(dir / "game" / "COPY.TXT").size(), 7u);
+  EXPECT_EQ(setuptest::snapshotTree(dir / "outside"), outsideBefore);
+}
+
+// ---------------------------------------------------------------------------
+// Failures during the copy
+// ---------------------------------------------------------------------------
+
+TEST(QlnSetupCliTest, ImageCutInALaterFile) {
+  REQUIRE_STANDIN_DIGEST();
+  TempDir dir;
+  const Bytes exe = setuptest::standinExecutable();
+  const Bytes later = setuptest::patternBytes(6u << 20, 9);
+  Bytes iso = isotest::buildIso({{"SLES_246.80", false, exe, 0}, {"LATER.BIN", false, later, 0}});
+  iso.resize(iso.size() - (1u << 20));  // LATER.BIN's second chunk is short
+  setuptest::writeFile(dir / "disc.iso", iso);
+  const fs::path game = dir / "game";
+  // Both streams into one file: the disc line and the progress lines reach it before
+  // the failure message.
+  const RunResult r = runSetup({(dir / "disc.iso").string(), game.string()}, /*merge=*/true);
+  EXPECT_EQ(r.exitCode, 1);
+  const uint64_t total = exe.size() + later.size();
+  const std::string first = std::to_string((exe.size()) * 100 / total);
+  const std::string second = std::to_string((exe.size() + (4u << 20)) * 100 / total);
+  EXPECT_EQ(r.out, kDiscOk + "PROGRESS " + first + "\nPROGRESS " + second +
+                       "\nCopying LATER.BIN failed (disc image truncated or disk full?)\n");
+  EXPECT_EQ(setuptest::readFile(game / "SLES_246.80"), exe);
+  EXPECT_FALSE(fs::exists(game / "LATER.BIN"));
+  EXPECT_FALSE(fs::exists(game / "LATER.BIN.part"));
+}
+
+TEST(QlnSetupCliTest, FullDisk) {
+  REQUIRE_STANDIN_DIGEST();
+  TempDir dir;
+  writeDiscTree(dir / "tree");
+  ASSERT_TRUE(makeImage("genisoimage", dir / "tree", dir / "disc.iso"));
+  const fs::path game = dir / "game";
+  // 2 MiB per file: the small files fit, the 10 MiB one does not.
+  const RunResult r = runSetupWithFileLimit(2048, {(dir / "disc.iso").string(), game.string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "Copying DATA/TEN.BIN failed (disc image truncated or disk full?)\n");
+  EXPECT_EQ(r.out.rfind(kDiscOk, 0), 0u);
+  EXPECT_FALSE(fs::exists(game / "DATA" / "TEN.BIN.part"));
+  EXPECT_FALSE(fs::exists(game / "DATA" / "TEN.BIN"));
+  // Files before it in the list are complete.
+  EXPECT_EQ(setuptest::readFile(game / "A.B").size(), 2u);
+}
+
+TEST(QlnSetupCliTest, ReadOnlyGameFolder) {
+  REQUIRE_STANDIN_DIGEST();
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  setuptest::writeFile(dir / "disc.iso", isotest::buildIso({{"SLES_246.80", false, setuptest::standinExecutable(), 0},
+                                                           {"DATA", true, {}, 0},
+                                                           {"DATA/F.BIN", false, {1}, 0}}));
+  ::chmod((dir / "disc.iso").c_str(), 0644);
+  fs::create_directories(dir / "game");
+  ::chmod((dir / "game").c_str(), 0555);
+  RunResult r;
+  if (!runSetupUnprivileged({(dir / "disc.iso").string(), (dir / "game").string()}, r)) {
+    GTEST_SKIP() << "running as root without setpriv: cannot make a folder read-only for the program";
+  }
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, kDiscOk);
+  EXPECT_EQ(r.err, "Could not write " + (dir / "game" / "SLES_246.80").string() + "\n");
+  EXPECT_TRUE(fs::is_empty(dir / "game"));
+}
+
+TEST(QlnSetupCliTest, DiscFolderWithAnUnreadableSubfolder) {
+  REQUIRE_STANDIN_DIGEST();
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::create_directories(dir / "disc" / "LOCKED");
+  setuptest::writeFile(dir / "disc" / "SLES_246.80", setuptest::standinExecutable());
+  ::chmod((dir / "disc").c_str(), 0755);
+  ::chmod((dir / "disc" / "LOCKED").c_str(), 0);
+  RunResult r;
+  if (!runSetupUnprivileged({(dir / "disc").string(), (dir / "game").string()}, r)) {
+    GTEST_SKIP() << "running as root without setpriv: cannot make a folder unreadable for the program";
+  }
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Could not read the folder " + (dir / "disc").string() + "\n");
+}
+
+// ---------------------------------------------------------------------------
+// The stand-in executable
+// ---------------------------------------------------------------------------
+
+TEST(QlnSetupCliTest, StandinScriptWritesTheTestsStandin) {
+  TempDir dir;
+  const RunResult r =
+      setuptest::runProgram({"bash", std::string(QLN_SOURCE_DIR) + "/scripts/make_standin_elf.sh", (dir / "SLES_246.80").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Bytes written = setuptest::readFile(dir / "SLES_246.80");
+  EXPECT_EQ(written, setuptest::standinExecutable());
+  ASSERT_GE(written.size(), 4u);
+  EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "\x7F" "ELF");
+}
+
+}  // namespace
