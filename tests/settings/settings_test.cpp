@@ -21,6 +21,7 @@
 namespace {
 
 using testing_support::readFile;
+using testing_support::runUnprivileged;
 using testing_support::TempFolder;
 using testing_support::writeFile;
 namespace fs = std::filesystem;
@@ -502,20 +503,6 @@ TEST(SaveSettings, SymbolicLinkIsKept) {
   ASSERT_TRUE(saveSettingsTo(dir / "launcher" / "launcher.ini", allChanged()));
   EXPECT_TRUE(fs::is_symlink(dir / "launcher" / "launcher.ini"));
   EXPECT_EQ(readFile(dir / "real" / "settings.ini"), formatSettingsFile(allChanged()));
-}
-
-// Runs fn as an ordinary user, in a child process, so that file permissions
-// count even when the tests run as root; returns fn's result, or -1.
-int runUnprivileged(const std::function<int()>& fn) {
-  if (::geteuid() != 0) return fn();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
-    ::_exit(fn());
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 std::set<std::string> listFolder(const fs::path& folder) {

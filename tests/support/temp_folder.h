@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,6 +92,21 @@ inline ProgramRun runProgram(const fs::path& program, const std::vector<std::str
   }
   ::close(pipeFds[0]);
   return run;
+}
+
+// Runs fn as the unprivileged user "nobody" in a child process, so that file
+// permissions count even when the tests run as root (as CI does); as another
+// user it simply calls fn. Returns fn's result (0 to 255), or -1.
+inline int runUnprivileged(const std::function<int()>& fn) {
+  if (::geteuid() != 0) return fn();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+    ::_exit(fn());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 // "key=value" lines, as the probe programs print them, into a lookup.
