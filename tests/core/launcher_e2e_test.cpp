@@ -1,0 +1,239 @@
+// The built launcher in a real X server: copied into a temporary launcher
+// folder with a prepared launcher.ini, looked at through a screenshot, closed
+// through the window manager's close request, and the settings file it leaves.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "x11_util.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kTitle = "Quillon Launcher";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The launcher started in its own folder with a clean host environment.
+class RunningLauncher {
+ public:
+  RunningLauncher(const fs::path& program, const std::string& display, const std::string& uiOverride) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name == "DISPLAY" || name == "QUILLON_LAUNCHER_UI" || name == "SteamDeck" || name == "SteamTenfoot" ||
+          name == "GAMESCOPE_WAYLAND_DISPLAY" || name == "XDG_CURRENT_DESKTOP" || name == "ASAN_OPTIONS") {
+        continue;
+      }
+      env.push_back(entry);
+    }
+    env.push_back("DISPLAY=" + display);
+    // The GL driver keeps memory until the process ends; that is not ours to report.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    if (!uiOverride.empty()) env.push_back("QUILLON_LAUNCHER_UI=" + uiOverride);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string path = program.string();
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    spawnError_ = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  ~RunningLauncher() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool started() const { return spawnError_ == 0; }
+
+  // Waits up to `seconds` for the launcher to end; true with its status when it did.
+  bool waitForExit(double seconds, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int spawnError_ = -1;
+  bool exited_ = false;
+};
+
+Window waitForWindow(Display* display, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Window w = x11::findWindow(display, kTitle, true)) return w;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+class LauncherEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server_.ok()) GTEST_SKIP() << "no X server: " << server_.error();
+    display_ = XOpenDisplay(server_.name().c_str());
+    ASSERT_NE(display_, nullptr);
+    char pattern[] = "/tmp/qln-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    fs::copy_file(QLN_LAUNCHER_PATH, folder_ / "QuillonLauncher");
+  }
+
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
+  }
+
+  // The window, a screenshot of it saved beside the test binaries, then closed.
+  void runAndClose(const std::string& uiOverride, const std::string& shotName, x11::Picture& shot,
+                   XWindowAttributes& attributes) {
+    RunningLauncher launcher(folder_ / "QuillonLauncher", server_.name(), uiOverride);
+    ASSERT_TRUE(launcher.started());
+    const Window window = waitForWindow(display_, 60);
+    ASSERT_NE(window, 0u) << "the launcher window never appeared";
+    // A few frames for the fonts and the layout to settle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
+    ASSERT_TRUE(x11::grab(display_, window, shot));
+    x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + shotName);
+
+    x11::sendCloseRequest(display_, window);
+    int status = 0;
+    ASSERT_TRUE(launcher.waitForExit(30, status)) << "the close request did not end the launcher";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+
+  x11::TestDisplay server_;
+  Display* display_ = nullptr;
+  fs::path folder_;
+};
+
+TEST_F(LauncherEndToEnd, ShowsTheHomeScreenAndSavesNormalisedSettingsOnClose) {
+  std::ofstream(folder_ / "launcher.ini") << "; written by hand\r\n"
+                                             "ELF = /nowhere/SLES_246.80\r\n"
+                                             "renderer = GPU\n"
+                                             "scale = 9\n"
+                                             "fullscreen = Yes\n"
+                                             "window = 1920x 1080\n"
+                                             "aspect = 16:9\n"
+                                             "volume = 150\n"
+                                             "[section]\n"
+                                             "a line without an equals sign\n"
+                                             "volume = 70 ; loud\n"
+                                             "net_delay = 0\n"
+                                             "net_name =   Ada  \n"
+                                             "glyphs=xbox\n"
+                                             "unknown_key = kept nowhere\n";
+  x11::Picture shot;
+  XWindowAttributes attributes;
+  runAndClose("", "launcher_desktop.png", shot, attributes);
+  if (HasFatalFailure()) return;
+
+  EXPECT_EQ(attributes.width, 820);
+  EXPECT_EQ(attributes.height, 640);
+  const int pixels = shot.width * shot.height;
+  EXPECT_GT(shot.count(22, 25, 29, 2), pixels / 10) << "the dark background";
+  EXPECT_GT(shot.count(120, 230, 120, 3), 20) << "the gem's light facet";
+  EXPECT_GT(shot.count(35, 125, 50, 3), 20) << "the gem's dark facet";
+  EXPECT_GT(shot.count(84, 199, 92, 3), 500) << "the accent green of the main button";
+
+  EXPECT_EQ(readFile(folder_ / "launcher.ini"),
+            "; Quillon launcher settings (written by QuillonLauncher.exe)\n"
+            "elf = /nowhere/SLES_246.80\n"
+            "renderer = auto\n"
+            "scale = 4\n"
+            "fullscreen = true\n"
+            "window = 1920x1080\n"
+            "aspect = 16:9\n"
+            "filter = sharp\n"
+            "vsync = true\n"
+            "framegen = true\n"
+            "interlace = sharp\n"
+            "hd_textures = true\n"
+            "branding = true\n"
+            "glyphs = xbox\n"
+            "audio = true\n"
+            "volume = 70\n"
+            "rumble = true\n"
+            "steam_input = false\n"
+            "mods = true\n"
+            "fps60 = false\n"
+            "show_console = false\n"
+            "net_mode = off\n"
+            "net_name = Ada\n"
+            "net_code = \n"
+            "net_delay = 1\n"
+            "deck_scale = false\n");
+}
+
+TEST_F(LauncherEndToEnd, CouchLayoutCoversTheScreen) {
+  x11::Picture shot;
+  XWindowAttributes attributes;
+  runAndClose("couch", "launcher_couch.png", shot, attributes);
+  if (HasFatalFailure()) return;
+  const Screen* screen = DefaultScreenOfDisplay(display_);
+  EXPECT_EQ(attributes.width, WidthOfScreen(screen));
+  EXPECT_EQ(attributes.height, HeightOfScreen(screen));
+  EXPECT_GT(shot.count(120, 230, 120, 3), 40) << "the gem, drawn larger";
+}
+
+// Settings that cannot be read never stop the start: garbage bytes in
+// launcher.ini, or a folder where the file should be (which also cannot be
+// written at exit).
+TEST_F(LauncherEndToEnd, StartsWithUnreadableSettings) {
+  {
+    std::ofstream garbage(folder_ / "launcher.ini", std::ios::binary);
+    for (int i = 0; i < 4096; ++i) garbage.put(static_cast<char>((i * 7919) & 0xFF));
+  }
+  x11::Picture shot;
+  XWindowAttributes attributes;
+  runAndClose("", "launcher_garbage_ini.png", shot, attributes);
+  if (HasFatalFailure()) return;
+  EXPECT_NE(readFile(folder_ / "launcher.ini").find("renderer = auto\n"), std::string::npos);
+
+  fs::remove(folder_ / "launcher.ini");
+  fs::create_directory(folder_ / "launcher.ini");
+  runAndClose("", "launcher_ini_is_a_folder.png", shot, attributes);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(fs::is_directory(folder_ / "launcher.ini"));
+  EXPECT_GT(shot.count(84, 199, 92, 3), 500) << "the home screen was drawn";
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// X11 helpers for the tests.
+#include "x11_util.h"
+
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include "stb_image_write.h"  // from raylib's source folder
+
+extern char** environ;
+
+namespace x11 {
+namespace {
+
+std::string windowName(Display* display, Window window) {
+  char* name = nullptr;
+  std::string result;
+  if (XFetchName(display, window, &name) && name) {
+    result = name;
+    XFree(name);
+  }
+  return result;
+}
+
+Window search(Display* display, Window parent, const std::string& title, bool viewableOnly) {
+  Window rootReturn = 0, parentReturn = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, parent, &rootReturn, &parentReturn, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    if (windowName(display, children[i]) == title) {
+      XWindowAttributes attributes;
+      if (!viewableOnly ||
+          (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)) {
+        found = children[i];
+      }
+    }
+    if (!found) found = search(display, children[i], title, viewableOnly);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+Window findWindow(Display* display, const std::string& title, bool viewableOnly) {
+  return search(display, DefaultRootWindow(display), title, viewableOnly);
+}
+
+int Picture::count(int r, int g, int b, int tolerance) const {
+  int n = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    if (std::abs(rgb[i] - r) <= tolerance && std::abs(rgb[i + 1] - g) <= tolerance &&
+        std::abs(rgb[i + 2] - b) <= tolerance) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+bool grab(Display* display, Window window, Picture& out) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return false;
+  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  out.width = attributes.width;
+  out.height = attributes.height;
+  out.rgb.assign(static_cast<size_t>(out.width) * out.height * 3, 0);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      unsigned char* p = &out.rgb[(static_cast<size_t>(y) * out.width + x) * 3];
+      p[0] = (pixel >> 16) & 0xFF;
+      p[1] = (pixel >> 8) & 0xFF;
+      p[2] = pixel & 0xFF;
+    }
+  }
+  XDestroyImage(image);
+  return true;
+}
+
+bool writePng(const Picture& picture, const std::string& path) {
+  return stbi_write_png(path.c_str(), picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3) != 0;
+}
+
+void sendCloseRequest(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+TestDisplay::TestDisplay(int width, int height) {
+  if (const char* current = std::getenv("DISPLAY"); current && *current) {
+    if (Display* d = XOpenDisplay(current)) {
+      XCloseDisplay(d);
+      name_ = current;
+      return;
+    }
+  }
+  // Xvfb picks a free display number and writes it to the descriptor we pass.
+  int fds[2];
+  if (pipe(fds) != 0) {
+    error_ = "pipe failed";
+    return;
+  }
+  const std::string fd = std::to_string(fds[1]);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                        "-nolisten", "tcp", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    error_ = "Xvfb cannot be started: " + std::string(std::strerror(rc));
+    return;
+  }
+  serverPid_ = pid;
+  std::string number;
+  char c = 0;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    error_ = "Xvfb did not report a display";
+    return;
+  }
+  name_ = ":" + number;
+}
+
+TestDisplay::~TestDisplay() {
+  if (serverPid_ > 0) {
+    kill(serverPid_, SIGTERM);
+    waitpid(serverPid_, nullptr, 0);
+  }
+}
+
+}  // namespace x11

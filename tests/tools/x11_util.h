@@ -1,0 +1,46 @@
+// X11 helpers shared by the end-to-end tests and x11_tool: finding a window by
+// its title, reading its pixels, sending the window manager's close request,
+// and starting a private Xvfb when there is no display.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+namespace x11 {
+
+// A window with the title; with viewableOnly, only a mapped and visible one.
+Window findWindow(Display* display, const std::string& title, bool viewableOnly);
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;  // 3 bytes per pixel, rows top to bottom
+  // Pixels within `tolerance` of the colour in every channel.
+  int count(int r, int g, int b, int tolerance) const;
+};
+
+bool grab(Display* display, Window window, Picture& out);
+bool writePng(const Picture& picture, const std::string& path);
+void sendCloseRequest(Display* display, Window window);
+
+// An X server for the tests: the current DISPLAY when one can be opened, else
+// a private Xvfb started with the given screen size and stopped on destruction.
+class TestDisplay {
+ public:
+  TestDisplay(int width = 1280, int height = 800);
+  ~TestDisplay();
+  TestDisplay(const TestDisplay&) = delete;
+  TestDisplay& operator=(const TestDisplay&) = delete;
+
+  bool ok() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }  // ":N"
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string name_;
+  std::string error_;
+  int serverPid_ = -1;
+};
+
+}  // namespace x11
