@@ -140,7 +140,7 @@ void parseWindow(const std::string& value, LauncherSettings& s) {
 }
 
 // ---------------------------------------------------------------------------
-// Writing
+// Writing helpers
 
 // A text setting is written as held, but a line break inside it would end the
 // line early and let the rest pose as a line of its own (another key, even);
@@ -220,6 +220,10 @@ bool writeInPlace(const std::filesystem::path& target, const std::string& text) 
 
 IniMap readIniFile(const std::filesystem::path& path) {
   IniMap map;
+  // Only a regular file (links followed): a pipe left where mod.ini should be
+  // would otherwise stop the launcher at start-up, waiting for a writer.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return map;
   std::ifstream in(path, std::ios::binary);
   if (!in) return map;
   std::string raw;

@@ -127,9 +127,18 @@ TEST(ReadIniFile, Lines) {
 TEST(ReadIniFile, UnreadableGivesEmptyMap) {
   TempFolder dir;
   fs::create_directory(dir / "a_folder");
+  ASSERT_EQ(::mkfifo((dir / "pipe.ini").c_str(), 0600), 0);
   EXPECT_TRUE(readIniFile(dir / "missing.ini").empty());
   EXPECT_TRUE(readIniFile(dir / "a_folder").empty());
+  EXPECT_TRUE(readIniFile(dir / "pipe.ini").empty());  // at once, without a writer
   EXPECT_TRUE(readIniFile("").empty());
+}
+
+TEST(ReadIniFile, ThroughASymbolicLink) {
+  TempFolder dir;
+  ASSERT_TRUE(writeFile(dir / "real.ini", "enabled = no\n"));
+  fs::create_symlink("real.ini", dir / "mod.ini");
+  EXPECT_EQ(readIniFile(dir / "mod.ini"), (IniMap{{"enabled", "no"}}));
 }
 
 // ---------------------------------------------------------------------------
