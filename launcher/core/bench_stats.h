@@ -1,7 +1,9 @@
 // Figures for the launcher's benchmark. When QUILLON_BENCH_STATS names a file,
 // the launcher writes there the wall-clock time of its first presented frame,
 // and at exit the number of frames and the CPU time spent after the first
-// frame. Without the variable nothing is measured or written.
+// frame, split into the launcher's own work (building the UI frame, and
+// submitting its draw lists to the GL layer) and the rest (the GL driver and
+// presentation). Without the variable nothing is measured or written.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,11 @@
 class BenchStats {
  public:
   BenchStats();
+  // Around the UI work of a frame: kBuild from the backend's new frame to the
+  // end of drawing, kSubmit for rendering the draw lists.
+  enum Section { kBuild, kSubmit, kSectionCount };
+  void begin(Section section);
+  void end(Section section);
   void frameDone();  // after a frame was presented
   void finish();     // at exit
 
@@ -18,4 +25,6 @@ class BenchStats {
   int64_t frames_ = 0;
   double cpuAtFirstFrame_ = 0;
   int64_t firstFrameNs_ = 0;
+  double sectionStart_[kSectionCount] = {};
+  double sectionTotal_[kSectionCount] = {};
 };

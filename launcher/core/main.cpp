@@ -95,14 +95,18 @@ void takeDroppedFiles(LauncherState& state) {
   applyDroppedFiles(state, paths);
 }
 
-void drawFrame(LauncherState& state, UpdateInfo& info) {
+void drawFrame(LauncherState& state, UpdateInfo& info, BenchStats& bench) {
   BeginDrawing();
   ClearBackground(Color{ui::kClearColour[0], ui::kClearColour[1], ui::kClearColour[2], 255});
+  bench.begin(BenchStats::kBuild);
   ImGui_ImplRaylib_NewFrame(GetFrameTime());
   processFrameInput(state);
   ImGui::NewFrame();
   drawHomeScreen(state, info, readHomeFacts(info));
+  bench.end(BenchStats::kBuild);
+  bench.begin(BenchStats::kSubmit);
   ImGui_ImplRaylib_EndFrame();
+  bench.end(BenchStats::kSubmit);
   EndDrawing();
 }
 
@@ -124,7 +128,7 @@ int main() {
   UpdateInfo& info = updateInfo();
   while (!WindowShouldClose() && !info.quitRequested) {
     takeDroppedFiles(state);
-    drawFrame(state, info);
+    drawFrame(state, info, bench);
     bench.frameDone();
   }
 

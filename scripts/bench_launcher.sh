@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The launcher's start-up and idle cost, measured on the real binary under a
+# private Xvfb:
+#   - time from process start to the first presented frame;
+#   - CPU time per frame of the idle home screen (Xvfb has no vertical sync, so
+#     the loop runs flat out and every frame's cost shows). Xvfb renders GL in
+#     software (Mesa llvmpipe), so the whole process's CPU per frame is mostly
+#     the software rasteriser; the launcher's own share is shown apart: building
+#     the UI frame, and submitting its draw lists to the GL layer (main thread);
+#   - peak memory (maximum resident set size).
+# The launcher writes its own frame figures when QUILLON_BENCH_STATS is set.
+#
+# Usage: scripts/bench_launcher.sh [build folder] [idle seconds] [runs]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+idle=${2:-5}
+runs=${3:-5}
+launcher=$build/bin/QuillonLauncher
+tool=$build/tools/x11_tool
+[ -x "$launcher" ] && [ -x "$tool" ] || { echo "build the launcher first (make build)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+exec 3> "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 1 100); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
+export DISPLAY=:$(head -n 1 "$work/displayfd")
+unset QUILLON_LAUNCHER_UI SteamDeck SteamTenfoot GAMESCOPE_WAYLAND_DISPLAY
+
+folder=$work/launcher
+mkdir -p "$folder"
+cp "$launcher" "$folder/QuillonLauncher"
+
+printf '%-4s %15s %14s %13s %17s %7s %13s\n' run first_frame_ms ui_build_us ui_submit_us process_cpu_us frames peak_rss_MiB
+for run in $(seq 1 "$runs"); do
+  stats=$work/stats.$run
+  start_ns=$(date +%s%N)
+  QUILLON_BENCH_STATS=$stats /usr/bin/time -f '%M' -o "$work/time.$run" "$folder/QuillonLauncher" &
+  pid=$!
+  "$tool" wait "Quillon Launcher" 30 > /dev/null
+  sleep "$idle"
+  "$tool" close "Quillon Launcher"
+  wait "$pid"
+  first=$(awk '/^first_frame_realtime_ns/ {print $2}' "$stats")
+  frames=$(awk '/^frames/ {print $2}' "$stats")
+  cpu=$(awk '/^cpu_seconds_after_first_frame/ {print $2}' "$stats")
+  build_cpu=$(awk '/^build_cpu_seconds/ {print $2}' "$stats")
+  submit_cpu=$(awk '/^submit_cpu_seconds/ {print $2}' "$stats")
+  rss_kb=$(tail -n 1 "$work/time.$run")
+  awk -v run="$run" -v first="$first" -v start="$start_ns" -v frames="$frames" -v cpu="$cpu" -v rss="$rss_kb" \
+      -v build="$build_cpu" -v submit="$submit_cpu" 'BEGIN {
+    printf "%-4s %15.1f %14.1f %13.1f %17.1f %7d %13.1f\n", run, (first - start) / 1e6,
+           build * 1e6 / (frames - 1), submit * 1e6 / (frames - 1), cpu * 1e6 / frames, frames, rss / 1024 }'
+done
+echo "ui_build_us + ui_submit_us: the launcher's own CPU per idle frame; process_cpu_us adds the software GL driver"
+echo "goals: first frame within 300 ms of start; an idle frame well under 1000 us of CPU"
