@@ -245,6 +245,40 @@ TEST(HomeScreenUi, BottomBarVariants) {
   EXPECT_TRUE(ui.popupOpen("Update Quillon")) << "Retry reopens the update dialog";
 }
 
+// A settings row puts its widget in the value column, 11 font sizes from the
+// window's left edge, at most 22 font sizes wide.
+TEST(HomeScreenUi, SettingRowPlacesTheValueColumn) {
+  struct Case { const char* name; float windowWidth; float expectedWidth; };
+  const float fs = 17.0f;
+  const Case cases[] = {
+      {"wide window: 22 font sizes", 820, 22 * fs},
+      {"narrow window: what is left", 400, 400 - 11 * fs - 20},  // 20: the right window padding
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UiHarness ui;
+    int value = 3;
+    ImVec2 windowPos;
+    auto page = [&] {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(c.windowWidth, 300));
+      ImGui::Begin("rows");
+      windowPos = ImGui::GetWindowPos();
+      ui::sectionHeader("Section");
+      ui::settingRow("Scale");
+      ImGui::SliderInt("##v", &value, 0, 4);
+      ui::helpText("Some help.");
+      ImGui::End();
+    };
+    ui.frame(page);
+    ui.frame(page);
+    const ui_hooks::Item* slider = ui.find("##v");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_NEAR(slider->min.x - windowPos.x, 11 * fs, 0.5f);
+    EXPECT_NEAR(slider->max.x - slider->min.x, c.expectedWidth, 0.5f);
+  }
+}
+
 float mainButtonWidth(float uiScale, ImVec2 display) {
   UiHarness ui(uiScale, display);
   ui.frame();

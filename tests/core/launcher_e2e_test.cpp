@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xatom.h>
+
 #include "x11_util.h"
 
 extern char** environ;
@@ -122,7 +124,7 @@ class LauncherEndToEnd : public ::testing::Test {
 
   // The window, a screenshot of it saved beside the test binaries, then closed.
   void runAndClose(const std::string& uiOverride, const std::string& shotName, x11::Picture& shot,
-                   XWindowAttributes& attributes) {
+                   XWindowAttributes& attributes, long* iconSize = nullptr) {
     RunningLauncher launcher(folder_ / "QuillonLauncher", server_.name(), uiOverride);
     ASSERT_TRUE(launcher.started());
     const Window window = waitForWindow(display_, 60);
@@ -131,6 +133,7 @@ class LauncherEndToEnd : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
     ASSERT_TRUE(x11::grab(display_, window, shot));
+    if (iconSize) *iconSize = windowIconSize(window);
     x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + shotName);
 
     x11::sendCloseRequest(display_, window);
@@ -138,6 +141,23 @@ class LauncherEndToEnd : public ::testing::Test {
     ASSERT_TRUE(launcher.waitForExit(30, status)) << "the close request did not end the launcher";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+
+  // Width of the first image of the window's _NET_WM_ICON (width, height, pixels...), or 0.
+  long windowIconSize(Window window) {
+    const Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long size = 0;
+    if (XGetWindowProperty(display_, window, icon, 0, 2, False, XA_CARDINAL, &type, &format, &items, &remaining,
+                           &data) == Success && data && items == 2) {
+      const long* values = reinterpret_cast<const long*>(data);
+      if (values[0] == values[1]) size = values[0];
+    }
+    if (data) XFree(data);
+    return size;
   }
 
   x11::TestDisplay server_;
@@ -163,9 +183,11 @@ TEST_F(LauncherEndToEnd, ShowsTheHomeScreenAndSavesNormalisedSettingsOnClose) {
                                              "unknown_key = kept nowhere\n";
   x11::Picture shot;
   XWindowAttributes attributes;
-  runAndClose("", "launcher_desktop.png", shot, attributes);
+  long iconSize = 0;
+  runAndClose("", "launcher_desktop.png", shot, attributes, &iconSize);
   if (HasFatalFailure()) return;
 
+  EXPECT_EQ(iconSize, 256) << "the window carries the 256 x 256 icon";
   EXPECT_EQ(attributes.width, 820);
   EXPECT_EQ(attributes.height, 640);
   const int pixels = shot.width * shot.height;
