@@ -129,8 +129,15 @@ class LauncherEndToEnd : public ::testing::Test {
     ASSERT_TRUE(launcher.started());
     const Window window = waitForWindow(display_, 60);
     ASSERT_NE(window, 0u) << "the launcher window never appeared";
-    // A few frames for the fonts and the layout to settle.
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // The first frames may still be on their way (a loaded machine, a sanitizer
+    // build): wait until the home screen's main button shows, then take the
+    // picture once the layout has settled.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ASSERT_TRUE(x11::grab(display_, window, shot));
+    } while (shot.count(84, 199, 92, 3) < 500 && std::chrono::steady_clock::now() < deadline);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
     ASSERT_TRUE(x11::grab(display_, window, shot));
     if (iconSize) *iconSize = windowIconSize(window);
