@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "build_update/build_output.h"
+
 struct ChildProcess;
 
 struct BuildRun {
@@ -12,4 +14,5 @@ struct BuildRun {
   float progress = 0.0f;                // last percentage read, 0..1
   double lastReadTime = 0.0;            // frame-loop clock at the last read of the output file
   std::filesystem::path outputFile;     // launcher folder / build_output.txt
+  BuildOutputReader reader;             // reads only what the script appended since the last read
 };

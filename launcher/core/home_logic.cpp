@@ -7,6 +7,7 @@
 
 #include "core/icons.h"
 #include "pages/game_executable.h"
+#include "settings/game_launch.h"
 #include "settings/install_layout.h"
 
 HomeFacts readHomeFacts(const UpdateInfo& info) {
@@ -86,7 +87,7 @@ void pressMainButton(LauncherState& state, UpdateInfo& info, MainButtonCase c) {
   switch (c) {
     case MainButtonCase::Update: info.updateDialogRequest = true; break;
     case MainButtonCase::BuildGame: state.buildDialogRequest = true; break;
-    case MainButtonCase::Play:  // the game start is not wired in yet
+    case MainButtonCase::Play: launchGame(state); break;
     case MainButtonCase::Updating:
     case MainButtonCase::Building: break;
   }
@@ -113,6 +114,14 @@ std::string gameExitMessage(int32_t exitCode) {
                 "The game stopped with an error (exit code 0x%" PRIX32 "). run_log.txt has the details.",
                 static_cast<uint32_t>(exitCode));
   return text;
+}
+
+void finishGameRun(LauncherState& state, int32_t exitCode) {
+  state.gameProcess = nullptr;
+  state.statusText.clear();
+  state.gameFailed = state.statusIsError = exitCode != 0;
+  if (state.gameFailed) state.statusText = gameExitMessage(exitCode);
+  state.focusRequest = true;
 }
 
 void resolveGameExecutable(LauncherState& state) {

@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include "build_update/build_runner.h"
 #include "core/gem.h"
 #include "core/icons.h"
 #include "core/launcher_state.h"
 #include "core/ui.h"
 #include "imgui.h"
+#include "process/desktop.h"
+#include "settings/install_layout.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ constexpr ImGuiWindowFlags kHomeWindowFlags =
 
 constexpr const char* kBuildDialog = "Build the game";
 constexpr const char* kUpdateDialog = "Update Quillon";
+constexpr const char* kReleaseNotesUrl = "https://github.com/Harrowgate/Quillon/releases/latest";
 
 ImU32 rgb(unsigned char r, unsigned char g, unsigned char b) { return IM_COL32(r, g, b, 255); }
 
@@ -82,7 +86,7 @@ void statusRow(LauncherState& state, const BarLayout& bar) {
   ImGui::PopStyleColor();
   if (state.gameFailed && !state.gameExecutable.empty() && !state.gameMode) {
     ImGui::SameLine();
-    ImGui::SmallButton("Open log");  // opening the log needs the desktop tools
+    if (ImGui::SmallButton("Open log")) openWithDesktop(gameLogOf(state.gameExecutable).string());
   }
 }
 
@@ -186,10 +190,15 @@ void drawBuildDialog(LauncherState& state) {
       "Quillon builds the game on this PC from your own disc: the recompiler turns it into C++ "
       "and the compiler builds it. That takes about 30 minutes to a few hours, and about 5 GB.");
   ImGui::Spacing();
-  // The two build paces start the build script once the build runner is wired in.
-  ImGui::Button("Fast (whole PC)");
+  if (ImGui::Button("Fast (whole PC)")) {
+    startGameBuild(state, BuildPace::Fast);
+    ImGui::CloseCurrentPopup();
+  }
   ImGui::SameLine();
-  ImGui::Button("In the background");
+  if (ImGui::Button("In the background")) {
+    startGameBuild(state, BuildPace::Background);
+    ImGui::CloseCurrentPopup();
+  }
   ImGui::SameLine();
   if (ImGui::Button("Cancel") || backPressed()) ImGui::CloseCurrentPopup();
   endDialog();
@@ -212,10 +221,10 @@ void drawUpdateDialog(UpdateInfo& info) {
                 static_cast<double>(info.downloadSize) / 1048576.0);
   ImGui::TextUnformatted(text);
   ImGui::Spacing();
-  // Update and Release notes act once the download and the desktop tools are wired in.
+  // The update download is started here once it exists.
   ImGui::Button((std::string(kIconDownload) + "  Update").c_str());
   ImGui::SameLine();
-  ImGui::Button("Release notes");
+  if (ImGui::Button("Release notes")) openWithDesktop(kReleaseNotesUrl);
   ImGui::SameLine();
   if (ImGui::Button("Not now") || backPressed()) ImGui::CloseCurrentPopup();
   endDialog();

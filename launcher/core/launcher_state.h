@@ -43,4 +43,8 @@ struct LauncherState {
 
   BuildRun build;
   bool buildDialogRequest = false;
+
+  // Hides the launcher window while the game runs; set by the program, left
+  // empty where there is no window (the tests).
+  void (*hideWindow)() = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "build_update/build_runner.h"
 #include "build_update/update_info.h"
 #include "core/bench_stats.h"
 #include "core/home_logic.h"
@@ -15,6 +16,7 @@
 #include "core/ui.h"
 #include "core/ui_input.h"
 #include "imgui.h"
+#include "process/child_process.h"
 #include "raylib.h"
 #include "settings/settings.h"
 
@@ -95,6 +97,24 @@ void takeDroppedFiles(LauncherState& state) {
   applyDroppedFiles(state, paths);
 }
 
+void hideLauncherWindow() { SetWindowState(FLAG_WINDOW_HIDDEN); }
+
+// While the game runs nothing is drawn and the loop wakes every 0.2 s. Returns
+// true when the game still runs (the turn ends here).
+bool watchGame(LauncherState& state) {
+  if (!state.gameProcess) return false;
+  int32_t exitCode = 0;
+  if (pollProcess(state.gameProcess, exitCode)) {
+    PollInputEvents();
+    WaitTime(0.2);
+    return true;
+  }
+  closeProcess(state.gameProcess);
+  finishGameRun(state, exitCode);
+  ClearWindowState(FLAG_WINDOW_HIDDEN);
+  return false;
+}
+
 void drawFrame(LauncherState& state, UpdateInfo& info, BenchStats& bench) {
   BeginDrawing();
   ClearBackground(Color{ui::kClearColour[0], ui::kClearColour[1], ui::kClearColour[2], 255});
@@ -126,7 +146,10 @@ int main() {
   loadSettingsAndGame(state);
 
   UpdateInfo& info = updateInfo();
+  state.hideWindow = hideLauncherWindow;
   while (!WindowShouldClose() && !info.quitRequested) {
+    if (watchGame(state)) continue;
+    if (state.build.process) pollGameBuild(state, GetTime());
     takeDroppedFiles(state);
     drawFrame(state, info, bench);
     bench.frameDone();

@@ -1,5 +1,70 @@
-// Handle of a started child program (the game, the build script). The process
-// runner that creates, polls and releases it lives beside this header.
+// Starting, watching and releasing child programs: the game (with its output
+// pumped into a log), the build script (in a session of its own, output
+// straight into a file), the downloaded setup (detached) and command-line tools
+// run to completion. Children are started with posix_spawn, never a shell, and
+// the launcher never signals them.
 #pragma once
 
-struct ChildProcess;
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A started child. The pump thread only touches pipeReadFd, logFd and echo,
+// which do not change after the start; the main thread only touches pid,
+// reaped and exitCode. closeProcess joins the pump before freeing the handle.
+struct ChildProcess {
+  pid_t pid = -1;
+  int pipeReadFd = -1;   // -1 when the child has no pipe
+  int logFd = -1;        // the log the pump writes to; -1 when none
+  bool echo = false;     // the pump also copies the output to descriptor 1
+  bool reaped = false;
+  int32_t exitCode = 0;  // 0..255, or 0x80000000 | signal; valid once reaped
+  std::thread pump;
+};
+
+// One change of the game's environment: set name=value, or remove name.
+struct EnvChange {
+  std::string name;
+  std::string value;
+  bool remove = false;
+};
+
+namespace launcher {
+
+// The program (not searched on PATH) with the given argv (argv[0] included),
+// stdin /dev/null, stdout and stderr into one pipe that a pump thread copies
+// into logFile (truncated) and, with echo, to our stdout. Null and error set on failure.
+ChildProcess* startProcess(const std::string& program, const std::vector<std::string>& argv,
+                           const std::filesystem::path& workingDirectory, const std::filesystem::path& logFile,
+                           bool echo, std::string& error);
+
+}  // namespace launcher
+
+// The game: applies the environment changes to our own environment, puts the
+// program's lib/ folder in front of LD_LIBRARY_PATH, and starts it with one argument.
+ChildProcess* startGameProcess(const std::string& program, const std::string& argument,
+                               const std::filesystem::path& workingDirectory, const std::vector<EnvChange>& env,
+                               const std::filesystem::path& logFile, bool echo, std::string& error);
+
+// The build script: a new session, stdout and stderr straight into logFile.
+ChildProcess* startLoggedProcess(const std::string& program, const std::vector<std::string>& args,
+                                 const std::filesystem::path& workingDirectory,
+                                 const std::filesystem::path& logFile, std::string& error);
+
+// The downloaded setup: made executable, started in a new session, never waited for.
+bool startDetachedProcess(const std::string& program, const std::vector<std::string>& args, std::string& error);
+
+// A tool run to completion with every stream on /dev/null (argv[0] searched on
+// PATH); true when it exited with status 0.
+bool runQuietly(const std::vector<std::string>& argv);
+
+// True while the child runs; false once it ended, with exitCode set. A null
+// handle gives false and leaves exitCode alone.
+bool pollProcess(ChildProcess* child, int32_t& exitCode);
+
+// Waits for the pump to finish, closes the descriptors and frees the handle (null is fine).
+void closeProcess(ChildProcess* child);

@@ -1,0 +1,97 @@
+// Reading the build's output file, whole or incrementally.
+#include "build_update/build_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "build_update/progress_line.h"
+
+namespace {
+
+// Applies one line (without its line feed): later lines win.
+void applyLine(const std::string& line, BuildOutputSummary& into) {
+  const progress::ProgressLine parsed = progress::classifyProgressLine(line);
+  switch (parsed.kind) {
+    case progress::ProgressLine::kStep:
+      into.hasStep = true;
+      into.step = parsed.text;
+      break;
+    case progress::ProgressLine::kProgress:
+      into.hasProgress = true;
+      into.fraction = parsed.fraction;
+      break;
+    case progress::ProgressLine::kMessage:
+      if (!parsed.text.empty()) into.lastMessage = parsed.text;
+      break;
+  }
+}
+
+// Feeds bytes into `pending`, applying every line they complete.
+void feed(const char* data, size_t size, std::string& pending, BuildOutputSummary& into) {
+  size_t start = 0;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] != '\n') continue;
+    pending.append(data + start, i - start);
+    applyLine(pending, into);
+    pending.clear();
+    start = i + 1;
+  }
+  pending.append(data + start, size - start);
+}
+
+bool readFrom(int fd, std::string& pending, BuildOutputSummary& into, off_t& offset) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    feed(buffer, static_cast<size_t>(n), pending, into);
+    offset += n;
+  }
+}
+
+}  // namespace
+
+BuildOutputSummary readWholeBuildOutput(const std::filesystem::path& file) {
+  BuildOutputSummary summary;
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return summary;
+  std::string pending;
+  off_t offset = 0;
+  readFrom(fd, pending, summary, offset);
+  close(fd);
+  if (!pending.empty()) applyLine(pending, summary);
+  return summary;
+}
+
+void BuildOutputReader::reset() { *this = BuildOutputReader{}; }
+
+BuildOutputSummary BuildOutputReader::read(const std::filesystem::path& file) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reset();
+    return {};
+  }
+  struct stat st {};
+  const bool known = fstat(fd, &st) == 0;
+  if (!known || !open_ || st.st_dev != dev_ || st.st_ino != ino_ || st.st_size < offset_) {
+    reset();
+    open_ = known;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+  }
+  if (offset_ > 0 && lseek(fd, offset_, SEEK_SET) != offset_) {
+    reset();
+    lseek(fd, 0, SEEK_SET);
+  }
+  readFrom(fd, pending_, committed_, offset_);
+  close(fd);
+  BuildOutputSummary result = committed_;
+  if (!pending_.empty()) applyLine(pending_, result);
+  if (!known) reset();  // without an identity we cannot continue from here next time
+  return result;
+}

@@ -1,0 +1,31 @@
+// Running the build script build_game.sh and following it through
+// build_output.txt: its step, its percentage and, when it ends, its outcome.
+// Everything here runs on the frame loop's thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct LauncherState;
+
+enum class BuildPace { Fast, Background };
+
+// The value passed after "--pace".
+const char* buildPaceValue(BuildPace pace);
+
+// Starts the build script in a session of its own with its output in
+// build_output.txt. On failure the start error becomes the error status.
+void startGameBuild(LauncherState& state, BuildPace pace);
+
+// Once per frame while a build runs: re-reads the output at most every 0.3 s
+// (`now` is the frame loop's clock in seconds), and when the script has ended
+// reads it a last time and turns its exit status into the status text.
+void pollGameBuild(LauncherState& state, double now);
+
+// The status text for a build that ended with `exitCode` (0..255, or
+// 0x80000000 | signal) after `lastMessage` as its last other line.
+struct BuildOutcome {
+  std::string text;
+  bool isError = false;
+};
+BuildOutcome buildOutcome(int32_t exitCode, const std::string& lastMessage);

@@ -1,0 +1,170 @@
+// Starting the game.
+#include "settings/game_launch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "coop/eos_ini.h"
+#include "core/launcher_state.h"
+#include "process/desktop.h"
+#include "settings/install_layout.h"
+#include "settings/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+EnvChange set(const char* name, std::string value) { return {name, std::move(value), false}; }
+EnvChange removed(const char* name) { return {name, "", true}; }
+std::string flag(bool on) { return on ? "1" : "0"; }
+
+const char* option(const OptionTable& table, int32_t index) {
+  return index >= 0 && index < table.size() ? table.values[index] : table.values[0];
+}
+
+bool failLaunch(LauncherState& state, const std::string& message) {
+  state.statusText = message;
+  state.statusIsError = true;
+  return false;
+}
+
+bool writeAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The co-op checks, in order; the eos.ini copy happens before the later ones.
+bool coopReady(LauncherState& state) {
+  const LauncherSettings& s = state.settings;
+  const fs::path eos = findEosIni(state.gameExecutable);
+  if (eos.empty()) return failLaunch(state, "Co-op needs eos.ini in the launcher's folder (see the Co-op tab).");
+  if (eos.parent_path() != launcherFolder()) copyPrivateFile(eos, eosIniFile());
+  if (gameNeedsRebuild()) {
+    if (!state.build.process) state.buildDialogRequest = true;
+    return failLaunch(state, "Quillon was updated: rebuild the game before co-op.");
+  }
+  if (s.net_mode == kNetJoin && s.net_code.empty())
+    return failLaunch(state, "Paste the host's join code in the Co-op tab first.");
+  return true;
+}
+
+}  // namespace
+
+std::vector<EnvChange> gameEnvironment(const LauncherSettings& s, bool gameMode) {
+  std::vector<EnvChange> env;
+  if (s.renderer == kRendererAuto) env.push_back(removed("ZEPH_GS_GPU"));
+  else env.push_back(set("ZEPH_GS_GPU", s.renderer == kRendererCpu ? "0" : "1"));
+  env.push_back(set("ZEPH_GS_SCALE", s.scale == 0 ? "auto" : std::to_string(s.scale)));
+
+  if (s.window_auto) {
+    env.push_back(removed("ZEPH_WINDOW"));
+    env.push_back(set("ZEPH_FULLSCREEN", flag(s.fullscreen || gameMode)));
+  } else if (gameMode) {
+    env.push_back(removed("ZEPH_WINDOW"));
+    env.push_back(set("ZEPH_FULLSCREEN", "1"));
+  } else {
+    env.push_back(set("ZEPH_WINDOW", std::to_string(s.window_width) + "x" + std::to_string(s.window_height)));
+    env.push_back(set("ZEPH_FULLSCREEN", flag(s.fullscreen)));
+  }
+
+  env.push_back(set("ZEPH_ASPECT", option(kAspectOptions, s.aspect)));
+  env.push_back(set("ZEPH_FILTER", option(kFilterOptions, s.filter)));
+  env.push_back(set("ZEPH_PRESENT_VSYNC", flag(s.vsync)));
+  env.push_back(set("ZEPH_FRAMEGEN", flag(s.framegen)));
+  if (s.interlace == kInterlaceSharp) env.push_back(removed("ZEPH_GS_FLICKER"));
+  else env.push_back(set("ZEPH_GS_FLICKER", "tv"));
+  env.push_back(set("ZEPH_TEXPACK_HD", flag(s.hd_textures)));
+  env.push_back(set("ZEPH_BRANDING", flag(s.branding)));
+  if (s.glyphs == kGlyphsAuto) env.push_back(removed("ZEPH_GLYPHS"));
+  else env.push_back(set("ZEPH_GLYPHS", option(kGlyphsOptions, s.glyphs)));
+  env.push_back(set("ZEPH_AUDIO", flag(s.audio)));
+  env.push_back(set("ZEPH_AUDIO_VOLUME", std::to_string(s.volume)));
+  env.push_back(set("ZEPH_RUMBLE", flag(s.rumble)));
+  env.push_back(set("ZEPH_STEAM_INPUT", flag(s.steam_input)));
+  if (s.mods) env.push_back(removed("ZEPH_MODS"));
+  else env.push_back(set("ZEPH_MODS", "0"));
+  env.push_back(set("ZEPH_60FPS", flag(s.fps60)));
+
+  // With co-op off only the mode and the code go; an earlier co-op start's name
+  // and delay stay in our environment, as the game reads them only with a mode.
+  if (s.net_mode == kNetOff) {
+    env.push_back(removed("ZEPH_NETPLAY"));
+    env.push_back(removed("ZEPH_NETPLAY_CODE"));
+    return env;
+  }
+  const bool host = s.net_mode == kNetHost;
+  env.push_back(set("ZEPH_NETPLAY", host ? "host" : "join"));
+  env.push_back(set("ZEPH_NETPLAY_NAME", !s.net_name.empty() ? s.net_name : (host ? "Host" : "Guest")));
+  env.push_back(set("ZEPH_NETPLAY_DELAY", std::to_string(s.net_delay)));
+  if (host) env.push_back(removed("ZEPH_NETPLAY_CODE"));
+  else env.push_back(set("ZEPH_NETPLAY_CODE", s.net_code));
+  return env;
+}
+
+bool copyPrivateFile(const fs::path& from, const fs::path& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  std::string data;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  close(in);
+  // mkstemp creates the file with mode 0600 whatever the umask, under a name
+  // nobody else can have planted; the rename replaces a link, never follows it.
+  std::string temp = (to.parent_path() / ".eos.ini.XXXXXX").string();
+  const int out = mkstemp(temp.data());
+  if (out < 0) return false;
+  const bool written = writeAll(out, data) && fsync(out) == 0;
+  const bool closed = close(out) == 0;
+  if (!written || !closed || std::rename(temp.c_str(), to.c_str()) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+void launchGame(LauncherState& state) {
+  std::error_code ec;
+  if (!gameIsBuilt()) {
+    failLaunch(state, "ps2EntryRunner is missing from the launcher's folder.");
+    return;
+  }
+  if (state.gameExecutable.empty() || !fs::exists(state.gameExecutable, ec)) {
+    failLaunch(state, "Game files not found: choose SLES_246.80 under Advanced.");
+    return;
+  }
+  if (state.settings.net_mode != kNetOff && !coopReady(state)) return;
+
+  saveSettings(state.settings);
+  const fs::path gameFolder = gameFolderOf(state.gameExecutable);
+  const bool echo = state.settings.show_console && !state.gameMode;
+  std::string error;
+  ChildProcess* game = startGameProcess(rebuiltGameFile().string(), state.gameExecutable.string(), gameFolder,
+                                        gameEnvironment(state.settings, state.gameMode),
+                                        gameLogOf(state.gameExecutable), echo, error);
+  if (!game) {
+    failLaunch(state, error);
+    showWarning("Quillon", error);
+    return;
+  }
+  state.gameProcess = game;
+  state.statusText.clear();
+  state.statusIsError = false;
+  if (state.hideWindow) state.hideWindow();
+}

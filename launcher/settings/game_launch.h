@@ -1,0 +1,24 @@
+// Play: the checks before the game may start, the settings turned into the
+// game's ZEPH_* environment, and the start of ps2EntryRunner with its console
+// output in run_log.txt.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "process/child_process.h"
+
+struct LauncherSettings;
+struct LauncherState;
+
+// The game's environment changes, in the order they are applied.
+std::vector<EnvChange> gameEnvironment(const LauncherSettings& settings, bool gameMode);
+
+// Checks, saves the settings and starts the game. On success gameProcess is set,
+// the status cleared and the window hidden; on failure the status says why (and
+// a failed start also shows a warning box).
+void launchGame(LauncherState& state);
+
+// Copies eos.ini so that only its owner can read it (it holds the client
+// secret): a private temporary file beside the target, renamed over it.
+bool copyPrivateFile(const std::filesystem::path& from, const std::filesystem::path& to);

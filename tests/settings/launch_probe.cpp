@@ -1,0 +1,30 @@
+// Stands in for the launcher program in the game-launch tests: copied into a
+// temporary launcher folder, it loads launcher.ini there, presses Play once
+// (launchGame) for the game executable given as its argument, prints what the
+// launch left behind, and waits for the game when one was started.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "core/launcher_state.h"
+#include "process/child_process.h"
+#include "settings/game_launch.h"
+#include "settings/settings.h"
+
+int main(int argc, char** argv) {
+  LauncherState state;
+  state.settings = loadSettings();
+  if (argc > 1) state.gameExecutable = argv[1];
+  static bool hidden = false;
+  state.hideWindow = [] { hidden = true; };
+  launchGame(state);
+  std::printf("status=%s\nerror=%d\nbuild_dialog=%d\nstarted=%d\nhidden=%d\n", state.statusText.c_str(),
+              state.statusIsError, state.buildDialogRequest, state.gameProcess != nullptr, hidden);
+  if (state.gameProcess) {
+    int32_t code = 0;
+    while (pollProcess(state.gameProcess, code)) usleep(5000);
+    closeProcess(state.gameProcess);
+    std::printf("exit=%d\n", code);
+  }
+  return 0;
+}
