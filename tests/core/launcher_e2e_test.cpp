@@ -40,7 +40,8 @@ std::string readFile(const fs::path& path) {
 // The launcher started in its own folder with a clean host environment.
 class RunningLauncher {
  public:
-  RunningLauncher(const fs::path& program, const std::string& display, const std::string& uiOverride) {
+  RunningLauncher(const fs::path& program, const std::string& display, const std::string& uiOverride,
+                  const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
@@ -55,6 +56,7 @@ class RunningLauncher {
     // The GL driver keeps memory until the process ends; that is not ours to report.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
     if (!uiOverride.empty()) env.push_back("QUILLON_LAUNCHER_UI=" + uiOverride);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -263,6 +265,55 @@ TEST_F(LauncherEndToEnd, StartsWithUnreadableSettings) {
   if (HasFatalFailure()) return;
   EXPECT_TRUE(fs::is_directory(folder_ / "launcher.ini"));
   EXPECT_GT(shot.count(84, 199, 92, 3), 500) << "the home screen was drawn";
+}
+
+// Play in a real window: the stand-in game runs while the launcher window is
+// hidden, then crashes; the launcher comes back and says so.
+TEST_F(LauncherEndToEnd, PlayHidesTheWindowAndReportsACrash) {
+  fs::copy_file(QLN_STANDIN_GAME, folder_ / "ps2EntryRunner");
+  fs::create_directories(folder_ / "extracted");
+  std::ofstream(folder_ / "extracted" / "SLES_246.80", std::ios::binary) << "\x7f" "ELF stand-in";
+  RunningLauncher launcher(folder_ / "QuillonLauncher", server_.name(), "",
+                           {"QUILLON_STANDIN_EXIT=signal:11", "QUILLON_STANDIN_SECONDS=2"});
+  ASSERT_TRUE(launcher.started());
+  Window window = waitForWindow(display_, 60);
+  ASSERT_NE(window, 0u);
+  x11::Picture shot;
+  const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(x11::grab(display_, window, shot));
+  } while (shot.count(84, 199, 92, 3) < 500 && std::chrono::steady_clock::now() < ready);
+
+  // The main button sits in the bottom right corner: 9 font sizes wide, 2.2 high.
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
+  x11::click(display_, window, attributes.width - 20 - 76, attributes.height - 16 - 19);
+
+  const auto hiddenBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (x11::findWindow(display_, kTitle, true) && std::chrono::steady_clock::now() < hiddenBy) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(x11::findWindow(display_, kTitle, true), 0u) << "the window is hidden while the game runs";
+  window = waitForWindow(display_, 30);
+  ASSERT_NE(window, 0u) << "the window came back after the game";
+
+  const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(x11::grab(display_, window, shot));
+  } while (shot.count(250, 184, 77, 10) < 40 && std::chrono::steady_clock::now() < shownBy);
+  x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/launcher_after_crash.png");
+  EXPECT_GT(shot.count(250, 184, 77, 10), 40) << "the amber error status";
+
+  std::ifstream log(folder_ / "run_log.txt");
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_NE(text.str().find("stand-in: ending by signal 11"), std::string::npos) << text.str();
+
+  x11::sendCloseRequest(display_, window);
+  int status = 0;
+  ASSERT_TRUE(launcher.waitForExit(30, status));
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 //   x11_tool click <title> <x> <y>      clicks the left button there (window
 //                                       coordinates)
 // The display comes from DISPLAY.
-#include <X11/extensions/XTest.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,20 +18,6 @@
 #include "x11_util.h"
 
 namespace {
-
-void click(Display* display, Window window, int x, int y) {
-  Window child = 0;
-  int rootX = 0, rootY = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
-  XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
-  XFlush(display);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  XTestFakeButtonEvent(display, 1, True, CurrentTime);
-  XFlush(display);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  XTestFakeButtonEvent(display, 1, False, CurrentTime);
-  XFlush(display);
-}
 
 int run(Display* display, int argc, char** argv) {
   const std::string command = argv[1];
@@ -63,7 +47,7 @@ int run(Display* display, int argc, char** argv) {
   if (command == "click" && argc == 5) {
     const Window window = x11::findWindow(display, argv[2], true);
     if (!window) return 3;
-    click(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
+    x11::click(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
     return 0;
   }
   std::fprintf(stderr, "usage: x11_tool wait|shot|close|mapped|click ...\n");

@@ -23,6 +23,8 @@ struct Picture {
 bool grab(Display* display, Window window, Picture& out);
 bool writePng(const Picture& picture, const std::string& path);
 void sendCloseRequest(Display* display, Window window);
+// Moves the pointer to (x, y) of the window and clicks the left button (XTest).
+void click(Display* display, Window window, int x, int y);
 
 // An X server for the tests: the current DISPLAY when one can be opened, else
 // a private Xvfb started with the given screen size and stopped on destruction.
