@@ -7,7 +7,8 @@
 #     software (Mesa llvmpipe), so the whole process's CPU per frame is mostly
 #     the software rasteriser; the launcher's own share is shown apart: building
 #     the UI frame, and submitting its draw lists to the GL layer (main thread);
-#   - peak memory (maximum resident set size).
+#   - peak memory (maximum resident set size);
+#   - the launcher's CPU use over 10 s while the game runs (window hidden).
 # The launcher writes its own frame figures when QUILLON_BENCH_STATS is set.
 #
 # Usage: scripts/bench_launcher.sh [build folder] [idle seconds] [runs]
@@ -56,4 +57,28 @@ for run in $(seq 1 "$runs"); do
            build * 1e6 / (frames - 1), submit * 1e6 / (frames - 1), cpu * 1e6 / frames, frames, rss / 1024 }'
 done
 echo "ui_build_us + ui_submit_us: the launcher's own CPU per idle frame; process_cpu_us adds the software GL driver"
+
+# While the game runs: a stand-in game that lives 14 s; Play is clicked, then the
+# launcher's CPU time is read from /proc over 10 s of the hidden window.
+standin=$build/tools/qln_standin_game
+if [ -x "$standin" ]; then
+  cp "$standin" "$folder/ps2EntryRunner"
+  mkdir -p "$folder/extracted"
+  bash "$top/scripts/make_standin_elf.sh" "$folder/extracted/SLES_246.80"
+  QUILLON_STANDIN_SECONDS=14 "$folder/QuillonLauncher" &
+  pid=$!
+  "$tool" wait "Quillon Launcher" 30 > /dev/null
+  sleep 1
+  "$tool" click "Quillon Launcher" 724 605
+  for _ in $(seq 1 100); do "$tool" mapped "Quillon Launcher" || break; sleep 0.05; done
+  ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+  before=$(ticks)
+  sleep 10
+  after=$(ticks)
+  hz=$(getconf CLK_TCK)
+  awk -v t=$((after - before)) -v hz="$hz" 'BEGIN { printf "while the game runs: %.2f %% of one core over 10 s (goal: under 0.5 %%)\n", t / hz / 10 * 100 }'
+  "$tool" wait "Quillon Launcher" 30 > /dev/null
+  "$tool" close "Quillon Launcher"
+  wait "$pid"
+fi
 echo "goals: first frame within 300 ms of start; an idle frame well under 1000 us of CPU"

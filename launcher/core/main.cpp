@@ -2,6 +2,8 @@
 // finds the game, then runs one frame loop on the main thread until the window
 // is closed. Command-line arguments are ignored; nothing is configured there.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -106,7 +108,9 @@ bool watchGame(LauncherState& state) {
   int32_t exitCode = 0;
   if (pollProcess(state.gameProcess, exitCode)) {
     PollInputEvents();
-    WaitTime(0.2);
+    // A plain sleep: the window library's own wait spins at its end for accuracy
+    // we do not need here.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return true;
   }
   closeProcess(state.gameProcess);
