@@ -1,0 +1,334 @@
+// Starting, polling and releasing child programs with posix_spawn. The game's
+// output goes through a pipe that a pump thread copies into the log (and, with
+// echo, to our own standard output); the other kinds of children write where
+// their file actions point them. We never signal or kill a child.
+#include "process/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t kPumpBufferSize = 8192;
+
+std::string lastComponent(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string startError(const std::string& program, int code) {
+  return "Cannot start " + lastComponent(program) + ": " + std::strerror(code);
+}
+
+// The null-terminated argv that posix_spawn wants; it points into `list`,
+// which must outlive the spawn. posix_spawn does not write through it.
+std::vector<char*> makeArgv(const std::vector<std::string>& list) {
+  std::vector<char*> argv;
+  argv.reserve(list.size() + 1);
+  for (const std::string& s : list) argv.push_back(const_cast<char*>(s.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+std::vector<std::string> programThenArgs(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> list;
+  list.reserve(args.size() + 1);
+  list.push_back(program);
+  list.insert(list.end(), args.begin(), args.end());
+  return list;
+}
+
+// The child starts in its folder because we change into it for the moment of
+// the spawn and then come back. We hold the old directory open rather than by
+// name, so coming back works even for a long or renamed path; when we cannot
+// hold it we stay where we are, and the child starts in our directory, just as
+// when the folder cannot be entered.
+class DirectoryDuringSpawn {
+ public:
+  explicit DirectoryDuringSpawn(const std::filesystem::path& folder) {
+    if (folder.empty()) return;
+    previous_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (previous_ >= 0 && ::chdir(folder.c_str()) != 0) {
+      ::close(previous_);
+      previous_ = -1;
+    }
+  }
+  ~DirectoryDuringSpawn() {
+    if (previous_ < 0) return;
+    if (::fchdir(previous_) != 0) {
+      // Nothing sensible left to do: the launcher names its files by absolute paths.
+    }
+    ::close(previous_);
+  }
+  DirectoryDuringSpawn(const DirectoryDuringSpawn&) = delete;
+  DirectoryDuringSpawn& operator=(const DirectoryDuringSpawn&) = delete;
+
+ private:
+  int previous_ = -1;
+};
+
+// File actions and attributes released on every path out of a start.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  int failure = 0;  // the first error while preparing, reported as the spawn's
+
+  explicit SpawnSetup(bool newSession) {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    if (newSession) note(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID));
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  void note(int rc) {
+    if (rc != 0 && failure == 0) failure = rc;
+  }
+  void open(int fd, const char* path, int flags) {
+    note(posix_spawn_file_actions_addopen(&actions, fd, path, flags, 0644));
+  }
+  void dup2(int from, int to) { note(posix_spawn_file_actions_adddup2(&actions, from, to)); }
+
+  // Returns 0 or the error code; pid is set on success.
+  int spawn(pid_t& pid, const std::string& program, const std::vector<std::string>& argvList, bool searchPath) {
+    if (failure != 0) return failure;
+    std::vector<char*> argv = makeArgv(argvList);
+    return searchPath ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
+                      : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  }
+};
+
+// The whole buffer, unless the descriptor fails: a short write (a signal, a
+// nearly full disk) would otherwise drop the rest of the block from the log.
+void writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+// The pump waits for the go-ahead (false when the spawn failed), then drains
+// the pipe until every writer has closed it. SIGPIPE is blocked in this thread
+// so that an echo into a closed standard output becomes a failed write instead
+// of ending the launcher; a pending SIGPIPE dies with the thread.
+void pumpOutput(ChildProcess* child, std::future<bool> go) {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+  if (!go.get()) return;
+
+  char buffer[kPumpBufferSize];
+  for (;;) {
+    const ssize_t n = ::read(child->pipeReadFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    if (child->logFd >= 0) writeAll(child->logFd, buffer, static_cast<size_t>(n));
+    if (child->echo) writeAll(STDOUT_FILENO, buffer, static_cast<size_t>(n));
+  }
+}
+
+// Opened without blocking so that a named pipe lying where the log should be
+// cannot stop the launcher; the descriptor is made blocking again afterwards.
+int openLog(const std::filesystem::path& logFile) {
+  const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+int32_t encodeExitStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(WTERMSIG(status)));
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Starting
+
+// The pump thread is created before the child: if no thread can be had we
+// fail with nothing started, instead of leaving a running game whose output
+// nobody drains (it would block once the pipe is full).
+ChildProcess* launcher::startProcess(const std::string& program, const std::vector<std::string>& argv,
+                                     const std::filesystem::path& workingDirectory,
+                                     const std::filesystem::path& logFile, bool echo, std::string& error) {
+  int pipeFds[2] = {-1, -1};
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    error = std::string("Cannot create the output pipe: ") + std::strerror(errno);
+    return nullptr;
+  }
+
+  auto child = std::make_unique<ChildProcess>();
+  child->pipeReadFd = pipeFds[0];
+  child->echo = echo;
+  std::promise<bool> go;
+  try {
+    child->pump = std::thread(pumpOutput, child.get(), go.get_future());
+  } catch (const std::system_error& e) {
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    error = std::string("Cannot start the output pump: ") + std::strerror(e.code().value());
+    return nullptr;
+  }
+
+  pid_t pid = -1;
+  int spawned = 0;
+  {
+    // The duplicates on 1 and 2 are inherited; the pipe's own descriptors are
+    // close-on-exec, so the child keeps exactly 0 to 2 of this plumbing.
+    SpawnSetup setup(false);
+    setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    setup.dup2(pipeFds[1], STDOUT_FILENO);
+    setup.dup2(pipeFds[1], STDERR_FILENO);
+    DirectoryDuringSpawn directory(workingDirectory);
+    spawned = setup.spawn(pid, program, argv, false);
+  }
+  ::close(pipeFds[1]);
+
+  if (spawned != 0) {
+    go.set_value(false);
+    child->pump.join();
+    ::close(pipeFds[0]);
+    error = startError(program, spawned);
+    return nullptr;
+  }
+  child->pid = pid;
+  child->logFd = openLog(logFile);  // -1 is fine: the output is then drained and dropped
+  go.set_value(true);
+  return child.release();
+}
+
+ChildProcess* startGameProcess(const std::string& program, const std::string& argument,
+                               const std::filesystem::path& workingDirectory, const std::vector<EnvChange>& env,
+                               const std::filesystem::path& logFile, bool echo, std::string& error) {
+  // A name setenv refuses (empty, or holding "=") is skipped.
+  for (const EnvChange& change : env) {
+    if (change.remove) {
+      ::unsetenv(change.name.c_str());
+    } else {
+      ::setenv(change.name.c_str(), change.value.c_str(), 1);
+    }
+  }
+
+  // In front on every start: the game's own libraries win over anything the
+  // player's environment names.
+  const std::string libraryFolder = (std::filesystem::path(program).parent_path() / "lib").string();
+  const char* old = std::getenv("LD_LIBRARY_PATH");
+  const std::string value = old != nullptr && *old != '\0' ? libraryFolder + ":" + old : libraryFolder;
+  ::setenv("LD_LIBRARY_PATH", value.c_str(), 1);
+
+  return launcher::startProcess(program, {program, argument}, workingDirectory, logFile, echo, error);
+}
+
+// The log is opened by the spawn itself, so one that cannot be created fails
+// the start with the spawn's error text. It is opened without blocking for the
+// same reason as the game's log: the spawn waits until the child has opened it.
+ChildProcess* startLoggedProcess(const std::string& program, const std::vector<std::string>& args,
+                                 const std::filesystem::path& workingDirectory,
+                                 const std::filesystem::path& logFile, std::string& error) {
+  const std::vector<std::string> argv = programThenArgs(program, args);
+  const std::string logPath = logFile.string();
+  pid_t pid = -1;
+  int spawned = 0;
+  {
+    SpawnSetup setup(true);
+    setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    setup.open(STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK);
+    setup.dup2(STDOUT_FILENO, STDERR_FILENO);
+    DirectoryDuringSpawn directory(workingDirectory);
+    spawned = setup.spawn(pid, program, argv, false);
+  }
+  if (spawned != 0) {
+    error = startError(program, spawned);
+    return nullptr;
+  }
+  auto* child = new ChildProcess;
+  child->pid = pid;
+  return child;
+}
+
+bool startDetachedProcess(const std::string& program, const std::vector<std::string>& args, std::string& error) {
+  ::chmod(program.c_str(), 0755);  // a downloaded file has no execute bit; a failure shows at the spawn
+  const std::vector<std::string> argv = programThenArgs(program, args);
+  SpawnSetup setup(true);
+  setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+  pid_t pid = -1;
+  const int spawned = setup.spawn(pid, program, argv, false);
+  if (spawned != 0) {
+    error = startError(program, spawned);
+    return false;
+  }
+  return true;
+}
+
+// Only an exit seen with status 0 is a success: when the wait itself fails we
+// do not know how the tool ended, and the caller must not take its output as good.
+bool runQuietly(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  SpawnSetup setup(false);
+  setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+  setup.open(STDOUT_FILENO, "/dev/null", O_WRONLY);
+  setup.open(STDERR_FILENO, "/dev/null", O_WRONLY);
+  pid_t pid = -1;
+  if (setup.spawn(pid, argv[0], argv, true) != 0) return false;
+
+  int status = 0;
+  pid_t waited = -1;
+  do {
+    waited = ::waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  return waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Watching and releasing
+
+bool pollProcess(ChildProcess* child, int32_t& exitCode) {
+  if (child == nullptr) return false;
+  // A handle without a real pid must never reach waitpid, where -1 or 0 would
+  // reap some other child of ours.
+  if (!child->reaped && child->pid > 0) {
+    int status = 0;
+    pid_t waited = -1;
+    do {
+      waited = ::waitpid(child->pid, &status, WNOHANG);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == 0) return true;
+    if (waited == child->pid) child->exitCode = encodeExitStatus(status);
+  }
+  child->reaped = true;
+  exitCode = child->exitCode;
+  return false;
+}
+
+void closeProcess(ChildProcess* child) {
+  if (child == nullptr) return;
+  if (child->pump.joinable()) child->pump.join();
+  if (child->pipeReadFd >= 0) ::close(child->pipeReadFd);
+  if (child->logFd >= 0) ::close(child->logFd);
+  delete child;
+}

@@ -1,0 +1,572 @@
+// The process runner against real children: a stand-in game built beside these
+// tests writes to both streams, records what it was given (argv, folder,
+// session, stdin, descriptors, environment) and ends with a chosen code or
+// signal. The log, our own standard output and the exit codes are checked as
+// the launcher's main loop would meet them.
+#include "process/child_process.h"
+
+#include "process/process_test_support.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using process_testing::currentDirectory;
+using process_testing::DescriptorCapture;
+using process_testing::ScopedEnv;
+using process_testing::valuesOf;
+using process_testing::waitForEnd;
+using process_testing::waitForFile;
+using testing_support::readFile;
+using testing_support::TempFolder;
+using testing_support::valueOf;
+using testing_support::writeFile;
+
+const std::string kStandin = QLN_STANDIN_GAME;
+
+// The stand-in copied into `folder` under `name` with the given mode, as a
+// game, a build script or a downloaded setup would lie there.
+fs::path placeStandin(const fs::path& folder, const std::string& name, mode_t mode = 0755) {
+  fs::create_directories(folder);
+  const fs::path program = folder / name;
+  fs::copy_file(kStandin, program, fs::copy_options::overwrite_existing);
+  ::chmod(program.c_str(), mode);
+  return program;
+}
+
+// "line 1\n" to "line N\n": what the stand-in's lines:N writes across both streams.
+std::string numberedLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
+  return text;
+}
+
+std::string startError(const std::string& name, int code) {
+  return "Cannot start " + name + ": " + std::strerror(code);
+}
+
+// Runs fn in a forked copy of this process and returns its exit status, or
+// -1 when it did not exit normally (killed by a signal, for instance).
+template <typename Fn>
+int exitStatusInChild(Fn fn) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(fn());
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// ---------------------------------------------------------------------------
+// launcher::startProcess: the log, the echo, what the child is given
+
+TEST(StartProcess, LogAndEchoHoldBothStreamsInTheOrderWritten) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> actions;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a few lines, both streams", {"out:one", "err:two", "out:three", "err:four", "rawout:five"},
+       "one\ntwo\nthree\nfour\nfive"},
+      // Far more than the pipe holds and the pump reads at once: every block
+      // boundary must keep the bytes and their order.
+      {"many lines, alternating streams", {"lines:30000"}, numberedLines(30000)},
+  };
+  for (const Case& c : cases) {
+    for (const bool echo : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (echo ? ", echo on" : ", echo off"));
+      TempFolder dir;
+      const fs::path log = dir / "run_log.txt";
+      std::vector<std::string> argv{kStandin};
+      argv.insert(argv.end(), c.actions.begin(), c.actions.end());
+
+      std::string error;
+      std::string echoed;
+      int64_t code = -2;
+      {
+        DescriptorCapture capture(STDOUT_FILENO, dir / "our_stdout.txt");
+        ChildProcess* child = launcher::startProcess(kStandin, argv, {}, log, echo, error);
+        if (child != nullptr) {
+          code = waitForEnd(child);
+          closeProcess(child);
+        }
+        echoed = capture.text();
+      }
+      ASSERT_TRUE(error.empty()) << error;
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(readFile(log), c.expected);
+      EXPECT_EQ(echoed, echo ? c.expected : "");
+    }
+  }
+}
+
+TEST(StartProcess, ChildGetsTheGivenArgvFolderAndNullInput) {
+  TempFolder dir;
+  const std::string ourFolder = currentDirectory();
+  struct Case {
+    const char* name;
+    fs::path workingDirectory;
+    std::string expectedFolder;
+  };
+  const Case cases[] = {
+      {"a folder given", dir / "game folder", (dir / "game folder").string()},
+      {"no folder given", "", ourFolder},
+      {"a folder that cannot be entered", dir / "missing", ourFolder},
+  };
+  fs::create_directories(dir / "game folder");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path record = dir / "record.txt";
+    fs::remove(record);
+    // argv[0] is ours to choose; blanks, quotes and "$" reach the child untouched.
+    const std::vector<std::string> argv{"custom argv0", "two words", "", "it's $HOME", "record:" + record.string()};
+    std::string error;
+    ChildProcess* child = launcher::startProcess(kStandin, argv, c.workingDirectory, dir / "run_log.txt", false, error);
+    ASSERT_NE(child, nullptr) << error;
+    EXPECT_EQ(currentDirectory(), ourFolder) << "our own folder must be restored";
+    char pipeName[64] = {};
+    ::readlink(("/proc/self/fd/" + std::to_string(child->pipeReadFd)).c_str(), pipeName, sizeof pipeName - 1);
+    EXPECT_EQ(waitForEnd(child), 0);
+    closeProcess(child);
+
+    const std::string lines = readFile(record);
+    EXPECT_EQ(valuesOf(lines, "arg"), argv);
+    EXPECT_EQ(valueOf(lines, "cwd"), c.expectedFolder);
+    EXPECT_EQ(valueOf(lines, "stdin"), "/dev/null");
+    // The pipe reaches the child only as its descriptors 1 and 2.
+    for (const std::string& fd : valuesOf(lines, "fd")) EXPECT_NE(fd, pipeName) << "the output pipe leaked";
+  }
+}
+
+TEST(StartProcess, ExitCodesAsTheMainLoopSeesThem) {
+  struct Case {
+    const char* name;
+    std::string action;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"exit 0", "exit:0", 0},
+      {"exit 3", "exit:3", 3},
+      {"exit 255", "exit:255", 255},
+      {"killed by signal 9", "signal:9", 0x80000009u},
+      {"segmentation fault", "signal:11", 0x8000000Bu},
+      {"terminated", "signal:15", 0x8000000Fu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    std::string error;
+    ChildProcess* child =
+        launcher::startProcess(kStandin, {kStandin, "out:bye", c.action}, {}, dir / "run_log.txt", false, error);
+    ASSERT_NE(child, nullptr) << error;
+    EXPECT_EQ(waitForEnd(child), static_cast<int64_t>(c.expected));
+    // Once reaped, the handle keeps answering with the same code.
+    int32_t again = 0;
+    EXPECT_FALSE(pollProcess(child, again));
+    EXPECT_EQ(static_cast<uint32_t>(again), c.expected);
+    closeProcess(child);
+  }
+}
+
+// The pump keeps the pipe open for as long as anyone writes to it: a game
+// that leaves a background process holding its output is fully logged.
+TEST(StartProcess, ClosingWaitsForABackgroundProcessThatKeepsTheOutput) {
+  TempFolder dir;
+  std::string error;
+  ChildProcess* child = launcher::startProcess(kStandin, {kStandin, "out:game", "background:700", "exit:0"}, {},
+                                               dir / "run_log.txt", false, error);
+  ASSERT_NE(child, nullptr) << error;
+  EXPECT_EQ(waitForEnd(child), 0);
+  closeProcess(child);
+  EXPECT_EQ(readFile(dir / "run_log.txt"), "game\ngrandchild done\n");
+}
+
+// A log that cannot be opened costs the log, never the game: the output is
+// still drained (far more than a pipe holds) and echoed.
+TEST(StartProcess, AnUnusableLogStillDrainsTheOutput) {
+  TempFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo_log").c_str(), 0644), 0);
+  fs::create_directories(dir / "a folder");
+  struct Case {
+    const char* name;
+    fs::path log;
+  };
+  const Case cases[] = {
+      {"folder of the log missing", dir / "missing" / "run_log.txt"},
+      {"a named pipe nobody reads", dir / "fifo_log"},
+      {"a folder where the log should be", dir / "a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    std::string echoed;
+    int64_t code = -2;
+    {
+      DescriptorCapture capture(STDOUT_FILENO, dir / "our_stdout.txt");
+      ChildProcess* child = launcher::startProcess(kStandin, {kStandin, "lines:20000"}, {}, c.log, true, error);
+      if (child != nullptr) {
+        EXPECT_EQ(child->logFd, -1);
+        code = waitForEnd(child);
+        closeProcess(child);
+      }
+      echoed = capture.text();
+    }
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(echoed, numberedLines(20000));
+  }
+}
+
+// A launcher started with its output into a pipe that was closed since (a
+// terminal gone, `| head`) must not die of SIGPIPE when the pump echoes.
+TEST(StartProcess, EchoIntoAClosedStandardOutputDoesNotEndTheLauncher) {
+  TempFolder dir;
+  const fs::path log = dir / "run_log.txt";
+  const int status = exitStatusInChild([&] {
+    ::signal(SIGPIPE, SIG_DFL);
+    int fds[2] = {-1, -1};
+    if (::pipe(fds) != 0) return 10;
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    std::string error;
+    ChildProcess* child = launcher::startProcess(kStandin, {kStandin, "lines:2000"}, {}, log, true, error);
+    if (child == nullptr) return 11;
+    int32_t code = 0;
+    while (pollProcess(child, code)) ::usleep(5000);
+    closeProcess(child);
+    return readFile(log) == numberedLines(2000) ? 0 : 12;
+  });
+  EXPECT_EQ(status, 0) << "-1: killed by a signal; 12: the log lost output";
+}
+
+// Without a thread for the pump nothing may start (a game whose output nobody
+// drains would stop once the pipe is full), and nothing may crash. We take the
+// threads away with RLIMIT_NPROC, which binds only a user without privileges.
+TEST(StartProcess, NoThreadForThePumpStartsNothing) {
+  TempFolder dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  const fs::path log = dir / "run_log.txt";
+  const fs::path record = dir / "record.txt";
+  const std::string expected = std::string("Cannot start the output pump: ") + std::strerror(EAGAIN);
+  const int status = exitStatusInChild([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+    const struct rlimit none {0, 0};
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0) return 11;
+    const std::string before = currentDirectory();
+    std::string error;
+    ChildProcess* child = launcher::startProcess(kStandin, {kStandin, "record:" + record.string()}, dir.path(), log,
+                                                 false, error);
+    if (child != nullptr) return 12;
+    if (error != expected) return 13;
+    if (currentDirectory() != before) return 14;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "12: started anyway; 13: another error text; 14: folder not restored";
+  EXPECT_FALSE(fs::exists(log));
+  EXPECT_FALSE(fs::exists(record));
+}
+
+// ---------------------------------------------------------------------------
+// Failed starts, for every kind of start
+
+TEST(FailedStart, ErrorTextNamesTheProgramAndTheSystemReason) {
+  enum class Start { Game, Logged, Detached };
+  TempFolder dir;
+  const fs::path work = dir / "work";
+  fs::create_directories(work);
+  const fs::path notExecutable = placeStandin(dir.path(), "ps2EntryRunner", 0644);
+  const fs::path script = dir / "build_game.sh";
+  ASSERT_TRUE(writeFile(script, "echo no interpreter line\n"));
+  ::chmod(script.c_str(), 0755);
+  const fs::path lockedScript = placeStandin(dir / "locked", "build_game.sh", 0644);
+  const fs::path goodScript = placeStandin(dir / "good", "build_game.sh");
+  const fs::path onPathOnly = placeStandin(dir / "bin", "qln_on_path_only");
+  ScopedEnv path("PATH", (dir / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
+
+  struct Case {
+    const char* name;
+    Start start;
+    std::string program;
+    fs::path log;
+    std::string shownName;
+    int code;
+  };
+  const Case cases[] = {
+      {"missing game", Start::Game, (dir / "missing" / "ps2EntryRunner").string(), dir / "run_log.txt",
+       "ps2EntryRunner", ENOENT},
+      {"game without execute permission", Start::Game, notExecutable.string(), dir / "run_log.txt", "ps2EntryRunner",
+       EACCES},
+      {"script without #! line", Start::Game, script.string(), dir / "run_log.txt", "build_game.sh", ENOEXEC},
+      {"a folder as the program", Start::Game, (dir / "work").string(), dir / "run_log.txt", "work", EACCES},
+      {"a bare name is not looked up on PATH", Start::Game, "qln_on_path_only", dir / "run_log.txt",
+       "qln_on_path_only", ENOENT},
+      {"missing build script", Start::Logged, (dir / "nothing" / "build_game.sh").string(), dir / "build_output.txt",
+       "build_game.sh", ENOENT},
+      {"build script without execute permission", Start::Logged, lockedScript.string(), dir / "build_output.txt",
+       "build_game.sh", EACCES},
+      {"build script without #! line", Start::Logged, script.string(), dir / "build_output.txt", "build_game.sh",
+       ENOEXEC},
+      {"build log cannot be created", Start::Logged, goodScript.string(), dir / "no folder" / "build_output.txt",
+       "build_game.sh", ENOENT},
+      {"missing setup program", Start::Detached, (dir / "QuillonSetup.run").string(), "", "QuillonSetup.run", ENOENT},
+      {"setup that is no program", Start::Detached, (dir / "setup.txt").string(), "", "setup.txt", ENOEXEC},
+  };
+  ASSERT_TRUE(writeFile(dir / "setup.txt", "plain text\n"));
+  (void)onPathOnly;
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = currentDirectory();
+    if (c.start == Start::Game) {
+      ASSERT_TRUE(writeFile(c.log, "the previous run\n"));
+    }
+    std::string error;
+    bool started = false;
+    switch (c.start) {
+      case Start::Game: {
+        ChildProcess* child = launcher::startProcess(c.program, {c.program}, work, c.log, false, error);
+        started = child != nullptr;
+        closeProcess(child);
+        break;
+      }
+      case Start::Logged: {
+        ChildProcess* child = startLoggedProcess(c.program, {"--pace", "fast"}, work, c.log, error);
+        started = child != nullptr;
+        closeProcess(child);
+        break;
+      }
+      case Start::Detached:
+        started = startDetachedProcess(c.program, {}, error);
+        break;
+    }
+    EXPECT_FALSE(started);
+    EXPECT_EQ(error, startError(c.shownName, c.code));
+    EXPECT_EQ(currentDirectory(), before);
+    // The game's log is opened only once the game runs: a failed start keeps the last run's log.
+    if (c.start == Start::Game) {
+      EXPECT_EQ(readFile(c.log), "the previous run\n");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// startGameProcess: environment changes and the library folder
+
+TEST(StartGameProcess, EnvironmentChangesAndLibraryFolderAtEveryStart) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> libraryPath;  // LD_LIBRARY_PATH before the first start
+    std::string afterFirst;                  // with "LIB" for the game's lib folder
+    std::string afterSecond;
+  };
+  const Case cases[] = {
+      {"not set", std::nullopt, "LIB", "LIB:LIB"},
+      {"set but empty", "", "LIB", "LIB:LIB"},
+      {"set", "/opt/old libs", "LIB:/opt/old libs", "LIB:LIB:/opt/old libs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    const fs::path game = placeStandin(dir / "install", "ps2EntryRunner");
+    const std::string lib = (dir / "install" / "lib").string();
+    auto withLib = [&](std::string text) {
+      for (size_t at = text.find("LIB"); at != std::string::npos; at = text.find("LIB", at + lib.size())) {
+        text.replace(at, 3, lib);
+      }
+      return text;
+    };
+    const fs::path gameFolder = dir / "disc";
+    fs::create_directories(gameFolder);
+    const fs::path log = gameFolder / "run_log.txt";
+
+    ScopedEnv libraryPath("LD_LIBRARY_PATH", c.libraryPath);
+    ScopedEnv replaced("QLN_TEST_REPLACED", "old value");
+    ScopedEnv removed("QLN_TEST_REMOVED", "there");
+    ScopedEnv added("QLN_TEST_ADDED", std::nullopt);
+    ScopedEnv twice("QLN_TEST_TWICE", std::nullopt);
+    const std::vector<EnvChange> env{
+        {"QLN_TEST_ADDED", "fresh", false},   {"QLN_TEST_REPLACED", "new value", false},
+        {"QLN_TEST_REMOVED", "ignored", true}, {"QLN_TEST_TWICE", "first", false},
+        {"QLN_TEST_TWICE", "second", false},
+    };
+
+    const std::string runs[][2] = {{"first run, with a longer text", c.afterFirst}, {"second", c.afterSecond}};
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run == 0 ? "first start" : "second start");
+      const fs::path record = dir / ("record" + std::to_string(run) + ".txt");
+      const fs::path script = dir / ("script" + std::to_string(run));
+      ASSERT_TRUE(writeFile(script, "record:" + record.string() + "\nout:" + runs[run][0] + "\n"));
+      std::string error;
+      ChildProcess* child = startGameProcess(game.string(), "@" + script.string(), gameFolder, env, log, false, error);
+      ASSERT_NE(child, nullptr) << error;
+      EXPECT_EQ(waitForEnd(child), 0);
+      closeProcess(child);
+
+      // Each start truncates the log: it holds the latest run only.
+      EXPECT_EQ(readFile(log), runs[run][0] + "\n");
+      const std::string lines = readFile(record);
+      EXPECT_EQ(valuesOf(lines, "arg"), (std::vector<std::string>{game.string(), "@" + script.string()}));
+      EXPECT_EQ(valueOf(lines, "cwd"), gameFolder.string());
+      EXPECT_EQ(valueOf(lines, "env=LD_LIBRARY_PATH"), withLib(runs[run][1]));
+      EXPECT_EQ(valueOf(lines, "env=QLN_TEST_ADDED"), "fresh");
+      EXPECT_EQ(valueOf(lines, "env=QLN_TEST_REPLACED"), "new value");
+      EXPECT_EQ(valueOf(lines, "env=QLN_TEST_TWICE"), "second");
+      EXPECT_EQ(valueOf(lines, "env=QLN_TEST_REMOVED"), "<missing env=QLN_TEST_REMOVED>");
+    }
+    // The changes stay in our own environment, for every later child.
+    EXPECT_EQ(std::getenv("LD_LIBRARY_PATH"), withLib(c.afterSecond));
+    EXPECT_EQ(std::getenv("QLN_TEST_REMOVED"), nullptr);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// startLoggedProcess and startDetachedProcess: sessions of their own
+
+TEST(StartLoggedProcess, OwnSessionNullInputBothStreamsIntoTheLog) {
+  TempFolder dir;
+  const fs::path script = placeStandin(dir / "install", "build_game.sh");
+  const fs::path work = dir / "work";
+  fs::create_directories(work);
+  const fs::path log = dir / "install" / "build_output.txt";
+  ASSERT_TRUE(writeFile(log, "a much longer output of the previous build, to be replaced\n"));
+  const fs::path record = dir / "record.txt";
+  const std::vector<std::string> args{"record:" + record.string(), "out:step one", "err:a warning",
+                                      "out:step two", "exit:13"};
+  const std::string before = currentDirectory();
+
+  std::string error;
+  ChildProcess* child = startLoggedProcess(script.string(), args, work, log, error);
+  ASSERT_NE(child, nullptr) << error;
+  EXPECT_EQ(currentDirectory(), before);
+  EXPECT_EQ(child->pipeReadFd, -1);
+  EXPECT_EQ(child->logFd, -1);
+  EXPECT_FALSE(child->pump.joinable());
+  const pid_t pid = child->pid;
+  EXPECT_EQ(waitForEnd(child), 13);
+  closeProcess(child);
+
+  EXPECT_EQ(readFile(log), "step one\na warning\nstep two\n");
+  const std::string lines = readFile(record);
+  std::vector<std::string> expectedArgs{script.string()};
+  expectedArgs.insert(expectedArgs.end(), args.begin(), args.end());
+  EXPECT_EQ(valuesOf(lines, "arg"), expectedArgs);
+  EXPECT_EQ(valueOf(lines, "cwd"), work.string());
+  EXPECT_EQ(valueOf(lines, "stdin"), "/dev/null");
+  // A session of its own: the child leads it, and it is not ours.
+  EXPECT_EQ(valueOf(lines, "sid"), std::to_string(pid));
+  EXPECT_NE(valueOf(lines, "sid"), std::to_string(::getsid(0)));
+}
+
+TEST(StartDetachedProcess, MakesADownloadedFileExecutableAndStartsIt) {
+  TempFolder dir;
+  const fs::path setup = placeStandin(dir.path(), "QuillonSetup.run", 0644);
+  const fs::path record = dir / "record.txt";
+  std::string error;
+  ASSERT_TRUE(startDetachedProcess(setup.string(), {"record:" + record.string()}, error)) << error;
+
+  struct stat st {};
+  ASSERT_EQ(::stat(setup.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  ASSERT_TRUE(waitForFile(record, [](const std::string&) { return true; }));
+  const std::string lines = readFile(record);
+  EXPECT_EQ(valuesOf(lines, "arg"), (std::vector<std::string>{setup.string(), "record:" + record.string()}));
+  EXPECT_EQ(valueOf(lines, "stdin"), "/dev/null");
+  EXPECT_EQ(valueOf(lines, "sid"), valueOf(lines, "pid"));
+  EXPECT_EQ(valueOf(lines, "cwd"), currentDirectory());
+}
+
+// ---------------------------------------------------------------------------
+// runQuietly
+
+TEST(RunQuietly, TrueOnlyForAnExitWithStatusZero) {
+  TempFolder dir;
+  const std::string standinName = fs::path(kStandin).filename().string();
+  ScopedEnv path("PATH", fs::path(kStandin).parent_path().string() + ":" +
+                             (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"found on PATH, exits 0", {standinName, "out:talks", "err:and complains", "exit:0"}, true},
+      {"system tool exits 0", {"true"}, true},
+      {"exits 1", {"false"}, false},
+      {"exits 2", {standinName, "exit:2"}, false},
+      {"not installed", {"qln-command-that-is-not-installed"}, false},
+      {"killed by signal 9", {standinName, "signal:9"}, false},
+      {"killed by signal 15", {standinName, "signal:15"}, false},
+      {"empty list", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool result = !c.expected;
+    std::string out;
+    std::string err;
+    {
+      DescriptorCapture captureOut(STDOUT_FILENO, dir / "out.txt");
+      DescriptorCapture captureErr(STDERR_FILENO, dir / "err.txt");
+      result = runQuietly(c.argv);
+      err = captureErr.text();
+      out = captureOut.text();
+    }
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(out, "") << "the tool's output must go to /dev/null";
+    EXPECT_EQ(err, "");
+  }
+}
+
+// With SIGCHLD ignored the system reaps children by itself and waitpid fails:
+// we then do not know how the tool ended, and a failed download must not be
+// taken for a good one.
+TEST(RunQuietly, AWaitThatFailsIsNoSuccess) {
+  const int status = exitStatusInChild([] {
+    ::signal(SIGCHLD, SIG_IGN);
+    return runQuietly({"false"}) ? 1 : 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// ---------------------------------------------------------------------------
+// pollProcess and closeProcess on odd handles
+
+TEST(PollProcess, MissingOrBlankHandlesTouchNoOtherChild) {
+  int32_t code = 1234;
+  EXPECT_FALSE(pollProcess(nullptr, code));
+  EXPECT_EQ(code, 1234);
+  closeProcess(nullptr);
+
+  // A real child that has ended but is not reaped yet: polling a blank handle
+  // (pid -1) must not collect it in passing.
+  TempFolder dir;
+  std::string error;
+  ChildProcess* child = launcher::startProcess(kStandin, {kStandin, "exit:7"}, {}, dir / "run_log.txt", false, error);
+  ASSERT_NE(child, nullptr) << error;
+  siginfo_t info {};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT), 0);
+
+  auto* blank = new ChildProcess;
+  EXPECT_FALSE(pollProcess(blank, code));
+  EXPECT_EQ(code, 0);
+  closeProcess(blank);
+
+  EXPECT_EQ(waitForEnd(child), 7);
+  closeProcess(child);
+}
+
+}  // namespace
