@@ -134,6 +134,18 @@ TEST(CopierTest, TreeWithFilesAroundTheChunkSizeIsCopiedExactly) {
   }
 }
 
+TEST(CopierTest, LinesOnlyWhenTheWholePercentageChanges) {
+  // Chunks of 1, 1, 1 and 997 bytes of 1000: 0 %, 0 %, 0 %, 100 %.
+  TempDir dir;
+  Bytes image = isotest::buildIso({{"A", false, {1}, 0}, {"B", false, {2}, 0}, {"C", false, {3}, 0},
+                                   {"D", false, setuptest::patternBytes(997, 1), 0}});
+  setuptest::writeFile(dir / "d.iso", image);
+  const Disc disc = imageDisc(dir / "d.iso");
+  Captured cap;
+  ASSERT_TRUE(setup::copyDiscEntries(disc.entries, disc.source, dir / "game", cap.streams()));
+  EXPECT_EQ(cap.outText(), "PROGRESS 0\nPROGRESS 100\n");
+}
+
 TEST(CopierTest, EmptyFilesAndATotalOfZero) {
   TempDir dir;
   fs::create_directories(dir / "disc" / "SUB");

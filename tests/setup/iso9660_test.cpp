@@ -209,9 +209,10 @@ TEST(ImageReaderTest, DamagedImagesFail) {
       {"record length 33", [](Bytes& b) { b[rootRecord(b, "SLES_246.80")] = 33; }},
       {"record past the extent",
        [&](Bytes& b) {
-         // The root's last record (DATA) ends 2 bytes after the length the root claims.
+         // The root's last record (DATA) ends one byte after the length the root
+         // claims: its pad byte is outside, its name still inside.
          const size_t data = rootRecord(b, "DATA");
-         isotest::putBoth32(b, pvd + 156 + 10, static_cast<uint32_t>(data % kSector + b[data] - 2));
+         isotest::putBoth32(b, pvd + 156 + 10, static_cast<uint32_t>(data % kSector + b[data] - 1));
        }},
       {"name longer than the record", [](Bytes& b) { b[rootRecord(b, "SLES_246.80") + 32] = 40; }},
       {"subfolder extent past the end",
@@ -237,6 +238,7 @@ TEST(ImageReaderTest, NamesThatCouldLeaveTheGameFolderFail) {
   const Case cases[] = {
       {"dot dot", ".."},
       {"dot dot with version", "..;1"},
+      {"three dots, which lose their final dot", "...;1"},
       {"dot", "."},
       {"empty after the version cut", ";1"},
       {"dot alone after the version cut", ".;1"},
@@ -367,9 +369,9 @@ TEST(ImageFileTest, ImagesMadeByRealToolsListTheirTree) {
       }
       setup::EntryData reader;
       ASSERT_TRUE(setup::openEntryData(source, e, reader));
-      std::string data(e.size, '\0');
+      Bytes data(e.size);
       ASSERT_TRUE(setup::readEntryBytes(reader, 0, reinterpret_cast<std::byte*>(data.data()), data.size()));
-      listed[e.relativePath] = data;
+      listed[e.relativePath] = setuptest::describeBytes(data);
     }
     EXPECT_EQ(listed, setuptest::snapshotTree(dir / "tree"));
   }

@@ -244,6 +244,18 @@ TEST(QlnSetupCliTest, DiscsThatFailBeforeTheCopy) {
   }
 }
 
+TEST(QlnSetupCliTest, DiscLineLeavesBeforeALaterError) {
+  REQUIRE_STANDIN_DIGEST();
+  // Both streams into one file, as a script passing them on to a log does.
+  TempDir dir;
+  fs::create_directories(dir / "disc");
+  setuptest::writeFile(dir / "disc" / "SLES_246.80", setuptest::standinExecutable());
+  setuptest::writeText(dir / "file", "x");
+  const RunResult r = runSetup({(dir / "disc").string(), (dir / "file" / "game").string()}, /*merge=*/true);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, kDiscOk + "Could not create " + (dir / "file" / "game").string() + ": Not a directory\n");
+}
+
 // ---------------------------------------------------------------------------
 // Copies
 // ---------------------------------------------------------------------------
@@ -288,7 +300,9 @@ TEST(QlnSetupCliTest, RunningTwiceReplacesEveryFile) {
   const fs::path game = dir / "game";
   const RunResult first = runSetup({(dir / "disc.iso").string(), game.string()});
   expectSuccessfulOutput(first, game);
+  EXPECT_EQ(setuptest::snapshotTree(game), expectedGameFolder(dir / "tree"));
   setuptest::writeText(game / "mc0" / "SAVE.BIN", "a memory card");
+  const auto before = setuptest::snapshotTree(game);
   std::map<std::string, ino_t> inodes;
   for (const auto& e : fs::recursive_directory_iterator(game)) {
     struct stat st {};
@@ -298,9 +312,7 @@ TEST(QlnSetupCliTest, RunningTwiceReplacesEveryFile) {
   const RunResult second = runSetup({(dir / "disc.iso").string(), game.string()});
   EXPECT_EQ(second.out, first.out);
   EXPECT_EQ(second.exitCode, 0);
-  auto expected = expectedGameFolder(dir / "tree");
-  expected["mc0/SAVE.BIN"] = "a memory card";
-  EXPECT_EQ(setuptest::snapshotTree(game), expected);
+  EXPECT_EQ(setuptest::snapshotTree(game), before);
   // Each disc file was written anew and renamed into place; the save stayed.
   for (const auto& [path, inode] : inodes) {
     struct stat st {};

@@ -1,6 +1,8 @@
 // The qln_setup test helpers.
 #include "test_support.h"
 
+#include "sha1.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
@@ -43,18 +44,24 @@ void writeFile(const fs::path& path, const Bytes& data) {
 void writeText(const fs::path& path, const std::string& text) { writeFile(path, Bytes(text.begin(), text.end())); }
 
 Bytes readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  Bytes data(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  data.resize(static_cast<size_t>(in.gcount()));
+  return data;
 }
 
 Bytes patternBytes(size_t n, uint32_t seed) {
+  // xorshift64, eight bytes per step: fast enough for 10 MiB under the sanitizers.
   Bytes out(n);
   uint64_t x = 0x9E3779B97F4A7C15ull * (seed + 1);
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n; i += 8) {
     x ^= x << 13;
     x ^= x >> 7;
     x ^= x << 17;
-    out[i] = static_cast<uint8_t>(x >> 24);
+    for (size_t k = 0; k < 8 && i + k < n; ++k) out[i + k] = static_cast<uint8_t>(x >> (8 * k));
   }
   return out;
 }
@@ -125,6 +132,12 @@ bool haveTool(const std::string& name) {
   return false;
 }
 
+std::string describeBytes(const Bytes& data) {
+  setup::Sha1 sha;
+  setup::sha1Update(sha, data.data(), data.size());
+  return std::to_string(data.size()) + " bytes, SHA-1 " + setup::sha1Hex(setup::sha1Finish(sha));
+}
+
 std::map<std::string, std::string> snapshotTree(const fs::path& root) {
   std::map<std::string, std::string> tree;
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
@@ -132,8 +145,7 @@ std::map<std::string, std::string> snapshotTree(const fs::path& root) {
     if (e.is_directory()) {
       tree[rel] = "<folder>";
     } else {
-      const Bytes data = readFile(e.path());
-      tree[rel] = std::string(data.begin(), data.end());
+      tree[rel] = describeBytes(readFile(e.path()));
     }
   }
   return tree;

@@ -53,7 +53,12 @@ RunResult runProgram(const std::vector<std::string>& argv, bool merge = false);
 // True when a program of that name is on PATH.
 bool haveTool(const std::string& name);
 
-// Every file and folder below root: relative path -> contents ("<folder>" for a folder).
+// "<size> bytes, SHA-1 <digest>": a file's contents in a form whose mismatch prints
+// a short message.
+std::string describeBytes(const Bytes& data);
+
+// Every file and folder below root: relative path -> "<size> bytes, SHA-1 <digest>",
+// or "<folder>" for a folder.
 std::map<std::string, std::string> snapshotTree(const fs::path& root);
 
 // True when this process can write wherever permission bits say it cannot (root).
