@@ -16,6 +16,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -23,7 +24,10 @@ extern char** environ;
 
 namespace {
 
-constexpr size_t kPumpBufferSize = 8192;
+// The pump's block: as large as cat's. With 8 KiB blocks the pump moved a
+// fast writer's output at little more than half of cat's rate (see
+// scripts/bench_process.sh); at 128 KiB it keeps pace.
+constexpr size_t kPumpBufferSize = 128 * 1024;
 
 std::string lastComponent(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -139,9 +143,13 @@ void pumpOutput(ChildProcess* child, std::future<bool> go) {
   pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
   if (!go.get()) return;
 
-  char buffer[kPumpBufferSize];
+  // Without memory for the large block we still drain, through a small one.
+  const std::unique_ptr<char[]> large(new (std::nothrow) char[kPumpBufferSize]);
+  char small[4096];
+  char* const buffer = large ? large.get() : small;
+  const size_t size = large ? kPumpBufferSize : sizeof small;
   for (;;) {
-    const ssize_t n = ::read(child->pipeReadFd, buffer, sizeof buffer);
+    const ssize_t n = ::read(child->pipeReadFd, buffer, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     if (child->logFd >= 0) writeAll(child->logFd, buffer, static_cast<size_t>(n));
