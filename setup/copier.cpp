@@ -32,6 +32,8 @@ struct CopyRun {
   int lastPercent = -1;  // none written yet, so the first chunk always writes a line
   bool kernelCopy = true;
   std::unique_ptr<std::byte[]> buffer;  // made on first use; one for the whole run
+  std::string lastFolder;               // the last folder made or found, so the files
+                                        // that follow it need no mkdir each
 };
 
 enum class ChunkResult { Moved, ShortRead, WriteFailed };
@@ -118,8 +120,11 @@ bool fillFile(CopyRun& run, const DiscSource& source, const DiscEntry& entry, in
 }
 
 bool copyFile(CopyRun& run, const DiscSource& source, const DiscEntry& entry, const std::filesystem::path& target) {
-  std::string ignored;
-  makeFolders(target.parent_path(), ignored);  // a failure shows in the open below
+  const std::filesystem::path parent = target.parent_path();
+  if (parent.native() != run.lastFolder) {
+    std::string ignored;
+    if (makeFolders(parent, ignored)) run.lastFolder = parent.native();  // else the open below fails
+  }
   const std::string part = target.string() + ".part";
   int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) {
@@ -173,7 +178,7 @@ uint64_t totalSize(const std::vector<DiscEntry>& entries) {
 
 bool copyDiscEntries(const std::vector<DiscEntry>& entries, const DiscSource& source,
                      const std::filesystem::path& gameFolder, const SetupStreams& streams, CopyOptions options) {
-  CopyRun run{streams, totalSize(entries), 0, -1, options.kernelCopy, nullptr};
+  CopyRun run{streams, totalSize(entries), 0, -1, options.kernelCopy, nullptr, {}};
   for (const DiscEntry& entry : entries) {
     const std::filesystem::path target = gameFolder / entry.relativePath;
     if (entry.isFolder) {
@@ -182,6 +187,7 @@ bool copyDiscEntries(const std::vector<DiscEntry>& entries, const DiscSource& so
         reportError(streams, "Could not create " + target.string() + ": " + reason + "\n");
         return false;
       }
+      run.lastFolder = target.native();
       continue;
     }
     if (!copyFile(run, source, entry, target)) return false;
