@@ -124,7 +124,7 @@ struct Folder {
   Folder() {
     fs::create_directories(launcher);
     fs::copy_file(QLN_LAUNCH_PROBE, launcher / "QuillonLauncher");
-    writeFile(game, std::string("\x7f" "ELF stand-in", 16));
+    writeFile(game, "\x7f" "ELF stand-in");
   }
   void addGame(const char* script = kStandInGame) {
     writeFile(launcher / "ps2EntryRunner", script);
