@@ -18,9 +18,17 @@ extern char** environ;
 
 namespace setuptest {
 
-TempDir::TempDir() {
+namespace {
+
+std::string tempBase() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qln_setup_test.XXXXXX";
+  return base != nullptr && *base != '\0' ? base : "/tmp";
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = tempBase() + "/qln_setup_test.XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
@@ -84,10 +92,10 @@ Bytes standinExecutable() {
 }
 
 RunResult runProgram(const std::vector<std::string>& argv, bool merge) {
-  char outName[] = "/tmp/qln_setup_out.XXXXXX";
-  char errName[] = "/tmp/qln_setup_err.XXXXXX";
-  const int outFd = ::mkstemp(outName);
-  const int errFd = merge ? outFd : ::mkstemp(errName);
+  std::string outName = tempBase() + "/qln_setup_out.XXXXXX";
+  std::string errName = tempBase() + "/qln_setup_err.XXXXXX";
+  const int outFd = ::mkstemp(outName.data());
+  const int errFd = merge ? outFd : ::mkstemp(errName.data());
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outFd, 1);
@@ -108,12 +116,12 @@ RunResult runProgram(const std::vector<std::string>& argv, bool merge) {
   ::close(outFd);
   const Bytes out = readFile(outName);
   result.out.assign(out.begin(), out.end());
-  ::unlink(outName);
+  ::unlink(outName.c_str());
   if (!merge) {
     ::close(errFd);
     const Bytes err = readFile(errName);
     result.err.assign(err.begin(), err.end());
-    ::unlink(errName);
+    ::unlink(errName.c_str());
   }
   return result;
 }
