@@ -98,16 +98,20 @@ rm -rf "$out"
 # Report
 # ---------------------------------------------------------------------------
 ours=""; ours_kib=""; fastest=""; fastest_name=""
-printf '\n%-26s %10s %12s %16s\n' "tool" "seconds" "MiB/s" "peak memory MiB"
 for row in "${results[@]}"; do
   IFS='|' read -r name t kib <<< "$row"
-  rate=$(awk -v b="$bytes" -v t="$t" 'BEGIN { printf "%.0f", (t > 0) ? b / 1048576 / t : 0 }')
-  printf '%-26s %10.2f %12s %16.1f\n' "$name" "$t" "$rate" "$(awk -v k="$kib" 'BEGIN { print k / 1024 }')"
   case $name in
     "qln_setup (image)") ours=$t; ours_kib=$kib ;;
     qln_setup*) ;;
     *) if [ -z "$fastest" ] || awk -v a="$t" -v b="$fastest" 'BEGIN { exit !(a < b) }'; then fastest=$t; fastest_name=$name; fi ;;
   esac
+done
+printf '\n%-26s %10s %10s %16s %22s\n' "tool" "seconds" "MiB/s" "peak memory MiB" "qln_setup (image) / it"
+for row in "${results[@]}"; do
+  IFS='|' read -r name t kib <<< "$row"
+  rate=$(awk -v b="$bytes" -v t="$t" 'BEGIN { printf "%.0f", (t > 0) ? b / 1048576 / t : 0 }')
+  ratio=$(awk -v a="${ours:-0}" -v t="$t" 'BEGIN { if (a > 0 && t > 0) printf "%.2f", a / t; else printf "-" }')
+  printf '%-26s %10.2f %10s %16.1f %22s\n' "$name" "$t" "$rate" "$(awk -v k="$kib" 'BEGIN { print k / 1024 }')" "$ratio"
 done
 echo
 if [ -n "$ours" ] && [ -n "$fastest" ]; then
