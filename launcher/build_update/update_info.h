@@ -1,7 +1,7 @@
 // The record shared by the update threads and the frame loop.
 //
 // Synchronisation: `state` is the publication point. A worker writes the strings
-// it owns (latestVersion, downloadUrl, downloadSize, downloadError) before it
+// it owns (latestVersion, downloadUrl, downloadSize, downloadDigest, downloadError) before it
 // stores the state with an atomic exchange; the frame loop reads the state
 // atomically and only then the strings. The frame loop writes downloadTarget and
 // downloadError only before it starts the download worker. The two request
@@ -29,6 +29,7 @@ struct UpdateInfo {
   std::string latestVersion;
   std::string downloadUrl;
   uint64_t downloadSize = 0;
+  std::string downloadDigest;  // the setup's "sha256:<hex>" when the release gives one
   std::filesystem::path downloadTarget;
   std::string downloadError;
   bool updateDialogRequest = false;

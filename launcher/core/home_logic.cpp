@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "build_update/update_download.h"
 #include "core/icons.h"
 #include "pages/game_executable.h"
 #include "settings/game_launch.h"
@@ -101,8 +102,10 @@ std::string percentText(float fraction) {
 
 float downloadFraction(uint64_t expectedSize, const std::filesystem::path& target) {
   if (expectedSize == 0) return 0.0f;
+  // While it downloads the setup grows under a temporary name beside the target.
   std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(target, ec);
+  uintmax_t size = std::filesystem::file_size(partialDownloadFile(target), ec);
+  if (ec) size = std::filesystem::file_size(target, ec);
   if (ec) return 0.0f;
   const double fraction = static_cast<double>(size) / static_cast<double>(expectedSize);
   return fraction > 1.0 ? 1.0f : static_cast<float>(fraction);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "build_update/build_runner.h"
+#include "build_update/update_download.h"
 #include "core/gem.h"
 #include "core/icons.h"
 #include "core/launcher_state.h"
@@ -221,8 +222,10 @@ void drawUpdateDialog(UpdateInfo& info) {
                 static_cast<double>(info.downloadSize) / 1048576.0);
   ImGui::TextUnformatted(text);
   ImGui::Spacing();
-  // The update download is started here once it exists.
-  ImGui::Button((std::string(kIconDownload) + "  Update").c_str());
+  if (ImGui::Button((std::string(kIconDownload) + "  Update").c_str())) {
+    beginUpdateDownload(info);
+    ImGui::CloseCurrentPopup();
+  }
   ImGui::SameLine();
   if (ImGui::Button("Release notes")) openWithDesktop(kReleaseNotesUrl);
   ImGui::SameLine();

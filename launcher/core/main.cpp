@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "build_update/build_runner.h"
+#include "build_update/update_check.h"
+#include "build_update/update_download.h"
 #include "build_update/update_info.h"
 #include "core/bench_stats.h"
 #include "core/home_logic.h"
@@ -20,6 +22,7 @@
 #include "imgui.h"
 #include "process/child_process.h"
 #include "raylib.h"
+#include "settings/install_layout.h"
 #include "settings/settings.h"
 
 #include "assets/assets.h"
@@ -87,6 +90,16 @@ void loadSettingsAndGame(LauncherState& state) {
   resolveGameExecutable(state);
 }
 
+// The installed version is the first line of version.txt; without one there is
+// no check and no update text anywhere.
+void startUpdateCheckIfInstalled(UpdateInfo& info) {
+  const std::string installed = readInstalledVersion(versionFile());
+  if (installed.empty()) return;
+  info.installedVersion = installed;
+  info.publish(UpdateState::Checking);
+  startUpdateCheck();
+}
+
 // ---------------------------------------------------------------------------
 // One turn of the frame loop
 // ---------------------------------------------------------------------------
@@ -150,10 +163,12 @@ int main() {
   loadSettingsAndGame(state);
 
   UpdateInfo& info = updateInfo();
+  startUpdateCheckIfInstalled(info);
   state.hideWindow = hideLauncherWindow;
   while (!WindowShouldClose() && !info.quitRequested) {
     if (watchGame(state)) continue;
     if (state.build.process) pollGameBuild(state, GetTime());
+    handOffUpdate(state, info);
     takeDroppedFiles(state);
     drawFrame(state, info, bench);
     bench.frameDone();

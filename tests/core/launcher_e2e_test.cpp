@@ -20,11 +20,20 @@
 
 #include <X11/Xatom.h>
 
+#include "build_update/update_info.h"
+#include "core/home_logic.h"
+#include "core/icons.h"
+#include "support/http_server.h"
+#include "support/temp_folder.h"
+#include "ui_harness.h"
 #include "x11_util.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
+using testing_support::HttpServer;
+using testing_support::TempFolder;
+using testing_support::writeFile;
 
 namespace {
 
@@ -265,6 +274,80 @@ TEST_F(LauncherEndToEnd, StartsWithUnreadableSettings) {
   if (HasFatalFailure()) return;
   EXPECT_TRUE(fs::is_directory(folder_ / "launcher.ini"));
   EXPECT_GT(shot.count(84, 199, 92, 3), 500) << "the home screen was drawn";
+}
+
+// The centre of a widget as the launcher draws it at scale 1 in an 820 x 640
+// window, found by drawing the same state in the in-process harness.
+ImVec2 widgetCentre(UiHarness& ui, const std::string& label) {
+  const ui_hooks::Item* item = ui.find(label);
+  if (!item) return ImVec2(-1, -1);
+  return ImVec2((item->min.x + item->max.x) / 2, (item->min.y + item->max.y) / 2);
+}
+
+// The update in a real window: a newer release served on 127.0.0.1 is offered,
+// downloaded from a slow server while the bar shows, then the setup is started
+// and the launcher quits with its settings written.
+TEST_F(LauncherEndToEnd, UpdateIsOfferedDownloadedAndHandedOff) {
+  TempFolder site;
+  const fs::path marker = site / "setup_ran.txt";
+  const std::string setup = "#!/bin/sh\necho started > '" + marker.string() + "'\n" + std::string(300000, '#') + "\n";
+  writeFile(site / "Quillon-2.0-linux-x86_64.run", setup);
+  HttpServer server(QLN_HTTP_SERVER, site.path());
+  ASSERT_TRUE(server.ok());
+  writeFile(site / "latest.json", R"({"tag_name": "v2.0", "assets": [{"size": )" + std::to_string(setup.size()) +
+                                       R"(, "browser_download_url": ")" +
+                                       server.url("slow/Quillon-2.0-linux-x86_64.run") + R"("}]})");
+  writeFile(folder_ / "version.txt", "1.4.2\n");
+  fs::copy_file(QLN_STANDIN_GAME, folder_ / "ps2EntryRunner");
+  TempFolder tmp;
+
+  // Where the bottom bar's Update button and the dialog's Update button are.
+  UiHarness ui;
+  ui.facts.update = UpdateState::Available;
+  ui.info.publish(UpdateState::Available);
+  ui.info.latestVersion = "2.0";
+  ui.info.installedVersion = "1.4.2";
+  ui.info.downloadSize = setup.size();
+  ui.state.statusText = kGameFilesNotFound;  // hidden behind the Available line
+  ui.state.statusIsError = true;
+  ui.frame();
+  const ImVec2 barButton = widgetCentre(ui, "Update");
+  ASSERT_TRUE(ui.click("Update"));
+  ui.frame();
+  const ImVec2 dialogButton = widgetCentre(ui, std::string(kIconDownload) + "  Update");
+  ASSERT_GT(dialogButton.x, 0);
+
+  RunningLauncher launcher(folder_ / "QuillonLauncher", server_.name(), "",
+                           {"QUILLON_RELEASES_URL=" + server.url("latest.json"), "TMPDIR=" + tmp.path().string()});
+  ASSERT_TRUE(launcher.started());
+  const Window window = waitForWindow(display_, 60);
+  ASSERT_NE(window, 0u);
+  x11::Picture shot;
+  // The Available line is drawn in the accent green next to the main button's.
+  const auto offered = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(x11::grab(display_, window, shot));
+  } while (shot.count(84, 199, 92, 3) < 3000 && std::chrono::steady_clock::now() < offered);
+  x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/update_available.png");
+
+  x11::click(display_, window, static_cast<int>(barButton.x), static_cast<int>(barButton.y));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_TRUE(x11::grab(display_, window, shot));
+  x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/update_dialog.png");
+  x11::click(display_, window, static_cast<int>(dialogButton.x), static_cast<int>(dialogButton.y));
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  if (x11::grab(display_, window, shot)) x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/update_downloading.png");
+
+  int status = 0;
+  ASSERT_TRUE(launcher.waitForExit(60, status)) << "the launcher quits once the setup has started";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(fs::exists(folder_ / "launcher.ini")) << "settings written as on any exit";
+  const auto ran = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(marker) && std::chrono::steady_clock::now() < ran) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(fs::exists(marker)) << "the downloaded setup ran";
 }
 
 // Play in a real window: the stand-in game runs while the launcher window is

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#define STB_IMAGE_WRITE_STATIC  // raylib carries its own copy
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "stb_image_write.h"  // from raylib's source folder
 

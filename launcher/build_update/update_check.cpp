@@ -1,0 +1,157 @@
+// Reading the latest release and comparing versions.
+#include "build_update/update_check.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <thread>
+
+#include "build_update/http_fetch.h"
+#include "build_update/update_info.h"
+
+namespace {
+
+constexpr const char* kSetupSuffix = "-linux-x86_64.run";
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool endsWith(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The nearest `"key"` at or before `start` and not before `floor`; npos when none.
+size_t findBackwards(const std::string& text, const std::string& quotedKey, size_t start, size_t floor) {
+  if (text.size() < quotedKey.size()) return std::string::npos;
+  start = std::min(start, text.size() - quotedKey.size());
+  for (size_t p = start + 1; p-- > floor;) {
+    if (text.compare(p, quotedKey.size(), quotedKey) == 0) return p;
+  }
+  return std::string::npos;
+}
+
+// The asset's size: the nearest "size" before its URL key, then the number after it.
+uint64_t sizeBefore(const std::string& document, size_t urlKey) {
+  if (document.size() < 6) return 0;
+  const size_t p = findBackwards(document, "\"size\"", urlKey, 0);
+  if (p == std::string::npos) return 0;
+  size_t i = p + 6;
+  while (i < document.size() && (document[i] == ':' || isSpace(document[i]))) ++i;
+  uint64_t value = 0;
+  for (; i < document.size() && isDigit(document[i]); ++i) {
+    const uint64_t digit = static_cast<uint64_t>(document[i] - '0');
+    value = value > (std::numeric_limits<uint64_t>::max() - digit) / 10 ? std::numeric_limits<uint64_t>::max()
+                                                                        : value * 10 + digit;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string readInstalledVersion(const std::filesystem::path& versionFile) {
+  std::ifstream in(versionFile, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line)) return {};
+  size_t begin = 0, end = line.size();
+  while (begin < end && isSpace(line[begin])) ++begin;
+  while (end > begin && isSpace(line[end - 1])) --end;
+  return line.substr(begin, end - begin);
+}
+
+std::string releasesUrl() {
+  if (const char* url = std::getenv("QUILLON_RELEASES_URL"); url && *url) return url;
+  return "https://api.github.com/repos/Harrowgate/Quillon/releases/latest";
+}
+
+std::string jsonStringValue(const std::string& text, const std::string& key, size_t from, size_t* position) {
+  const std::string quoted = "\"" + key + "\"";
+  const size_t found = text.find(quoted, from);
+  if (found == std::string::npos) return {};
+  if (position) *position = found;
+  size_t i = found + quoted.size();
+  while (i < text.size() && (text[i] == ':' || isSpace(text[i]))) ++i;
+  if (i >= text.size() || text[i] != '"') return {};
+  std::string value;
+  for (++i; i < text.size() && text[i] != '"'; ++i) {
+    if (text[i] == '\\') {
+      if (++i >= text.size()) break;
+    }
+    value += text[i];
+  }
+  return value;
+}
+
+std::vector<int64_t> parseVersion(const std::string& text) {
+  std::vector<int64_t> list;
+  size_t i = (!text.empty() && (text[0] == 'v' || text[0] == 'V')) ? 1 : 0;
+  while (i < text.size() && isDigit(text[i])) {
+    int64_t value = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+      const int64_t digit = text[i] - '0';
+      value = value > (std::numeric_limits<int64_t>::max() - digit) / 10 ? std::numeric_limits<int64_t>::max()
+                                                                        : value * 10 + digit;
+    }
+    list.push_back(value);
+    if (i >= text.size()) break;
+    if (text[i] != '.' || i + 1 == text.size()) break;
+    ++i;
+  }
+  return list;
+}
+
+bool isNewerVersion(const std::vector<int64_t>& latest, const std::vector<int64_t>& installed) {
+  const size_t n = std::max(latest.size(), installed.size());
+  for (size_t k = 0; k < n; ++k) {
+    const int64_t a = k < latest.size() ? latest[k] : 0;
+    const int64_t b = k < installed.size() ? installed[k] : 0;
+    if (a != b) return a > b;
+  }
+  return false;
+}
+
+ReleaseDescription readReleaseDescription(const std::string& document) {
+  ReleaseDescription release;
+  release.tag = jsonStringValue(document, "tag_name", 0, nullptr);
+  size_t from = 0;
+  size_t previousUrlKey = 0;
+  for (;;) {
+    size_t position = 0;
+    const std::string url = jsonStringValue(document, "browser_download_url", from, &position);
+    if (url.empty()) break;
+    if (url.size() >= 17 && endsWith(url, kSetupSuffix)) {
+      release.downloadUrl = url;
+      release.downloadSize = sizeBefore(document, position);
+      // The digest belongs to this asset only: it stands among the asset's
+      // fields, after the previous asset's URL.
+      const size_t digestKey = findBackwards(document, "\"digest\"", position, previousUrlKey);
+      if (digestKey != std::string::npos) release.digest = jsonStringValue(document, "digest", digestKey, nullptr);
+      break;
+    }
+    previousUrlKey = position;
+    from = position + 1;
+  }
+  return release;
+}
+
+void runUpdateCheck(UpdateInfo& info, const std::string& url) {
+  std::string document, error;
+  if (!fetchUrl(url, &document, {}, error)) {
+    info.publish(UpdateState::CheckFailed);
+    return;
+  }
+  const ReleaseDescription release = readReleaseDescription(document);
+  info.downloadUrl = release.downloadUrl;
+  info.downloadSize = release.downloadSize;
+  info.downloadDigest = release.digest;
+  info.latestVersion = (!release.tag.empty() && release.tag[0] == 'v') ? release.tag.substr(1) : release.tag;
+  if (release.downloadUrl.empty()) {
+    info.publish(UpdateState::UpToDate);
+    return;
+  }
+  const bool newer = isNewerVersion(parseVersion(release.tag), parseVersion(info.installedVersion));
+  info.publish(newer ? UpdateState::Available : UpdateState::UpToDate);
+}
+
+void startUpdateCheck() {
+  std::thread([url = releasesUrl()] { runUpdateCheck(updateInfo(), url); }).detach();
+}

@@ -1,0 +1,174 @@
+// The update check's text handling: SHA-256, the JSON string lookup, versions,
+// and the release description as the service writes it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "build_update/sha256.h"
+#include "build_update/update_check.h"
+#include "support/temp_folder.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::string sha256(const std::string& data) {
+  Sha256 sha;
+  sha.update(data.data(), data.size());
+  return sha.finishHex();
+}
+
+TEST(Sha256, PublishedVectors) {
+  EXPECT_EQ(sha256(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(sha256(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+// Sizes around the 64-byte block and the 56-byte padding boundary, fed whole
+// and in uneven pieces, against sha256sum.
+TEST(Sha256, MatchesSha256sumOnFiles) {
+  TempFolder dir;
+  std::mt19937 random(7);
+  for (size_t size : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000, 65536, 65537, 200003}) {
+    SCOPED_TRACE(size);
+    std::string data(size, '\0');
+    for (char& c : data) c = static_cast<char>(random());
+    const auto file = dir / ("f" + std::to_string(size));
+    writeFile(file, data);
+    const ProgramRun run = runProgram("/usr/bin/sha256sum", {file.string()});
+    ASSERT_EQ(run.exitCode, 0);
+    const std::string expected = run.out.substr(0, 64);
+    EXPECT_EQ(sha256OfFile(file), expected);
+    Sha256 pieces;
+    for (size_t at = 0; at < size;) {
+      const size_t n = std::min<size_t>(size - at, 1 + random() % 97);
+      pieces.update(data.data() + at, n);
+      at += n;
+    }
+    EXPECT_EQ(pieces.finishHex(), expected);
+  }
+  EXPECT_EQ(sha256OfFile(dir / "missing"), "");
+}
+
+TEST(JsonStringValue, Table) {
+  struct Case {
+    const char* name;
+    std::string text, key;
+    size_t from;
+    std::string value;
+    size_t position;  // npos: not found
+  };
+  const size_t npos = std::string::npos;
+  const Case cases[] = {
+      {"plain", R"({"tag_name": "v1.2"})", "tag_name", 0, "v1.2", 1},
+      {"no blanks", R"({"tag_name":"v1.2"})", "tag_name", 0, "v1.2", 1},
+      {"escaped quote and backslash", R"({"a": "x\"y\\z"})", "a", 0, "x\"y\\z", 1},
+      {"escaped slash", R"({"u": "https:\/\/host\/f.run"})", "u", 0, "https://host/f.run", 1},
+      {"unicode escape gives its letters", R"({"a": "\u00e9"})", "a", 0, "u00e9", 1},
+      {"number value", R"({"size": 123})", "size", 0, "", 1},
+      {"null value", R"({"digest": null})", "digest", 0, "", 1},
+      {"the key's text as an earlier value", R"({"name": "tag_name", "tag_name": "v1"})", "tag_name", 0, "", 9},
+      {"from skips earlier keys", R"({"a": "1", "a": "2"})", "a", 2, "2", 11},
+      {"unterminated string", R"({"a": "abc)", "a", 0, "abc", 1},
+      {"key at the very end", R"({"a")", "a", 0, "", 1},
+      {"missing key", R"({"b": "1"})", "a", 0, "", npos},
+      {"quotes around the key are required", R"({xa: "1"})", "a", 0, "", npos},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t position = npos;
+    EXPECT_EQ(jsonStringValue(c.text, c.key, c.from, &position), c.value);
+    EXPECT_EQ(position, c.position);
+  }
+}
+
+TEST(Versions, ParseAndCompare) {
+  const struct { const char* text; std::vector<int64_t> list; } parsed[] = {
+      {"1.2.3", {1, 2, 3}}, {"v1.10", {1, 10}}, {"V2.0", {2, 0}}, {"1.2.3-beta", {1, 2, 3}}, {"1.2.", {1, 2}},
+      {"1..2", {1}}, {"beta", {}}, {"", {}}, {"v", {}}, {"99999999999999999999.1", {INT64_MAX, 1}},
+      {"1.2.3\xff", {1, 2, 3}},
+  };
+  for (const auto& p : parsed) {
+    SCOPED_TRACE(p.text);
+    EXPECT_EQ(parseVersion(p.text), p.list);
+  }
+  const struct { const char* latest; const char* installed; bool newer; } compared[] = {
+      {"v1.2.0", "1.2", false}, {"v1.10", "1.9", true}, {"v1.9.9", "2.0", false}, {"1.2.4-rc1", "v1.2.3", true},
+      {"V2.0", "1.9", true},    {"1.0", "1.0.0", false}, {"", "1.0", false},      {"beta", "alpha", false},
+      {"1.0.1", "1", true},
+  };
+  for (const auto& c : compared) {
+    SCOPED_TRACE(std::string(c.latest) + " vs " + c.installed);
+    EXPECT_EQ(isNewerVersion(parseVersion(c.latest), parseVersion(c.installed)), c.newer);
+  }
+}
+
+// A release description in the service's shape: assets with their fields in
+// the service's order.
+std::string asset(const std::string& name, uint64_t size, const std::string& digest) {
+  return R"({"url": "https://api.example/assets/1", "name": ")" + name + R"(", "uploader": {"login": "x"},)" +
+         R"( "content_type": "application/octet-stream", "size": )" + std::to_string(size) +
+         (digest.empty() ? "" : R"(, "digest": ")" + digest + "\"") +
+         R"(, "browser_download_url": "https:\/\/github.com\/Harrowgate\/Quillon\/releases\/download\/v2.0\/)" + name +
+         "\"}";
+}
+
+std::string release(const std::string& tag, const std::vector<std::string>& assets) {
+  std::string doc = R"({"url": "x", "tag_name": ")" + tag + R"(", "name": "Quillon", "assets": [)";
+  for (size_t i = 0; i < assets.size(); ++i) doc += (i ? ", " : "") + assets[i];
+  return doc + R"(], "body": "notes"})";
+}
+
+TEST(ReleaseDescription, FindsTheFirstLinuxSetupWithItsSizeAndDigest) {
+  const std::string digestA = "sha256:" + std::string(64, 'a');
+  const std::string digestB = "sha256:" + std::string(64, 'b');
+  const std::string base = "https://github.com/Harrowgate/Quillon/releases/download/v2.0/";
+  struct Case {
+    const char* name;
+    std::string document;
+    std::string url;
+    uint64_t size;
+    std::string digest;
+  };
+  const Case cases[] = {
+      {"several assets, one setup",
+       release("v2.0", {asset("Quillon-2.0-windows.zip", 10, digestA), asset("Quillon-2.0-linux-x86_64.run", 52428800, digestB)}),
+       base + "Quillon-2.0-linux-x86_64.run", 52428800, digestB},
+      {"two setups: the first wins with its own size",
+       release("v2.0", {asset("A-linux-x86_64.run", 111, ""), asset("B-linux-x86_64.run", 222, digestB)}),
+       base + "A-linux-x86_64.run", 111, ""},
+      {"no digest here: another asset's digest is not taken",
+       release("v2.0", {asset("Quillon-2.0.tar.gz", 5, digestA), asset("Quillon-2.0-linux-x86_64.run", 7, "")}),
+       base + "Quillon-2.0-linux-x86_64.run", 7, ""},
+      {"no matching asset",
+       release("v2.0", {asset("Quillon-2.0-linux-x86_64.tar.gz", 5, ""), asset("Quillon-2.0-windows.zip", 6, "")}),
+       "", 0, ""},
+      {"no assets at all", release("v2.0", {}), "", 0, ""},
+      {"fewer than 6 bytes", "{}", "", 0, ""},
+      {"not JSON at all", "<html>rate limited</html>", "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReleaseDescription r = readReleaseDescription(c.document);
+    EXPECT_EQ(r.downloadUrl, c.url);
+    EXPECT_EQ(r.downloadSize, c.size);
+    EXPECT_EQ(r.digest, c.digest);
+  }
+}
+
+TEST(ReleaseDescription, OddDocumentsNeverBreakTheSearch) {
+  // A URL key without a size anywhere before it, a size key at the very end, and
+  // a document of tens of MiB.
+  EXPECT_EQ(readReleaseDescription(R"({"browser_download_url": "x-linux-x86_64.run"})").downloadSize, 0u);
+  EXPECT_EQ(readReleaseDescription(R"({"browser_download_url": "x-linux-x86_64.run", "size")").downloadSize, 0u);
+  std::string huge = release("v3.0", {asset("Quillon-3.0-linux-x86_64.run", 9, "")});
+  huge.insert(huge.size() - 1, ", \"padding\": \"" + std::string(40 << 20, 'x') + "\"");
+  EXPECT_EQ(readReleaseDescription(huge).downloadSize, 9u);
+}
+
+}  // namespace

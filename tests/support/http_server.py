@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""A small HTTP server for the tests, on 127.0.0.1 only.
+
+Serves the files of a folder, plus a few ways to misbehave:
+  /status/<code>        answers with that status and a short body
+  /short/<file>         announces the file's length plus 1000 bytes, sends the
+                        file, then closes the connection
+  /slow/<file>          sends the file in pieces over about two seconds
+  /redirect/<path>      302 to /<path>
+Prints the port it listens on as its first line, then serves until killed.
+
+Usage: http_server.py <folder>
+"""
+import http.server
+import os
+import sys
+import time
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def _file(self, name):
+        path = os.path.join(self.server.root, name.split("?", 1)[0].lstrip("/"))
+        with open(path, "rb") as f:
+            return f.read()
+
+    def do_GET(self):
+        parts = self.path.split("/", 2)
+        kind = parts[1] if len(parts) > 1 else ""
+        rest = parts[2] if len(parts) > 2 else ""
+        try:
+            if kind == "status":
+                body = b"status page\n"
+                self.send_response(int(rest))
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+            elif kind == "short":
+                data = self._file(rest)
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(data) + 1000))
+                self.end_headers()
+                self.wfile.write(data)
+                self.wfile.flush()
+                self.close_connection = True
+            elif kind == "slow":
+                data = self._file(rest)
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                step = max(1, len(data) // 20)
+                for i in range(0, len(data), step):
+                    self.wfile.write(data[i:i + step])
+                    self.wfile.flush()
+                    time.sleep(0.1)
+            elif kind == "redirect":
+                self.send_response(302)
+                self.send_header("Location", "/" + rest)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+            else:
+                data = self._file(self.path)
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+        except (FileNotFoundError, IsADirectoryError, ValueError):
+            self.send_error(404)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+
+def main():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.root = sys.argv[1]
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
