@@ -115,6 +115,18 @@ Window waitForWindow(Display* display, double seconds) {
   return 0;
 }
 
+// Takes screenshots of the window until at least `least` pixels are within 3
+// (or `tolerance`) of the colour, or the time is up; false when a grab failed.
+bool grabUntil(Display* display, Window window, x11::Picture& shot, int r, int g, int b, int least,
+               double seconds, int tolerance = 3) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!x11::grab(display, window, shot)) return false;
+  } while (shot.count(r, g, b, tolerance) < least && std::chrono::steady_clock::now() < deadline);
+  return true;
+}
+
 class LauncherEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -143,11 +155,7 @@ class LauncherEndToEnd : public ::testing::Test {
     // The first frames may still be on their way (a loaded machine, a sanitizer
     // build): wait until the home screen's main button shows, then take the
     // picture once the layout has settled.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    do {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      ASSERT_TRUE(x11::grab(display_, window, shot));
-    } while (shot.count(84, 199, 92, 3) < 500 && std::chrono::steady_clock::now() < deadline);
+    ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
     ASSERT_TRUE(x11::grab(display_, window, shot));
@@ -324,11 +332,7 @@ TEST_F(LauncherEndToEnd, UpdateIsOfferedDownloadedAndHandedOff) {
   ASSERT_NE(window, 0u);
   x11::Picture shot;
   // The Available line is drawn in the accent green next to the main button's.
-  const auto offered = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(x11::grab(display_, window, shot));
-  } while (shot.count(84, 199, 92, 3) < 3000 && std::chrono::steady_clock::now() < offered);
+  ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 3000, 60));
   x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/update_available.png");
 
   x11::click(display_, window, static_cast<int>(barButton.x), static_cast<int>(barButton.y));
@@ -362,11 +366,7 @@ TEST_F(LauncherEndToEnd, PlayHidesTheWindowAndReportsACrash) {
   Window window = waitForWindow(display_, 60);
   ASSERT_NE(window, 0u);
   x11::Picture shot;
-  const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(x11::grab(display_, window, shot));
-  } while (shot.count(84, 199, 92, 3) < 500 && std::chrono::steady_clock::now() < ready);
+  ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
 
   // The main button sits in the bottom right corner: 9 font sizes wide, 2.2 high.
   XWindowAttributes attributes;
@@ -381,11 +381,7 @@ TEST_F(LauncherEndToEnd, PlayHidesTheWindowAndReportsACrash) {
   window = waitForWindow(display_, 30);
   ASSERT_NE(window, 0u) << "the window came back after the game";
 
-  const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(x11::grab(display_, window, shot));
-  } while (shot.count(250, 184, 77, 10) < 40 && std::chrono::steady_clock::now() < shownBy);
+  ASSERT_TRUE(grabUntil(display_, window, shot, 250, 184, 77, 40, 30, 10));
   x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/launcher_after_crash.png");
   EXPECT_GT(shot.count(250, 184, 77, 10), 40) << "the amber error status";
 
