@@ -31,7 +31,7 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libxext-dev
   libxkbcommon-dev libgl-dev libgl1-mesa-dri libxtst-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time curl wget python3 procps
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time curl wget python3 procps zenity
   # disc images for qln_setup's tests and benchmarks
   xorriso genisoimage libarchive-tools p7zip-full
   # fonts embedded in the launcher

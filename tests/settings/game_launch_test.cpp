@@ -218,6 +218,10 @@ TEST(LaunchGame, StartsTheGameInItsFolderWithItsEnvironment) {
 }
 
 TEST(LaunchGame, GameThatCannotStartReportsWhy) {
+  // The failed start shows a warning box; without a display the dialog tools
+  // fail at once and the message goes to standard error instead of waiting here.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   Folder f;
   f.addGame();
   fs::permissions(f.launcher / "ps2EntryRunner", fs::perms::owner_read | fs::perms::owner_write);
