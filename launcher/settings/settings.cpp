@@ -327,17 +327,16 @@ std::string formatSettingsFile(const LauncherSettings& s) {
   return out;
 }
 
-// We do not truncate launcher.ini in place: the new text goes into a temporary
+// We do not truncate the file in place: the new text goes into a temporary
 // file beside it, which is flushed to disk and then renamed over the old one,
 // so a crash or a full disk leaves either the old file or the new one, whole.
-// An existing launcher.ini that we may not write stays untouched, as it would
-// with a plain write. We fall back to writing in place only where the rename
-// cannot work: for something that is not a regular file (a link to /dev/null,
-// say), for a writable launcher.ini in a folder where we cannot create files,
-// and for one owned by someone else, whose owner a rename would change.
-bool saveSettingsTo(const std::filesystem::path& file, const LauncherSettings& settings) {
+// An existing file that we may not write stays untouched, as it would with a
+// plain write. We fall back to writing in place only where the rename cannot
+// work: for something that is not a regular file (a link to /dev/null, say),
+// for a writable file in a folder where we cannot create files, and for one
+// owned by someone else, whose owner a rename would change.
+bool replaceFileText(const std::filesystem::path& file, const std::string& text) {
   const std::filesystem::path target = replacementTarget(file);
-  const std::string text = formatSettingsFile(settings);
 
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -365,6 +364,10 @@ bool saveSettingsTo(const std::filesystem::path& file, const LauncherSettings& s
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
   return ok;
+}
+
+bool saveSettingsTo(const std::filesystem::path& file, const LauncherSettings& settings) {
+  return replaceFileText(file, formatSettingsFile(settings));
 }
 
 void saveSettings(const LauncherSettings& settings) { saveSettingsTo(settingsFile(), settings); }

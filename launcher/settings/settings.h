@@ -82,6 +82,11 @@ std::string formatSettingsFile(const LauncherSettings& settings);
 LauncherSettings loadSettings();
 LauncherSettings loadSettingsFrom(const std::filesystem::path& file);
 
+// Replaces the file's whole text as safely as the folder allows (a temporary
+// file renamed over it); false, with the file untouched, when it may not be
+// written. Shared by launcher.ini and mod.ini.
+bool replaceFileText(const std::filesystem::path& file, const std::string& text);
+
 // Rewrites launcher.ini from the record; failures are silent.
 void saveSettings(const LauncherSettings& settings);
 bool saveSettingsTo(const std::filesystem::path& file, const LauncherSettings& settings);
