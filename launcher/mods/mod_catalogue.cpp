@@ -1,0 +1,191 @@
+// The scan of the mods folder. It runs on the frame loop's thread (at start-up,
+// after each game run and on Refresh), so the file counts walk the trees with
+// readdir and its entry types, asking the file system for a status only for
+// links and for entries whose type the listing does not give.
+#include "mods/mod_catalogue.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <system_error>
+
+#include "mods/mod_ini.h"
+#include "settings/install_layout.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Counting files
+
+bool isDotEntry(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// The listing's type, or the entry's own type (not following a link) when the
+// file system does not give one.
+unsigned char entryType(int dirFd, const dirent* entry) {
+  if (entry->d_type != DT_UNKNOWN) return entry->d_type;
+  struct stat st {};
+  if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+  if (S_ISREG(st.st_mode)) return DT_REG;
+  if (S_ISDIR(st.st_mode)) return DT_DIR;
+  if (S_ISLNK(st.st_mode)) return DT_LNK;
+  return DT_UNKNOWN;
+}
+
+bool linkIsRegularFile(int dirFd, const char* name) {
+  struct stat st {};
+  return ::fstatat(dirFd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+// A subfolder opened without following a link, so a link swapped in after
+// the listing cannot lead the walk elsewhere.
+DIR* openSubfolder(int dirFd, const char* name) {
+  const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) ::close(fd);
+  return dir;
+}
+
+// ---------------------------------------------------------------------------
+// Reading one mod
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// An optionally signed decimal number at the start (text after it ignored, no
+// digits giving 0), held within the 32-bit range.
+int32_t parsePriority(const std::string& value) {
+  size_t i = 0;
+  while (i < value.size() && isBlank(value[i])) ++i;
+  bool negative = false;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
+  int64_t magnitude = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+    magnitude = std::min<int64_t>(magnitude * 10 + (value[i] - '0'), int64_t{INT32_MAX} + 1);
+  }
+  const int64_t number = negative ? -magnitude : magnitude;
+  return static_cast<int32_t>(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
+}
+
+const std::string* findValue(const IniMap& ini, const char* key) {
+  const auto it = ini.find(key);
+  return it == ini.end() ? nullptr : &it->second;
+}
+
+bool isRegularFile(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+ModInfo readMod(const fs::path& folder, const std::string& folderName) {
+  ModInfo mod;
+  mod.path = folder;
+  mod.folderName = folderName;
+  mod.name = folderName;
+
+  const IniMap ini = readModIni(folder / "mod.ini");
+  if (const std::string* v = findValue(ini, "name"); v && !v->empty()) mod.name = *v;
+  if (const std::string* v = findValue(ini, "version")) mod.version = *v;
+  if (const std::string* v = findValue(ini, "author")) mod.author = *v;
+  if (const std::string* v = findValue(ini, "description")) mod.description = *v;
+  if (const std::string* v = findValue(ini, "enabled")) mod.enabled = parseIniBool(*v);
+  if (const std::string* v = findValue(ini, "priority")) mod.priority = parsePriority(*v);
+
+  mod.fileCount = countRegularFiles(folder / "files");
+  mod.textureCount = countRegularFiles(folder / "textures");
+
+  // The code file is named relative to the mod folder; we join the texts rather
+  // than the paths so that a value starting with "/" stays inside it too.
+  const std::string* code = findValue(ini, "code");
+  const std::string codeName = code && !code->empty() ? *code : "mod.dll";
+  mod.hasCode = isRegularFile(folder.string() + "/" + codeName);
+  return mod;
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Public functions
+
+int32_t countRegularFiles(const fs::path& folder) {
+  DIR* root = ::opendir(folder.c_str());  // follows a link to the folder itself
+  if (!root) return 0;
+  std::vector<DIR*> open{root};
+  int32_t count = 0;
+  bool walkFailed = false;
+  while (!open.empty() && !walkFailed && count < kModFileCountCap) {
+    DIR* dir = open.back();
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      walkFailed = errno != 0;
+      ::closedir(dir);
+      open.pop_back();
+      continue;
+    }
+    if (isDotEntry(entry->d_name)) continue;
+    const int dirFd = ::dirfd(dir);
+    switch (entryType(dirFd, entry)) {
+      case DT_REG:
+        ++count;
+        break;
+      case DT_LNK:
+        if (linkIsRegularFile(dirFd, entry->d_name)) ++count;
+        break;
+      case DT_DIR:
+        if (DIR* sub = openSubfolder(dirFd, entry->d_name)) open.push_back(sub);
+        else walkFailed = true;
+        break;
+      default:
+        break;
+    }
+  }
+  for (DIR* dir : open) ::closedir(dir);
+  return count;
+}
+
+std::vector<ModInfo> scanMods() { return scanModsIn(modsFolder()); }
+
+std::vector<ModInfo> scanModsIn(const fs::path& modsFolder) {
+  std::vector<ModInfo> mods;
+  std::error_code ec;
+  fs::directory_iterator it(modsFolder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '_' || name[0] == '.') continue;
+    std::error_code typeEc;
+    if (!it->is_directory(typeEc)) continue;  // a link is followed
+    mods.push_back(readMod(it->path(), name));
+  }
+  std::sort(mods.begin(), mods.end(), modNameLess);
+  return mods;
+}
+
+bool modNameLess(const ModInfo& a, const ModInfo& b) {
+  const size_t common = std::min(a.name.size(), b.name.size());
+  for (size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(lowerAscii(a.name[i]));
+    const auto y = static_cast<unsigned char>(lowerAscii(b.name[i]));
+    if (x != y) return x < y;
+  }
+  return a.name.size() < b.name.size();
+}
+
+std::string modSummaryLine(const ModInfo& mod) {
+  std::string line = mod.hasCode ? "Code mod (F2 in game), " : "";
+  line += std::to_string(mod.fileCount) + (mod.fileCount == 1 ? " file, " : " files, ");
+  line += std::to_string(mod.textureCount) + (mod.textureCount == 1 ? " texture" : " textures");
+  line += "  -  mods/" + mod.folderName;
+  return line;
+}

@@ -1,0 +1,34 @@
+// The mod scan on a worker thread. Listing a mods folder with 100,000 files
+// takes tens of milliseconds of directory reading on an ordinary disk, longer
+// than a frame, so the frame loop starts the scan and picks the finished
+// catalogue up on a later frame; the catalogue itself is the same.
+//
+// Synchronisation: the worker owns nothing but its own result, which reaches
+// the frame loop through the future. Only the frame loop touches the record.
+#pragma once
+
+#include <filesystem>
+#include <future>
+#include <vector>
+
+#include "mods/mod_info.h"
+
+struct ModScanner {
+  std::future<std::vector<ModInfo>> running;  // valid while a scan runs or waits to be taken
+  std::filesystem::path folder;               // what the running scan lists
+  bool again = false;                         // its result is out of date: scan once more
+};
+
+// Starts a scan of the folder. While one runs, its result will be dropped and
+// the folder scanned again, so what the player sees is never older than the
+// moment of the request.
+void startModScan(ModScanner& scanner, const std::filesystem::path& modsFolder);
+
+// A mod.ini was just written: a scan in flight may have read the old text.
+void noteModEdit(ModScanner& scanner);
+
+// Once per frame: when a scan has finished and is not out of date, moves its
+// catalogue into `list` and returns true. Never waits.
+bool takeModScan(ModScanner& scanner, std::vector<ModInfo>& list);
+
+bool modScanRunning(const ModScanner& scanner);
