@@ -7,6 +7,7 @@
 
 #include "build_update/update_download.h"
 #include "core/icons.h"
+#include "mods/mod_scan.h"
 #include "pages/game_executable.h"
 #include "settings/game_launch.h"
 #include "settings/install_layout.h"
@@ -124,6 +125,8 @@ void finishGameRun(LauncherState& state, int32_t exitCode) {
   state.statusText.clear();
   state.gameFailed = state.statusIsError = exitCode != 0;
   if (state.gameFailed) state.statusText = gameExitMessage(exitCode);
+  // Mods may have been added or edited while the game ran.
+  startModScan(state.modScan, modsFolder());
   state.focusRequest = true;
 }
 

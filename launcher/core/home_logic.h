@@ -49,8 +49,9 @@ float downloadFraction(uint64_t expectedSize, const std::filesystem::path& targe
 // "The game stopped with an error (exit code 0x%X). run_log.txt has the details."
 std::string gameExitMessage(int32_t exitCode);
 
-// The game has ended with exitCode: the status tells a failure, the main
-// button gets the focus back. The caller has released the handle.
+// The game has ended with exitCode: the status tells a failure, the mods are
+// scanned again, the main button gets the focus back. The caller has released
+// the handle.
 void finishGameRun(LauncherState& state, int32_t exitCode);
 
 // Start-up: the elf setting when it names an existing ELF file, else the

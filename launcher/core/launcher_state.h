@@ -8,6 +8,7 @@
 
 #include "build_update/build_run.h"
 #include "mods/mod_info.h"
+#include "mods/mod_scan.h"
 #include "settings/settings.h"
 
 struct ChildProcess;
@@ -17,6 +18,7 @@ struct LauncherState {
   LauncherSettings settings;
 
   std::vector<ModInfo> modList;              // active when `enabled`
+  ModScanner modScan;                        // replaces modList when a scan finishes
   std::filesystem::path gameExecutable;      // empty when none was found
   ChildProcess* gameProcess = nullptr;       // the running game
 

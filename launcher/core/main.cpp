@@ -20,6 +20,7 @@
 #include "core/ui.h"
 #include "core/ui_input.h"
 #include "imgui.h"
+#include "mods/mod_scan.h"
 #include "process/child_process.h"
 #include "raylib.h"
 #include "settings/install_layout.h"
@@ -88,6 +89,7 @@ void loadSettingsAndGame(LauncherState& state) {
     saveSettings(state.settings);
   }
   resolveGameExecutable(state);
+  startModScan(state.modScan, modsFolder());
 }
 
 // The installed version is the first line of version.txt; without one there is
@@ -169,6 +171,7 @@ int main() {
     if (watchGame(state)) continue;
     if (state.build.process) pollGameBuild(state, GetTime());
     handOffUpdate(state, info);
+    takeModScan(state.modScan, state.modList);
     takeDroppedFiles(state);
     drawFrame(state, info, bench);
     bench.frameDone();

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "core/icons.h"
+#include "mods/mod_catalogue.h"
 #include "settings/settings.h"
 
 namespace {
@@ -192,6 +195,25 @@ TEST(HomeLogic, ChosenElfIsUsedWhenItIsAnElfFile) {
   EXPECT_TRUE(state.statusText.empty());
   std::remove(elf.c_str());
   rmdir(dir);
+}
+
+// After a game run the mods folder is listed again (on the scan thread): an
+// entry that is no longer there goes away.
+TEST(HomeLogic, FinishedGameRunRescansTheMods) {
+  LauncherState state;
+  state.modList.resize(1);
+  state.modList[0].folderName = "removed while the game ran";
+  state.focusRequest = false;
+  finishGameRun(state, 0);
+  EXPECT_TRUE(state.focusRequest);
+  EXPECT_FALSE(state.gameFailed);
+  ASSERT_TRUE(modScanRunning(state.modScan));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!takeModScan(state.modScan, state.modList) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(state.modList.size(), scanMods().size());
+  for (const ModInfo& mod : state.modList) EXPECT_NE(mod.folderName, "removed while the game ran");
 }
 
 }  // namespace
