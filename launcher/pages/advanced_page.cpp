@@ -1,5 +1,156 @@
-// The Advanced page. Its rows are not built yet, so the page is empty.
-#include "core/launcher_state.h"
-#include "pages/pages.h"
+// The Advanced page: the game executable in use (Browse, Find automatically),
+// the build or update button, the community link, the troubleshooting folders,
+// the experimental 60 FPS patch and "Restore default settings". Controls that
+// need a desktop (file dialog, folders) are left out in Game Mode.
+#include <cstring>
+#include <string>
 
-void drawAdvancedPage(LauncherState&) {}
+#include "build_update/update_info.h"
+#include "core/icons.h"
+#include "core/launcher_state.h"
+#include "core/ui.h"
+#include "imgui.h"
+#include "pages/advanced_options.h"
+#include "pages/game_executable.h"
+#include "pages/page_rows.h"
+#include "pages/pages.h"
+#include "process/desktop.h"
+#include "settings/install_layout.h"
+
+namespace {
+
+constexpr const char* kNotElf =
+    "That is not the game executable: choose SLES_246.80 from the extracted disc, not the disc image.";
+
+// ---------------------------------------------------------------------------
+// Game files
+
+// A file picked with Browse: only an ELF file becomes the game executable.
+void useChosenFile(LauncherState& state, const std::string& chosen) {
+  if (chosen.empty()) return;  // cancelled, or no file dialog on this desktop
+  if (!isElfFile(chosen)) {
+    state.statusText = kNotElf;
+    state.statusIsError = true;
+    return;
+  }
+  state.gameExecutable = chosen;
+  state.settings.elf = chosen;
+  state.statusText.clear();
+  state.statusIsError = false;
+}
+
+// The read-only field shows the path in a 1024-byte buffer; a longer path is
+// cut there rather than overrun it.
+void executableField(const LauncherState& state, float width) {
+  char buffer[1024] = {};
+  const std::string shown = state.gameExecutable.empty() ? "(not found)" : state.gameExecutable.string();
+  std::strncpy(buffer, shown.c_str(), sizeof buffer - 1);
+  ImGui::SetNextItemWidth(width);
+  ImGui::InputText("##elf", buffer, sizeof buffer, ImGuiInputTextFlags_ReadOnly);
+}
+
+void drawExecutableRow(LauncherState& state) {
+  const float fs = ImGui::GetFontSize();
+  ui::settingRow("Game executable");
+  const float available = ImGui::GetContentRegionAvail().x;
+  if (state.gameMode) {
+    executableField(state, available);
+    ui::helpText("SLES_246.80 from the extracted game disc, found next to the launcher. Pick another copy from "
+                 "Desktop Mode.");
+  } else {
+    const float width = available - 6 * fs < 22 * fs ? available - 6 * fs : 22 * fs;
+    executableField(state, width > fs ? width : fs);
+    ImGui::SameLine();
+    if (ImGui::Button("Browse...")) {
+      useChosenFile(state, chooseFile("Choose the game executable (SLES_246.80) from the extracted disc"));
+    }
+    ui::helpText("SLES_246.80 from the extracted game disc. Found automatically when the disc is extracted next "
+                 "to the launcher.");
+  }
+  if (state.settings.elf.empty()) return;
+  ImGui::SetCursorPosX(ui::valueColumn());
+  if (ImGui::SmallButton("Find automatically")) {
+    state.settings.elf.clear();
+    state.gameExecutable = findGameExecutable();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Game build
+
+void drawGameBuildSection(LauncherState& state) {
+  if (!buildScriptPresent()) return;
+  UpdateInfo& info = updateInfo();
+  const UpdateState update = info.load();
+  // The version text is written before the state that makes us read it.
+  const GameBuildButton button = gameBuildButton(update, update == UpdateState::Available ? info.latestVersion : "",
+                                                 gameIsBuilt(), gameNeedsRebuild());
+  ui::sectionHeader("Game build");
+  ui::settingRow("Game");
+  ImGui::BeginDisabled(state.build.process != nullptr || info.busy());
+  if (ImGui::Button(button.label.c_str())) {
+    if (button.opensUpdate) info.updateDialogRequest = true;
+    else state.buildDialogRequest = true;
+  }
+  ImGui::EndDisabled();
+  ui::helpText(button.help);
+}
+
+// ---------------------------------------------------------------------------
+// Community, troubleshooting, experimental
+
+void drawCommunitySection() {
+  ui::sectionHeader("Community");
+  ui::settingRow("Discord");
+  if (ImGui::Button(iconLabel(kIconComments, "Join the Quillon Discord").c_str())) openWithDesktop(kCommunityUrl);
+  ui::helpText("News, help, and co-op partners.");
+}
+
+void drawFolderButtons(const LauncherState& state) {
+  ui::settingRow("Folders");
+  ImGui::PushID("Folders");
+  const bool haveGame = !state.gameExecutable.empty();
+  if (ImGui::Button(iconLabel(kIconFileLines, "run_log.txt").c_str()) && haveGame) {
+    openWithDesktop(gameLogOf(state.gameExecutable).string());
+  }
+  ImGui::SameLine();
+  if (ImGui::Button(iconLabel(kIconFolderOpen, "Memory card").c_str()) && haveGame) {
+    openWithDesktop(memoryCardFolderOf(state.gameExecutable).string());
+  }
+  ImGui::SameLine();
+  if (ImGui::Button(iconLabel(kIconFolderOpen, "Launcher folder").c_str())) {
+    openWithDesktop(launcherFolder().string());
+  }
+  ImGui::PopID();
+  ImGui::Spacing();
+}
+
+void drawTroubleshootingSection(LauncherState& state) {
+  if (state.gameMode) return;
+  ui::sectionHeader("Troubleshooting");
+  checkboxRow("Console", "Show the game's console window", state.settings.show_console,
+              "Its output is always saved to run_log.txt.");
+  drawFolderButtons(state);
+}
+
+void drawExperimentalSection(LauncherSettings& s) {
+  ui::sectionHeader(iconLabel(kIconFlask, "Experimental").c_str());
+  checkboxRow("60 FPS patch", "Run the game at 60 FPS where your PC keeps up", s.fps60,
+              "Drops to 30 in heavy scenes instead of slowing down. Not playable yet: some animations run at "
+              "double speed at 60. Use frame generation for smooth play.");
+  ImGui::Spacing();
+}
+
+}  // namespace
+
+void drawAdvancedPage(LauncherState& state) {
+  ui::sectionHeader("Game files");
+  drawExecutableRow(state);
+  drawGameBuildSection(state);
+  drawCommunitySection();
+  drawTroubleshootingSection(state);
+  drawExperimentalSection(state.settings);
+  ImGui::SetCursorPosX(ui::valueColumn());
+  // Nothing is written here: launcher.ini gets the defaults at the next launch or exit.
+  if (ImGui::Button("Restore default settings")) restoreDefaultSettings(state.settings);
+}

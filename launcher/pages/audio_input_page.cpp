@@ -1,5 +1,35 @@
-// The Audio & Input page. Its rows are not built yet, so the page is empty.
+// The Audio & Input page: sound and volume, the button icons the game shows,
+// rumble and Steam Input.
 #include "core/launcher_state.h"
+#include "core/ui.h"
+#include "imgui.h"
+#include "pages/page_rows.h"
 #include "pages/pages.h"
 
-void drawAudioInputPage(LauncherState&) {}
+namespace {
+
+// The slider clamps typed values too (AlwaysClamp): 150 typed stores 100.
+void drawAudioRows(LauncherSettings& s) {
+  ui::sectionHeader("Audio");
+  checkboxRow("Sound", "Play sound", s.audio, nullptr);
+  ui::settingRow("Volume");
+  ImGui::BeginDisabled(!s.audio);
+  ImGui::SliderInt("##volume", &s.volume, 0, 100, "%d%%", ImGuiSliderFlags_AlwaysClamp);
+  ImGui::EndDisabled();
+  ui::helpText("The game mixes very loud, like a real PS2; 50% is a comfortable start.");
+}
+
+void drawControlRows(LauncherSettings& s) {
+  ui::sectionHeader("Controls");
+  optionRow("Button icons", kGlyphsOptions, s.glyphs, "Which buttons the game shows in its hints.");
+  checkboxRow("Vibration", "Controller rumble", s.rumble, nullptr);
+  checkboxRow("Steam Input", "Use Steam's virtual controller", s.steam_input,
+              "Leave off unless you set up a Steam Input layout; off reads your controller directly.");
+}
+
+}  // namespace
+
+void drawAudioInputPage(LauncherState& state) {
+  drawAudioRows(state.settings);
+  drawControlRows(state.settings);
+}

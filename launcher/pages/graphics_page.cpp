@@ -1,5 +1,44 @@
-// The Graphics page. Its rows are not built yet, so the page is empty.
+// The Graphics page: the renderer, frame generation and VSync, HD textures
+// (GPU renderer only) and the title logo.
 #include "core/launcher_state.h"
+#include "core/ui.h"
+#include "imgui.h"
+#include "pages/page_rows.h"
 #include "pages/pages.h"
 
-void drawGraphicsPage(LauncherState&) {}
+namespace {
+
+void drawRendererRow(LauncherSettings& s) {
+  ui::sectionHeader("Renderer");
+  optionRow("Renderer", kRendererOptions, s.renderer,
+            "The GPU renderer is faster on every PC tested and allows higher resolutions. The CPU renderer is "
+            "pixel-exact but needs a fast many-core processor.");
+}
+
+void drawSmoothnessRows(LauncherSettings& s) {
+  ui::sectionHeader("Smoothness");
+  checkboxRow("Frame generation", "Show the game's 30 FPS at ~60 FPS", s.framegen,
+              "Adds in-between frames. Needs at least 2 processor threads.");
+  checkboxRow("VSync", "Sync to the monitor", s.vsync, "Recommended. Off uses a 60 FPS timer instead (may tear).");
+}
+
+// The HD texture row is greyed with the CPU renderer but keeps its value, so
+// it comes back unchanged with the GPU renderer.
+void drawTextureRows(LauncherSettings& s) {
+  ui::sectionHeader("Textures");
+  const bool cpu = s.renderer == kRendererCpu;
+  ImGui::BeginDisabled(cpu);
+  checkboxRow("HD textures", "Use high-resolution texture packs", s.hd_textures,
+              cpu ? "GPU renderer only." : "Sharper button icons and logo, and HD pictures from mods.");
+  ImGui::EndDisabled();
+  checkboxRow("Title logo", "Quillon title logo", s.branding,
+              "The title-screen logo with the QUILL ribbon. Off shows the original.");
+}
+
+}  // namespace
+
+void drawGraphicsPage(LauncherState& state) {
+  drawRendererRow(state.settings);
+  drawSmoothnessRows(state.settings);
+  drawTextureRows(state.settings);
+}

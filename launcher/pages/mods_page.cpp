@@ -1,5 +1,148 @@
-// The Mods page. Its rows are not built yet, so the page is empty.
-#include "core/launcher_state.h"
-#include "pages/pages.h"
+// The Mods page: the "Load mods" switch, the mods folder and its README, and
+// one table row per mod with its on/off box and priority, both written into
+// the mod's own mod.ini on the frame they change. Everything a mod folder or
+// mod.ini says is outside text: drawn unformatted, never as a format string.
+#include <string>
 
-void drawModsPage(LauncherState&) {}
+#include "core/icons.h"
+#include "core/launcher_state.h"
+#include "core/ui.h"
+#include "imgui.h"
+#include "mods/mod_catalogue.h"
+#include "mods/mod_ini.h"
+#include "mods/mod_scan.h"
+#include "mods/mods_folder.h"
+#include "pages/page_rows.h"
+#include "pages/pages.h"
+#include "process/desktop.h"
+#include "settings/install_layout.h"
+
+namespace {
+
+void dimmedText(const std::string& text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopStyleColor();
+}
+
+void greyWrappedText(const std::string& text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::kMutedGrey);
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+}
+
+// ---------------------------------------------------------------------------
+// Top rows
+
+void drawLoadModsRow(LauncherState& state) {
+  ImGui::Spacing();
+  ImGui::Checkbox("Load mods", &state.settings.mods);
+  ImGui::SameLine();
+  dimmedText(state.settings.mods ? "Enabled mods below are loaded when the game starts."
+                                 : "The game starts without any mods.");
+  ImGui::Spacing();
+}
+
+void drawFolderButtons(LauncherState& state) {
+  const std::filesystem::path folder = modsFolder();
+  if (!state.gameMode) {
+    if (ImGui::Button(iconLabel(kIconFolderOpen, "Open mods folder").c_str())) {
+      prepareModsFolder(folder);
+      openWithDesktop(folder.string());
+    }
+    ImGui::SameLine();
+  }
+  if (ImGui::Button(iconLabel(kIconRotate, "Refresh").c_str())) startModScan(state.modScan, folder);
+  ImGui::SameLine();
+  if (state.gameMode) {
+    ImGui::AlignTextToFramePadding();
+    dimmedText("Add mods from Desktop Mode, in " + folder.string());
+  } else if (ImGui::Button(iconLabel(kIconFileLines, "How to make a mod").c_str())) {
+    prepareModsFolder(folder);
+    openWithDesktop((folder / "README.txt").string());
+  }
+  ImGui::Spacing();
+}
+
+// ---------------------------------------------------------------------------
+// The list
+
+void drawEmptyNotice() {
+  ImGui::BeginChild("empty", ImVec2(0, 6 * ImGui::GetFontSize()), ImGuiChildFlags_Borders);
+  ImGui::Spacing();
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted("No mods installed yet.");
+  ImGui::PopTextWrapPos();
+  greyWrappedText("Put each mod in its own folder inside the mods folder, then press Refresh. A mod folder holds "
+                  "files/ (disc files to replace), textures/ and an optional mod.ini.");
+  ImGui::EndChild();
+}
+
+void drawModCell(const ModInfo& mod) {
+  ImGui::TextUnformatted(mod.name.data(), mod.name.data() + mod.name.size());
+  if (!mod.version.empty()) {
+    ImGui::SameLine();
+    dimmedText("v" + mod.version);
+  }
+  if (!mod.author.empty()) {
+    ImGui::SameLine();
+    dimmedText("by " + mod.author);
+  }
+  if (!mod.description.empty()) greyWrappedText(mod.description);
+  greyWrappedText(modSummaryLine(mod));
+}
+
+void drawModRow(ModInfo& mod, ModScanner& scanner, bool gameMode) {
+  ImGui::PushID(mod.folderName.data(), mod.folderName.data() + mod.folderName.size());
+  ImGui::TableNextRow();
+  ImGui::TableNextColumn();
+  if (ImGui::Checkbox("##on", &mod.enabled)) {
+    writeModEnabled(mod.path, mod.enabled);
+    noteModEdit(scanner);
+  }
+  ImGui::TableNextColumn();
+  drawModCell(mod);
+  ImGui::TableNextColumn();
+  ImGui::SetNextItemWidth(-FLT_MIN);
+  if (ImGui::InputInt("##pri", &mod.priority, 1, 10)) {
+    writeModPriority(mod.path, mod.priority);
+    noteModEdit(scanner);
+  }
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) {
+    ImGui::SetTooltip("%s", "Higher loads later and wins when two mods replace the same file.");
+  }
+  if (!gameMode) {
+    ImGui::TableNextColumn();
+    if (ImGui::Button(kIconFolderOpen)) openWithDesktop(mod.path.string());
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", "Open this mod's folder");
+  }
+  ImGui::PopID();
+}
+
+void drawModTable(LauncherState& state) {
+  const float fs = ImGui::GetFontSize();
+  const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_PadOuterX |
+                                ImGuiTableFlags_ScrollY;
+  if (!ImGui::BeginTable("mods", state.gameMode ? 3 : 4, flags)) return;
+  ImGui::TableSetupScrollFreeze(0, 1);
+  ImGui::TableSetupColumn("On", ImGuiTableColumnFlags_WidthFixed, 2.2f * fs);
+  ImGui::TableSetupColumn("Mod", ImGuiTableColumnFlags_WidthStretch);
+  ImGui::TableSetupColumn("Priority", ImGuiTableColumnFlags_WidthFixed, 6.5f * fs);
+  if (!state.gameMode) ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, 2.4f * fs);
+  ImGui::TableHeadersRow();
+  for (ModInfo& mod : state.modList) drawModRow(mod, state.modScan, state.gameMode);
+  ImGui::EndTable();
+}
+
+}  // namespace
+
+void drawModsPage(LauncherState& state) {
+  drawLoadModsRow(state);
+  drawFolderButtons(state);
+  ImGui::BeginDisabled(!state.settings.mods);
+  if (state.modList.empty()) drawEmptyNotice();
+  else drawModTable(state);
+  ImGui::EndDisabled();
+}

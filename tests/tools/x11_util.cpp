@@ -121,6 +121,21 @@ void click(Display* display, Window window, int x, int y) {
   XFlush(display);
 }
 
+void scroll(Display* display, Window window, int x, int y, int notches) {
+  Window child = 0;
+  int rootX = 0, rootY = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+  XFlush(display);
+  const unsigned button = notches > 0 ? 5 : 4;
+  for (int i = 0; i < (notches > 0 ? notches : -notches); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XFlush(display);
+  }
+}
+
 TestDisplay::TestDisplay(int width, int height) {
   if (const char* current = std::getenv("DISPLAY"); current && *current) {
     if (Display* d = XOpenDisplay(current)) {

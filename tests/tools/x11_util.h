@@ -25,6 +25,9 @@ bool writePng(const Picture& picture, const std::string& path);
 void sendCloseRequest(Display* display, Window window);
 // Moves the pointer to (x, y) of the window and clicks the left button (XTest).
 void click(Display* display, Window window, int x, int y);
+// Moves the pointer to (x, y) of the window and turns the mouse wheel by
+// `notches`: positive scrolls down, negative up (XTest buttons 5 and 4).
+void scroll(Display* display, Window window, int x, int y, int notches);
 
 // An X server for the tests: the current DISPLAY when one can be opened, else
 // a private Xvfb started with the given screen size and stopped on destruction.

@@ -1,0 +1,20 @@
+// The Advanced page's choice of build button.
+#include "pages/advanced_options.h"
+
+#include "core/icons.h"
+
+GameBuildButton gameBuildButton(UpdateState update, const std::string& latestVersion, bool gameBuilt,
+                                bool needsRebuild) {
+  GameBuildButton button;
+  if (update == UpdateState::Available) {
+    button.label = std::string(kIconDownload) + "  Update to " + latestVersion;
+    button.help = "A new Quillon is out. Its setup updates Quillon and rebuilds the game.";
+    button.opensUpdate = true;
+    return button;
+  }
+  button.help = "Built on this PC from your disc. A rebuild only compiles what changed, after an Quillon update.";
+  if (!gameBuilt) button.label = std::string(kIconHammer) + "  Build the game";
+  else if (needsRebuild) button.label = std::string(kIconHammer) + "  Rebuild the game (updated)";
+  else button.label = std::string(kIconHammer) + "  Rebuild the game";
+  return button;
+}

@@ -1,0 +1,41 @@
+// Rows shared by the settings pages.
+#include "pages/page_rows.h"
+
+#include "core/ui.h"
+#include "imgui.h"
+#include "settings/settings.h"
+
+namespace {
+
+// A combo over the table's labels. An index outside the table (a record edited
+// by hand) shows an empty preview rather than reading past the table.
+void optionCombo(const OptionTable& table, int32_t& index) {
+  const bool valid = index >= 0 && index < table.size();
+  if (!ImGui::BeginCombo("##v", valid ? table.labels[index] : "")) return;
+  for (int i = 0; i < table.size(); ++i) {
+    const bool selected = i == index;
+    if (ImGui::Selectable(table.labels[i], selected)) index = i;
+    if (selected) ImGui::SetItemDefaultFocus();
+  }
+  ImGui::EndCombo();
+}
+
+}  // namespace
+
+void optionRow(const char* label, const OptionTable& table, int32_t& index, const char* help) {
+  ui::settingRow(label);
+  ImGui::PushID(label);
+  optionCombo(table, index);
+  ImGui::PopID();
+  if (help) ui::helpText(help);
+}
+
+void checkboxRow(const char* label, const char* text, bool& value, const char* help) {
+  ui::settingRow(label);
+  ImGui::PushID(label);
+  ImGui::Checkbox(text, &value);
+  ImGui::PopID();
+  if (help) ui::helpText(help);
+}
+
+std::string iconLabel(const char* icon, const char* text) { return std::string(icon) + "  " + text; }

@@ -1,0 +1,18 @@
+// Rows shared by the settings pages, on top of ui::settingRow: a combo over an
+// option table and a checkbox, each bound to a settings field, each row in its
+// own ID scope so that two rows may both use "##v".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct OptionTable;
+
+// Label, "##v" combo over the table's labels, optional help text (null: none).
+void optionRow(const char* label, const OptionTable& table, int32_t& index, const char* help);
+
+// Label, checkbox with its own text, optional help text (null: none).
+void checkboxRow(const char* label, const char* text, bool& value, const char* help);
+
+// An icon, two spaces and the text, as every icon label is written.
+std::string iconLabel(const char* icon, const char* text);

@@ -1,0 +1,229 @@
+// The Mods page in real frames of the home screen: the table over mod folders
+// built by each test, clicks and typing that rewrite mod.ini on the spot, the
+// "Load mods" switch, Game Mode, and the mods folder beside this test program
+// (its launcher folder, shared with no other test program) for the folder
+// buttons and Refresh. Odd and hostile mod.ini files must leave the page working.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/icons.h"
+#include "desktop_fakes.h"
+#include "mods/mod_catalogue.h"
+#include "mods/mod_ini.h"
+#include "mods/mods_folder.h"
+#include "page_ui_support.h"
+#include "settings/install_layout.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace page_ui;
+using testing_support::readFile;
+using testing_support::TempFolder;
+using testing_support::writeFile;
+
+const std::string kOpenModsFolder = std::string(kIconFolderOpen) + "  Open mods folder";
+const std::string kRefresh = std::string(kIconRotate) + "  Refresh";
+const std::string kHowTo = std::string(kIconFileLines) + "  How to make a mod";
+
+// Three mods: Lanterns (one file, no textures), a code mod whose folder name
+// holds printf directives, and one switched off.
+void makeSampleMods(const fs::path& mods) {
+  writeFile(mods / "Lanterns" / "mod.ini",
+            "; my mod\nname = Lanterns\nversion = 1.2\nauthor = Ada\ndescription = Warm light at night.\n"
+            "Enabled = true\n");
+  writeFile(mods / "Lanterns" / "files" / "DATA" / "LANTERN.BIN", "x");
+  writeFile(mods / "%s%n Code" / "mod.dll", "code");
+  writeFile(mods / "%s%n Code" / "files" / "A.BIN", "x");
+  writeFile(mods / "%s%n Code" / "files" / "deep" / "B.BIN", "x");
+  writeFile(mods / "%s%n Code" / "textures" / "t.png", "x");
+  writeFile(mods / "Off" / "mod.ini", "enabled = off\npriority = 3\n");
+}
+
+struct ModsUi : PageUi {
+  ModsUi() : PageUi(kModsTab) {}
+  void load(const fs::path& mods) {
+    state.modList = scanModsIn(mods);
+    frame();
+  }
+};
+
+TEST(ModsPage, TableShowsTheCatalogue) {
+  TempFolder dir;
+  makeSampleMods(dir / "mods");
+  ModsUi ui;
+  ui.load(dir / "mods");
+  ASSERT_EQ(ui.state.modList.size(), 3u);
+
+  EXPECT_TRUE(ui.shows("Enabled mods below are loaded when the game starts."));
+  for (const char* header : {"On", "Mod", "Priority"}) EXPECT_TRUE(ui.shows(header)) << header;
+  EXPECT_TRUE(ui.shows("Lanterns v1.2 by Ada"));
+  EXPECT_TRUE(ui.shows("Warm light at night."));
+  EXPECT_TRUE(ui.shows("1 file, 0 textures  -  mods/Lanterns"));
+  EXPECT_TRUE(ui.shows("Code mod (F2 in game), 2 files, 1 texture  -  mods/%s%n Code"));
+  EXPECT_TRUE(ui.shows("0 files, 0 textures  -  mods/Off"));
+
+  const std::vector<ui_hooks::Item> boxes = ui.findAll("##on");
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_TRUE(boxes[0].checked);   // %s%n Code
+  EXPECT_TRUE(boxes[1].checked);   // Lanterns
+  EXPECT_FALSE(boxes[2].checked);  // Off
+  EXPECT_EQ(ui.findAll("##pri").size(), 3u);
+  EXPECT_EQ(ui.findAll(kIconFolderOpen).size(), 3u) << "one folder button per mod";
+  EXPECT_TRUE(ui.shows("GPU  -  3x  -  windowed  -  2 mods")) << "the ready line counts the active mods";
+}
+
+TEST(ModsPage, OnBoxAndPriorityRewriteModIniAtOnce) {
+  TempFolder dir;
+  makeSampleMods(dir / "mods");
+  const fs::path lanterns = dir / "mods" / "Lanterns" / "mod.ini";
+  ModsUi ui;
+  ui.load(dir / "mods");
+
+  ASSERT_TRUE(ui.click(ui.findAll("##on")[1]));
+  EXPECT_FALSE(ui.state.modList[1].enabled);
+  EXPECT_EQ(readFile(lanterns), "; my mod\nname = Lanterns\nversion = 1.2\nauthor = Ada\n"
+                                "description = Warm light at night.\nenabled = false\n");
+
+  // Every change of the typed number is written.
+  ASSERT_TRUE(ui.click(ui.findAll("##pri")[1]));  // its text comes selected
+  ui.type("4");
+  EXPECT_EQ(ui.state.modList[1].priority, 4);
+  EXPECT_NE(readFile(lanterns).find("\npriority = 4\n"), std::string::npos);
+  ui.type("2");
+  EXPECT_NE(readFile(lanterns).find("\npriority = 42\n"), std::string::npos);
+  ui.pressKey(ImGuiKey_Enter);
+  ASSERT_TRUE(ui.click(ui.findAll("+")[1]));
+  EXPECT_EQ(ui.state.modList[1].priority, 43);
+  EXPECT_NE(readFile(lanterns).find("\npriority = 43\n"), std::string::npos);
+
+  // The order stays: it depends on names only.
+  EXPECT_EQ(ui.state.modList[1].folderName, "Lanterns");
+  // A mod without mod.ini gets one with the single line.
+  ASSERT_TRUE(ui.click(ui.findAll("##on")[0]));
+  EXPECT_EQ(readFile(dir / "mods" / "%s%n Code" / "mod.ini"), "enabled = false\n");
+
+  ASSERT_TRUE(ui.hover("##pri", 40));
+  EXPECT_TRUE(ui.shows("Higher loads later and wins when two mods replace the same file."));
+}
+
+TEST(ModsPage, LoadModsOffGreysTheListButNotTheButtons) {
+  TempFolder dir;
+  makeSampleMods(dir / "mods");
+  const std::string before = readFile(dir / "mods" / "Lanterns" / "mod.ini");
+  ModsUi ui;
+  ui.load(dir / "mods");
+  ASSERT_TRUE(ui.click("Load mods"));
+  ui.frame();
+  EXPECT_FALSE(ui.state.settings.mods);
+  EXPECT_TRUE(ui.shows("The game starts without any mods."));
+  EXPECT_TRUE(ui.find("##on")->disabled);
+  EXPECT_TRUE(ui.find("##pri")->disabled);
+  EXPECT_TRUE(ui.find(kIconFolderOpen)->disabled);
+  for (const std::string& label : {kRefresh, kOpenModsFolder, kHowTo}) {
+    ASSERT_NE(ui.find(label), nullptr) << label;
+    EXPECT_FALSE(ui.find(label)->disabled) << label;
+  }
+  ui.click(ui.findAll("##on")[1]);
+  EXPECT_TRUE(ui.state.modList[1].enabled);
+  EXPECT_EQ(readFile(dir / "mods" / "Lanterns" / "mod.ini"), before);
+  EXPECT_TRUE(ui.shows("GPU  -  3x  -  windowed")) << "no mods in the ready line";
+  EXPECT_FALSE(ui.shows("2 mods"));
+}
+
+TEST(ModsPage, EmptyCatalogueShowsTheNotice) {
+  ModsUi ui;
+  EXPECT_TRUE(ui.shows("No mods installed yet."));
+  EXPECT_TRUE(ui.shows("Put each mod in its own folder inside the mods folder, then press Refresh."));
+  EXPECT_EQ(ui.find("##on"), nullptr);
+  EXPECT_FALSE(ui.shows("Priority"));
+}
+
+TEST(ModsPage, GameModeLeavesOutTheDesktopButtons) {
+  TempFolder dir;
+  makeSampleMods(dir / "mods");
+  ModsUi ui;
+  ui.state.gameMode = true;
+  ui.load(dir / "mods");
+  EXPECT_EQ(ui.find(kOpenModsFolder), nullptr);
+  EXPECT_EQ(ui.find(kHowTo), nullptr);
+  EXPECT_EQ(ui.find(kIconFolderOpen), nullptr) << "three columns: no folder buttons";
+  EXPECT_NE(ui.find(kRefresh), nullptr);
+  EXPECT_TRUE(ui.shows("Add mods from Desktop Mode, in " + modsFolder().string()));
+  EXPECT_EQ(ui.findAll("##on").size(), 3u);
+}
+
+// The real mods folder beside this program: created with our README by the
+// folder buttons, listed again by Refresh (also with "Load mods" off).
+TEST(ModsPage, FolderButtonsAndRefresh) {
+  const fs::path mods = modsFolder();
+  struct Cleanup {
+    fs::path folder;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } cleanup{mods};
+  std::error_code ec;
+  fs::remove_all(mods, ec);
+  DesktopFakes desktop;
+  ModsUi ui;
+
+  ASSERT_TRUE(ui.click(kOpenModsFolder));
+  EXPECT_TRUE(fs::is_directory(mods));
+  EXPECT_EQ(readFile(mods / "README.txt"), std::string(modsReadmeText()));
+  EXPECT_EQ(desktop.opened(1), std::vector<std::string>{mods.string()});
+
+  writeFile(mods / "New Mod" / "mod.ini", "name = Brand New\n");
+  ASSERT_TRUE(ui.click(kRefresh));
+  ASSERT_TRUE(ui.waitForModScan());
+  ASSERT_EQ(ui.state.modList.size(), 1u) << "README.txt is no mod";
+  EXPECT_EQ(ui.state.modList[0].name, "Brand New");
+  EXPECT_TRUE(ui.shows("Brand New"));
+
+  ui.state.settings.mods = false;
+  writeFile(mods / "Another" / "files" / "X.BIN", "x");
+  ASSERT_TRUE(ui.click(kRefresh));
+  ASSERT_TRUE(ui.waitForModScan());
+  EXPECT_EQ(ui.state.modList.size(), 2u);
+
+  // A README the player changed is theirs to keep.
+  writeFile(mods / "README.txt", "my notes");
+  ASSERT_TRUE(ui.click(kHowTo));
+  EXPECT_EQ(readFile(mods / "README.txt"), "my notes");
+  EXPECT_EQ(desktop.opened(2).back(), (mods / "README.txt").string());
+
+  ui.state.settings.mods = true;
+  ui.frame();
+  ASSERT_TRUE(ui.click(ui.findAll(kIconFolderOpen)[0]));
+  EXPECT_EQ(desktop.opened(3).back(), (mods / "Another").string());
+}
+
+// mod.ini files the launcher may not or cannot rewrite, and names that are
+// no plain text: the page shows them, a click changes only the memory, the
+// files stay byte for byte, and the frames go on.
+TEST(ModsPage, HostileModIniFilesKeepThePageWorking) {
+  TempFolder dir;
+  const fs::path mods = dir / "mods";
+  std::string huge = "name = Huge\nenabled = true\n";
+  huge.append(kModIniMaxBytes, 'h');
+  writeFile(mods / "a huge" / "mod.ini", huge);
+  fs::create_directories(mods / "b folder" / "mod.ini");
+  writeFile(mods / "c binary" / "mod.ini", std::string("name = \xff\xfe\x00%s%n\x01\nauthor = %n%n%n\n", 31));
+  ModsUi ui;
+  ui.load(mods);
+  ASSERT_EQ(ui.state.modList.size(), 3u);
+  EXPECT_TRUE(ui.shows("by %n%n%n"));
+
+  for (const ui_hooks::Item& box : ui.findAll("##on")) ASSERT_TRUE(ui.click(box));
+  ASSERT_TRUE(ui.click(ui.findAll("+")[0]));
+  EXPECT_EQ(readFile(mods / "a huge" / "mod.ini"), huge);
+  EXPECT_TRUE(fs::is_directory(mods / "b folder" / "mod.ini"));
+  for (const ModInfo& mod : ui.state.modList) EXPECT_FALSE(mod.enabled) << mod.folderName;
+  ui.frames(3);
+  EXPECT_NE(ui.find(kRefresh), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// Screenshots of every settings page in the real launcher under a private
+// Xvfb, in the desktop layout and in Game Mode, for a person to look at:
+// written to <build>/screenshots/pages_<layout>_<n>_<page>.png, with a second
+// picture scrolled to the bottom when a page is taller than its region. The
+// tabs are clicked where the in-process harness, at the same scale and window
+// size, finds them. The checks only make sure each click showed a new page.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/ui.h"
+#include "ui_harness.h"
+#include "x11_util.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* kTitle = "Quillon Launcher";
+const char* const kPageNames[ui::kTabCount] = {"display", "graphics", "audio_input", "mods",
+                                               "coop",    "lan",      "advanced"};
+
+void writeText(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// A launcher folder as a player has it: the game built from an extracted disc,
+// the build script, and a few mods (one switched off, one with code and a
+// folder name that looks like printf directives, one put aside).
+void prepareLauncherFolder(const fs::path& folder) {
+  fs::copy_file(QLN_LAUNCHER_PATH, folder / "QuillonLauncher");
+  // The shared libraries the launcher finds beside it, when the build has any.
+  const fs::path lib = fs::path(QLN_LAUNCHER_PATH).parent_path() / "lib";
+  if (fs::is_directory(lib)) fs::copy(lib, folder / "lib", fs::copy_options::recursive);
+  writeText(folder / "extracted" / "SLES_246.80", std::string("\x7f" "ELF stand-in", 13));
+  writeText(folder / "build_game.sh", "#!/bin/sh\nexit 0\n");
+  writeText(folder / "ps2EntryRunner", "stand-in");
+  // The game is newer than the script: "Rebuild the game", not "(updated)".
+  fs::last_write_time(folder / "build_game.sh", fs::last_write_time(folder / "ps2EntryRunner") - std::chrono::hours(1));
+
+  const fs::path mods = folder / "mods";
+  writeText(mods / "Brighter Lanterns" / "mod.ini",
+            "name = Brighter Lanterns\nversion = 1.2\nauthor = Quillon demo\n"
+            "description = Warmer, brighter lantern light in the town at night.\npriority = 10\n");
+  writeText(mods / "Brighter Lanterns" / "files" / "DATA" / "LANTERN.BIN", "x");
+  writeText(mods / "Brighter Lanterns" / "textures" / "lantern_glow.png", "x");
+  writeText(mods / "Brighter Lanterns" / "textures" / "lantern_halo.png", "x");
+  writeText(mods / "Swift Travel" / "mod.ini", "name = Swift Travel\nversion = 0.9\nenabled = false\n");
+  writeText(mods / "Swift Travel" / "files" / "DATA" / "WAYPOINT.BIN", "x");
+  writeText(mods / "%s%n Debug Menu" / "mod.ini", "name = %n%n Debug Menu %s\npriority = -1\n");
+  writeText(mods / "%s%n Debug Menu" / "mod.dll", "code");
+  writeText(mods / "_Put aside" / "mod.ini", "name = Put aside\n");
+}
+
+class Launcher {
+ public:
+  Launcher(const fs::path& program, const std::string& display, const std::string& uiOverride) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name == "DISPLAY" || name == "QUILLON_LAUNCHER_UI" || name == "SteamDeck" || name == "SteamTenfoot" ||
+          name == "GAMESCOPE_WAYLAND_DISPLAY" || name == "XDG_CURRENT_DESKTOP" || name == "ASAN_OPTIONS") {
+        continue;
+      }
+      env.push_back(entry);
+    }
+    env.push_back("DISPLAY=" + display);
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");  // the GL driver's memory is not ours to report
+    if (!uiOverride.empty()) env.push_back("QUILLON_LAUNCHER_UI=" + uiOverride);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string path = program.string();
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    started_ = posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) == 0;
+  }
+  ~Launcher() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return started_; }
+  bool running() {
+    int status = 0;
+    if (!exited_ && waitpid(pid_, &status, WNOHANG) == pid_) exited_ = true;
+    return !exited_;
+  }
+  bool waitForExit(double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return exited_ = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool started_ = false;
+  bool exited_ = false;
+};
+
+// The window's picture once two grabs in a row agree (the frame has settled).
+bool settledPicture(Display* display, Window window, x11::Picture& shot) {
+  x11::Picture previous;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    previous = shot;
+    if (!x11::grab(display, window, shot)) return false;
+  } while ((previous.rgb != shot.rgb || previous.width == 0) && Clock::now() < deadline);
+  return true;
+}
+
+class PageScreenshots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::unsetenv("DISPLAY");  // a private server of a known size
+    server_ = std::make_unique<x11::TestDisplay>(1280, 800);
+    if (!server_->ok()) GTEST_SKIP() << "no X server: " << server_->error();
+    display_ = XOpenDisplay(server_->name().c_str());
+    ASSERT_NE(display_, nullptr);
+    char pattern[] = "/tmp/qln-pages-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    prepareLauncherFolder(folder_);
+  }
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
+  }
+
+  // Starts the launcher, clicks every tab and saves what it shows.
+  void shootEveryPage(const std::string& uiOverride, const std::string& layout, float uiScale) {
+    Launcher launcher(folder_ / "QuillonLauncher", server_->name(), uiOverride);
+    ASSERT_TRUE(launcher.started());
+    Window window = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!(window = x11::findWindow(display_, kTitle, true)) && Clock::now() < deadline && launcher.running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(window, 0u) << "the launcher window never appeared";
+    x11::Picture shot;
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ASSERT_TRUE(x11::grab(display_, window, shot));
+    } while (shot.count(84, 199, 92, 3) < 500 && Clock::now() < deadline);
+
+    // Where the tabs are, from the harness at the window's size and scale.
+    UiHarness harness(uiScale, ImVec2(static_cast<float>(shot.width), static_cast<float>(shot.height)));
+    harness.frames(3);  // the tab bar lays its tabs out over the first frames
+    std::vector<x11::Picture> pages;
+    for (int tab = 0; tab < ui::kTabCount; ++tab) {
+      SCOPED_TRACE(kPageNames[tab]);
+      const ui_hooks::Item* item = harness.find(ui::kSettingsTabs[tab].label);
+      ASSERT_NE(item, nullptr);
+      x11::click(display_, window, static_cast<int>((item->min.x + item->max.x) / 2),
+                 static_cast<int>((item->min.y + item->max.y) / 2));
+      // The pointer rests in the window's corner, where it highlights nothing.
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      const int cornerX = 4, cornerY = shot.height - 4;
+      x11::scroll(display_, window, cornerX, cornerY, 0);
+      ASSERT_TRUE(settledPicture(display_, window, shot));
+      const std::string name = std::string(QLN_SHOT_DIR) + "/pages_" + layout + "_" + std::to_string(tab + 1) +
+                               "_" + kPageNames[tab];
+      EXPECT_TRUE(x11::writePng(shot, name + ".png"));
+      for (const x11::Picture& other : pages) EXPECT_TRUE(other.rgb != shot.rgb) << "the tab click showed no new page";
+      pages.push_back(shot);
+
+      // A page taller than its region: the rest of it, scrolled to the bottom.
+      x11::scroll(display_, window, shot.width / 2, shot.height / 2, 20);
+      x11::scroll(display_, window, cornerX, cornerY, 0);
+      x11::Picture scrolled;
+      ASSERT_TRUE(settledPicture(display_, window, scrolled));
+      if (scrolled.rgb != shot.rgb) {
+        EXPECT_TRUE(x11::writePng(scrolled, name + "_scrolled.png"));
+      }
+      x11::scroll(display_, window, shot.width / 2, shot.height / 2, -20);
+
+      // The Mods page once more with "Load mods" off: the list greyed out.
+      if (tab == 3) {
+        harness.state.forcedTab = tab;
+        harness.frames(3);
+        const ui_hooks::Item* loadMods = harness.find("Load mods");
+        ASSERT_NE(loadMods, nullptr);
+        const int x = static_cast<int>((loadMods->min.x + loadMods->max.x) / 2);
+        const int y = static_cast<int>((loadMods->min.y + loadMods->max.y) / 2);
+        x11::click(display_, window, x, y);
+        // The release must reach a frame before the pointer leaves the box.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        x11::scroll(display_, window, cornerX, cornerY, 0);
+        ASSERT_TRUE(settledPicture(display_, window, scrolled));
+        EXPECT_TRUE(x11::writePng(scrolled, name + "_load_mods_off.png"));
+        x11::click(display_, window, x, y);
+      }
+    }
+    x11::sendCloseRequest(display_, window);
+    EXPECT_TRUE(launcher.waitForExit(30)) << "the close request did not end the launcher";
+  }
+
+  std::unique_ptr<x11::TestDisplay> server_;
+  Display* display_ = nullptr;
+  fs::path folder_;
+};
+
+TEST_F(PageScreenshots, Desktop) { shootEveryPage("", "desktop", 1.0f); }
+
+// Game Mode fills the 1280 x 800 screen: the UI scale is 800 / 640 = 1.25.
+TEST_F(PageScreenshots, GameMode) { shootEveryPage("gamescope", "gamemode", 1.25f); }
+
+}  // namespace
