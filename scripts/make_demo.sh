@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Prepares the demo launcher folder <build>/demo: the launcher and its lib/
 # folder, a stand-in build script and game, a stand-in disc executable in
-# extracted/, and two sample mods. The launcher's main job works on it out of
-# the box: build the game, then play it.
+# extracted/, two sample mods and the mods folder's README.txt. The launcher's
+# main job works on it out of the box: build the game, then play it.
 #
 # Running it again refreshes the programs and scripts but keeps what the player
 # changed: launcher.ini, the built stand-in game, the mods' settings.
@@ -47,5 +47,9 @@ sample_mod "Swift Travel" \
   "description = Shorter walking times between the map's waypoints." \
   "enabled = false" "priority = 0"
 printf 'waypoint table\n' > "$demo/mods/Swift Travel/files/DATA/WAYPOINT.BIN"
+
+# The mods folder's guide for mod authors (the launcher carries the same text
+# and writes it when a player opens an empty mods folder).
+install -m 644 "$top/launcher/assets/mods_README.txt" "$demo/mods/README.txt"
 
 echo "Demo launcher folder ready: $demo"
