@@ -25,6 +25,7 @@
 #include "core/icons.h"
 #include "support/http_server.h"
 #include "support/temp_folder.h"
+#include "launcher_process.h"
 #include "ui_harness.h"
 #include "x11_util.h"
 
@@ -45,66 +46,6 @@ std::string readFile(const fs::path& path) {
   text << in.rdbuf();
   return text.str();
 }
-
-// The launcher started in its own folder with a clean host environment.
-class RunningLauncher {
- public:
-  RunningLauncher(const fs::path& program, const std::string& display, const std::string& uiOverride,
-                  const std::vector<std::string>& extraEnv = {}) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      const std::string name = entry.substr(0, entry.find('='));
-      if (name == "DISPLAY" || name == "QUILLON_LAUNCHER_UI" || name == "SteamDeck" || name == "SteamTenfoot" ||
-          name == "GAMESCOPE_WAYLAND_DISPLAY" || name == "XDG_CURRENT_DESKTOP" || name == "ASAN_OPTIONS") {
-        continue;
-      }
-      env.push_back(entry);
-    }
-    env.push_back("DISPLAY=" + display);
-    // The GL driver keeps memory until the process ends; that is not ours to report.
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    if (!uiOverride.empty()) env.push_back("QUILLON_LAUNCHER_UI=" + uiOverride);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string path = program.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    spawnError_ = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-  }
-
-  ~RunningLauncher() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  bool started() const { return spawnError_ == 0; }
-
-  // Waits up to `seconds` for the launcher to end; true with its status when it did.
-  bool waitForExit(double seconds, int& status) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int spawnError_ = -1;
-  bool exited_ = false;
-};
 
 Window waitForWindow(Display* display, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -137,6 +78,8 @@ class LauncherEndToEnd : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;
     fs::copy_file(QLN_LAUNCHER_PATH, folder_ / "QuillonLauncher");
+    // The shared libraries the launcher finds in lib/ beside it (the online-services SDK).
+    fs::copy(fs::path(QLN_LAUNCHER_PATH).parent_path() / "lib", folder_ / "lib", fs::copy_options::recursive);
   }
 
   void TearDown() override {
@@ -148,7 +91,7 @@ class LauncherEndToEnd : public ::testing::Test {
   // The window, a screenshot of it saved beside the test binaries, then closed.
   void runAndClose(const std::string& uiOverride, const std::string& shotName, x11::Picture& shot,
                    XWindowAttributes& attributes, long* iconSize = nullptr) {
-    RunningLauncher launcher(folder_ / "QuillonLauncher", server_.name(), uiOverride);
+    LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), uiOverride);
     ASSERT_TRUE(launcher.started());
     const Window window = waitForWindow(display_, 60);
     ASSERT_NE(window, 0u) << "the launcher window never appeared";
@@ -163,10 +106,9 @@ class LauncherEndToEnd : public ::testing::Test {
     x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + shotName);
 
     x11::sendCloseRequest(display_, window);
-    int status = 0;
-    ASSERT_TRUE(launcher.waitForExit(30, status)) << "the close request did not end the launcher";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(launcher.waitForExit(30)) << "the close request did not end the launcher";
+    ASSERT_TRUE(WIFEXITED(launcher.status()));
+    EXPECT_EQ(WEXITSTATUS(launcher.status()), 0);
   }
 
   // Width of the first image of the window's _NET_WM_ICON (width, height, pixels...), or 0.
@@ -325,7 +267,7 @@ TEST_F(LauncherEndToEnd, UpdateIsOfferedDownloadedAndHandedOff) {
   const ImVec2 dialogButton = widgetCentre(ui, std::string(kIconDownload) + "  Update");
   ASSERT_GT(dialogButton.x, 0);
 
-  RunningLauncher launcher(folder_ / "QuillonLauncher", server_.name(), "",
+  LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "",
                            {"QUILLON_RELEASES_URL=" + server.url("latest.json"), "TMPDIR=" + tmp.path().string()});
   ASSERT_TRUE(launcher.started());
   const Window window = waitForWindow(display_, 60);
@@ -343,9 +285,8 @@ TEST_F(LauncherEndToEnd, UpdateIsOfferedDownloadedAndHandedOff) {
   std::this_thread::sleep_for(std::chrono::milliseconds(900));
   if (x11::grab(display_, window, shot)) x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/update_downloading.png");
 
-  int status = 0;
-  ASSERT_TRUE(launcher.waitForExit(60, status)) << "the launcher quits once the setup has started";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(launcher.waitForExit(60)) << "the launcher quits once the setup has started";
+  EXPECT_TRUE(WIFEXITED(launcher.status()) && WEXITSTATUS(launcher.status()) == 0);
   EXPECT_TRUE(fs::exists(folder_ / "launcher.ini")) << "settings written as on any exit";
   const auto ran = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!fs::exists(marker) && std::chrono::steady_clock::now() < ran) {
@@ -360,7 +301,7 @@ TEST_F(LauncherEndToEnd, PlayHidesTheWindowAndReportsACrash) {
   fs::copy_file(QLN_STANDIN_GAME, folder_ / "ps2EntryRunner");
   fs::create_directories(folder_ / "extracted");
   std::ofstream(folder_ / "extracted" / "SLES_246.80", std::ios::binary) << "\x7f" "ELF stand-in";
-  RunningLauncher launcher(folder_ / "QuillonLauncher", server_.name(), "",
+  LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "",
                            {"QUILLON_STANDIN_EXIT=signal:11", "QUILLON_STANDIN_SECONDS=2"});
   ASSERT_TRUE(launcher.started());
   Window window = waitForWindow(display_, 60);
@@ -391,8 +332,7 @@ TEST_F(LauncherEndToEnd, PlayHidesTheWindowAndReportsACrash) {
   EXPECT_NE(text.str().find("stand-in: ending by signal 11"), std::string::npos) << text.str();
 
   x11::sendCloseRequest(display_, window);
-  int status = 0;
-  ASSERT_TRUE(launcher.waitForExit(30, status));
+  ASSERT_TRUE(launcher.waitForExit(30));
 }
 
 }  // namespace

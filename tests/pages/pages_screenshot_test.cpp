@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/ui.h"
+#include "launcher_process.h"
 #include "ui_harness.h"
 #include "x11_util.h"
 
@@ -66,57 +67,6 @@ void prepareLauncherFolder(const fs::path& folder) {
   writeText(mods / "_Put aside" / "mod.ini", "name = Put aside\n");
 }
 
-class Launcher {
- public:
-  Launcher(const fs::path& program, const std::string& display, const std::string& uiOverride) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      const std::string name = entry.substr(0, entry.find('='));
-      if (name == "DISPLAY" || name == "QUILLON_LAUNCHER_UI" || name == "SteamDeck" || name == "SteamTenfoot" ||
-          name == "GAMESCOPE_WAYLAND_DISPLAY" || name == "XDG_CURRENT_DESKTOP" || name == "ASAN_OPTIONS") {
-        continue;
-      }
-      env.push_back(entry);
-    }
-    env.push_back("DISPLAY=" + display);
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");  // the GL driver's memory is not ours to report
-    if (!uiOverride.empty()) env.push_back("QUILLON_LAUNCHER_UI=" + uiOverride);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string path = program.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    started_ = posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) == 0;
-  }
-  ~Launcher() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return started_; }
-  bool running() {
-    int status = 0;
-    if (!exited_ && waitpid(pid_, &status, WNOHANG) == pid_) exited_ = true;
-    return !exited_;
-  }
-  bool waitForExit(double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) return exited_ = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool started_ = false;
-  bool exited_ = false;
-};
-
 // The window's picture once two grabs in a row agree (the frame has settled).
 bool settledPicture(Display* display, Window window, x11::Picture& shot) {
   x11::Picture previous;
@@ -150,7 +100,7 @@ class PageScreenshots : public ::testing::Test {
 
   // Starts the launcher, clicks every tab and saves what it shows.
   void shootEveryPage(const std::string& uiOverride, const std::string& layout, float uiScale) {
-    Launcher launcher(folder_ / "QuillonLauncher", server_->name(), uiOverride);
+    LauncherProcess launcher(folder_ / "QuillonLauncher", server_->name(), uiOverride);
     ASSERT_TRUE(launcher.started());
     Window window = 0;
     const auto deadline = Clock::now() + std::chrono::seconds(60);

@@ -1,0 +1,85 @@
+// The built launcher started for an end-to-end test: in its own folder, on the
+// given X display, with a clean host environment (no Game Mode or Steam Deck
+// variables unless the test asks for them). Killed if the test ends first.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+class LauncherProcess {
+ public:
+  // uiOverride: the value of QUILLON_LAUNCHER_UI, none when empty; extraEnv:
+  // more "NAME=value" entries for this run.
+  LauncherProcess(const std::filesystem::path& program, const std::string& display, const std::string& uiOverride,
+                  const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name == "DISPLAY" || name == "QUILLON_LAUNCHER_UI" || name == "SteamDeck" || name == "SteamTenfoot" ||
+          name == "GAMESCOPE_WAYLAND_DISPLAY" || name == "XDG_CURRENT_DESKTOP" || name == "ASAN_OPTIONS") {
+        continue;
+      }
+      env.push_back(entry);
+    }
+    env.push_back("DISPLAY=" + display);
+    // The GL driver keeps memory until the process ends; that is not ours to report.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    if (!uiOverride.empty()) env.push_back("QUILLON_LAUNCHER_UI=" + uiOverride);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string path = program.string();
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    started_ = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  ~LauncherProcess() {
+    if (started_ && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  LauncherProcess(const LauncherProcess&) = delete;
+  LauncherProcess& operator=(const LauncherProcess&) = delete;
+
+  bool started() const { return started_; }
+
+  bool running() {
+    int status = 0;
+    if (started_ && !exited_ && waitpid(pid_, &status, WNOHANG) == pid_) exited_ = true, status_ = status;
+    return started_ && !exited_;
+  }
+
+  // Waits up to `seconds` for the launcher to end; true when it did (its wait
+  // status is then in status()).
+  bool waitForExit(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return exited_;
+  }
+  int status() const { return status_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool started_ = false;
+  bool exited_ = false;
+  int status_ = 0;
+};
