@@ -32,6 +32,8 @@ packages=(
   libxkbcommon-dev libgl-dev libgl1-mesa-dri libxtst-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time curl wget python3 procps zenity
+  # network namespaces for the LAN tests (ip netns, ip link)
+  iproute2
   # disc images for qln_setup's tests and benchmarks
   xorriso genisoimage libarchive-tools p7zip-full
   # fonts embedded in the launcher

@@ -11,6 +11,7 @@
 #include "build_update/update_check.h"
 #include "build_update/update_download.h"
 #include "build_update/update_info.h"
+#include "coop/lan_worker.h"
 #include "core/bench_stats.h"
 #include "core/home_logic.h"
 #include "core/home_screen.h"
@@ -178,6 +179,7 @@ int main() {
   }
 
   saveSettings(state.settings);
+  stopLanWorker();  // joins the worker, which releases the online services first
   ImGui_ImplRaylib_Shutdown();
   CloseWindow();
   bench.finish();

@@ -1,5 +1,199 @@
-// The Co-op page. Its rows are not built yet, so the page is empty.
-#include "core/launcher_state.h"
-#include "pages/pages.h"
+// The Co-op page: mode, name, the join code (shown when hosting, entered when
+// joining), input delay, and whether eos.ini is in place. The code field keeps
+// the "XXXX-XXXX" form while the player types; the rest binds straight to the
+// co-op settings. In Game Mode the desktop-only buttons (Paste, Choose...,
+// Launcher folder) are left out.
+#include <cstring>
+#include <string>
 
-void drawCoopPage(LauncherState&) {}
+#include "coop/eos_ini.h"
+#include "coop/join_code.h"
+#include "core/icons.h"
+#include "core/launcher_state.h"
+#include "core/ui.h"
+#include "imgui.h"
+#include "pages/pages.h"
+#include "process/desktop.h"
+#include "settings/game_launch.h"
+#include "settings/install_layout.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr ImVec4 kPaleAmber{1.0f, 0.8f, 0.4f, 1.0f};
+constexpr size_t kFieldBytes = 256;
+
+// The one value the page keeps: the code field's length after its last edit.
+int gRememberedCodeLength = 0;
+
+std::string iconText(const char* icon, const char* text) { return std::string(icon) + "  " + text; }
+
+void mutedText(const char* text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextUnformatted(text);
+  ImGui::PopStyleColor();
+}
+
+void colouredText(const ImVec4& colour, const std::string& text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::TextUnformatted(text.c_str());
+  ImGui::PopStyleColor();
+}
+
+// A single-line field over a 256-byte buffer bound to `value`; true on a change.
+bool textField(const char* hint, std::string& value) {
+  char buffer[kFieldBytes] = {};
+  std::strncpy(buffer, value.c_str(), sizeof buffer - 1);
+  if (!ImGui::InputTextWithHint("##v", hint, buffer, sizeof buffer)) return false;
+  value = buffer;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Mode and name
+
+void drawModeRow(LauncherSettings& s) {
+  ui::settingRow("Mode");
+  ImGui::PushID("Mode");
+  const bool valid = s.net_mode >= 0 && s.net_mode < kNetModeOptions.size();
+  if (ImGui::BeginCombo("##v", valid ? kNetModeOptions.labels[s.net_mode] : "")) {
+    for (int i = 0; i < kNetModeOptions.size(); ++i) {
+      if (ImGui::Selectable(kNetModeOptions.labels[i], i == s.net_mode)) s.net_mode = i;
+      if (i == s.net_mode) ImGui::SetItemDefaultFocus();
+    }
+    ImGui::EndCombo();
+  }
+  ImGui::PopID();
+  ui::helpText(
+      "Two players in one game over the internet: the host plays controller 1, the friend who joins plays "
+      "controller 2. Both need the same game build and mods.");
+}
+
+void drawHoldNotice(bool host) {
+  ImGui::PushStyleColor(ImGuiCol_Text, kPaleAmber);
+  ImGui::PushTextWrapPos(0.0f);
+  const std::string notice =
+      host ? iconText(kIconCircleInfo, "The game holds at the start until your friend joins. Set Mode to Off to play alone.")
+           : iconText(kIconCircleInfo, "Start after the host: their game waits for you at the start.");
+  ImGui::TextUnformatted(notice.c_str());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+}
+
+void drawNameRow(LauncherSettings& s, bool host) {
+  ui::settingRow("Your name");
+  ImGui::PushID("Your name");
+  textField(host ? "Host" : "Guest", s.net_name);
+  ImGui::PopID();
+}
+
+// ---------------------------------------------------------------------------
+// Join code
+
+void drawHostCodeRow() {
+  ui::settingRow("Join code");
+  const std::string code = readNetplayCode(netplayCodeFile());
+  if (!code.empty()) {
+    ImGui::TextUnformatted(code.c_str());
+    ImGui::SameLine();
+    if (ImGui::SmallButton(iconText(kIconCopy, "Copy").c_str())) ImGui::SetClipboardText(code.c_str());
+  } else {
+    mutedText("Shown here after you host once");
+  }
+  ui::helpText(
+      "Send it to your friend. It stays the same on this PC, so they only need it once. The game also prints it "
+      "in its console when you host.");
+}
+
+int joinCodeCallback(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) {
+    const unsigned c = filterJoinCodeChar(data->EventChar);
+    if (c == 0) return 1;
+    data->EventChar = static_cast<ImWchar>(c);
+    return 0;
+  }
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit) {
+    const JoinCodeEdit edit = editJoinCode(std::string(data->Buf, data->BufTextLen), data->CursorPos,
+                                           gRememberedCodeLength);
+    if (edit.changed) {
+      data->DeleteChars(0, data->BufTextLen);
+      data->InsertChars(0, edit.text.c_str(), edit.text.c_str() + edit.text.size());
+      data->CursorPos = data->SelectionStart = data->SelectionEnd = edit.cursor;
+    }
+    gRememberedCodeLength = data->BufTextLen;
+  }
+  return 0;
+}
+
+void drawJoinCodeField(std::string& code) {
+  char buffer[kFieldBytes] = {};
+  std::strncpy(buffer, code.c_str(), sizeof buffer - 1);
+  const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackEdit;
+  if (ImGui::InputTextWithHint("##v", "XXXX-XXXX", buffer, sizeof buffer, flags, joinCodeCallback)) code = buffer;
+  if (!ImGui::IsItemActive()) gRememberedCodeLength = static_cast<int>(std::strlen(buffer));
+}
+
+void drawJoinCodeRow(LauncherState& state) {
+  LauncherSettings& s = state.settings;
+  ui::settingRow("Host's code");
+  ImGui::PushID("Host's code");
+  drawJoinCodeField(s.net_code);
+  ImGui::PopID();
+
+  ImGui::SetCursorPosX(ui::valueColumn());
+  if (!state.gameMode) {
+    if (ImGui::SmallButton(iconText(kIconPaste, "Paste").c_str())) {
+      if (const char* clipboard = ImGui::GetClipboardText()) s.net_code = joinCodeFromPaste(clipboard);
+    }
+    ImGui::SameLine();
+  }
+  if (ImGui::SmallButton(iconText(kIconDeleteLeft, "Clear").c_str())) s.net_code.clear();
+  ImGui::Spacing();
+}
+
+void drawDelayRow(LauncherSettings& s) {
+  ui::settingRow("Input delay");
+  ImGui::SliderInt("##delay", &s.net_delay, 1, 10, "%d frames", ImGuiSliderFlags_AlwaysClamp);
+  ui::helpText("Both players must use the same value. Raise it if the game stutters on a slow connection.");
+}
+
+// ---------------------------------------------------------------------------
+// eos.ini
+
+void drawEosRow(const LauncherState& state, bool host) {
+  ui::sectionHeader("Epic Online Services");
+  ui::settingRow("eos.ini");
+  if (!findEosIni(state.gameExecutable).empty()) colouredText(ui::kAccent, iconText(kIconCheck, "Found"));
+  else colouredText(ui::kAmber, iconText(kIconWarning, "Missing"));
+  if (!state.gameMode) {
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Choose...")) {
+      // The copy is readable by its owner only: the file holds the client secret.
+      const std::string chosen = chooseFile("Choose eos.ini");
+      if (!chosen.empty()) copyPrivateFile(chosen, eosIniFile());  // a failure shows as Missing
+    }
+    ImGui::SameLine();
+    if (ImGui::SmallButton(iconText(kIconFolderOpen, "Launcher folder").c_str())) {
+      openWithDesktop(launcherFolder().string());
+    }
+  }
+  ui::helpText(host ? "Your Epic Developer Portal IDs (see eos.ini.example). Give the same file to your friend, and "
+                      "only to them: it holds your client secret."
+                    : "Get eos.ini from the host and put it in the launcher's folder.");
+}
+
+}  // namespace
+
+void drawCoopPage(LauncherState& state) {
+  LauncherSettings& s = state.settings;
+  ui::sectionHeader(iconText(kIconUsers, "Online co-op").c_str());
+  drawModeRow(s);
+  if (s.net_mode != kNetHost && s.net_mode != kNetJoin) return;
+  const bool host = s.net_mode == kNetHost;
+  drawHoldNotice(host);
+  drawNameRow(s, host);
+  if (host) drawHostCodeRow();
+  else drawJoinCodeRow(state);
+  drawDelayRow(s);
+  drawEosRow(state, host);
+}

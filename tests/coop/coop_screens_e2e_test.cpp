@@ -1,0 +1,259 @@
+// The built launcher in a real X server on the Co-op tab (host and join) and
+// the LAN tab with three listed games, one of them this PC's. The pictures go
+// to the build folder's screenshots/ for a person to look at; the checks here
+// are the colours that tell the states apart.
+//
+// The LAN picture needs a home network: the launcher then runs inside a
+// network namespace of the test's own with a private address (root and
+// iproute2; elsewhere that part skips and says why). Nothing leaves the
+// namespace. The online service is the stand-in, playing a scenario.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The harness first: X11's headers define names (Status) that ImGui's users declare.
+#include "ui_harness.h"
+
+#include <X11/extensions/XTest.h>
+
+#include "lan_support.h"
+#include "support/temp_folder.h"
+#include "x11_util.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+const char* kTitle = "Quillon Launcher";
+
+// The window's size at scale 1, the harness's display: tabs sit where it puts them.
+ImVec2 tabCentre(const char* label) {
+  UiHarness ui;
+  ui.frame();
+  ui.frame();
+  const ui_hooks::Item* tab = ui.find(label);
+  if (!tab) return ImVec2(-1, -1);
+  return ImVec2((tab->min.x + tab->max.x) / 2, (tab->min.y + tab->max.y) / 2);
+}
+
+// Mouse-wheel notches down over (x, y) of the window.
+void scrollDown(Display* display, Window window, int x, int y, int notches) {
+  Window child = 0;
+  int rootX = 0, rootY = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+  XFlush(display);
+  for (int i = 0; i < notches; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    XTestFakeButtonEvent(display, 5, True, CurrentTime);
+    XTestFakeButtonEvent(display, 5, False, CurrentTime);
+    XFlush(display);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
+fs::path findIp() {
+  for (const char* p : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"}) {
+    if (::access(p, X_OK) == 0) return p;
+  }
+  return {};
+}
+
+class Launcher {
+ public:
+  // The program, optionally behind a prefix (`ip netns exec <name>`), with a
+  // clean host environment plus `extra`.
+  Launcher(std::vector<std::string> argv, const std::string& display, const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name == "DISPLAY" || name == "QUILLON_LAUNCHER_UI" || name == "SteamDeck" || name == "SteamTenfoot" ||
+          name == "GAMESCOPE_WAYLAND_DISPLAY" || name == "XDG_CURRENT_DESKTOP" || name == "ASAN_OPTIONS") {
+        continue;
+      }
+      env.push_back(entry);
+    }
+    env.push_back("DISPLAY=" + display);
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");  // the GL driver's memory is not ours to report
+    env.insert(env.end(), extra.begin(), extra.end());
+    std::vector<char*> envp, args;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    started_ = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Launcher() {
+    if (started_ && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return started_; }
+  bool waitForExit(double seconds, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return exited_ = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool started_ = false;
+  bool exited_ = false;
+};
+
+class CoopScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server_.ok()) GTEST_SKIP() << "no X server: " << server_.error();
+    display_ = XOpenDisplay(server_.name().c_str());
+    ASSERT_NE(display_, nullptr);
+    fs::create_directories(dir_ / "lib");
+    fs::copy_file(QLN_LAUNCHER_PATH, dir_ / "QuillonLauncher");
+    fs::copy_file(QLN_EOS_LIBRARY, dir_ / "lib" / "libEOSSDK-Linux-Shipping.so");
+    fs::copy_file(QLN_STANDIN_GAME, dir_ / "ps2EntryRunner");
+    writeFile(dir_ / "extracted" / "SLES_246.80", "\x7f" "ELF stand-in");
+  }
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+  }
+
+  Window waitForWindow() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Window w = x11::findWindow(display_, kTitle, true)) return w;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
+
+  // Waits for the home screen's green main button, then selects the tab.
+  void openTab(Window window, const char* tab) {
+    x11::Picture shot;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ASSERT_TRUE(x11::grab(display_, window, shot));
+    } while (shot.count(84, 199, 92, 3) < 500 && std::chrono::steady_clock::now() < deadline);
+    const ImVec2 centre = tabCentre(tab);
+    ASSERT_GE(centre.x, 0) << "no tab " << tab;
+    x11::click(display_, window, static_cast<int>(centre.x), static_cast<int>(centre.y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  }
+
+  void shootAndClose(Launcher& launcher, Window window, const std::string& name, x11::Picture& shot) {
+    ASSERT_TRUE(x11::grab(display_, window, shot));
+    x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + name);
+    x11::sendCloseRequest(display_, window);
+    int status = 0;
+    ASSERT_TRUE(launcher.waitForExit(30, status)) << "the close request did not end the launcher";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  x11::TestDisplay server_;
+  Display* display_ = nullptr;
+  TempFolder root_;
+  fs::path dir_ = root_ / "launcher";
+};
+
+// Pale amber of the co-op notice, warning amber, accent green.
+constexpr int kNotice[3] = {255, 204, 102};
+constexpr int kAmber[3] = {250, 184, 77};
+
+TEST_F(CoopScreens, CoopPageHostingAndJoining) {
+  writeFile(dir_ / "eos.ini", lan_test::kFullEosIni);
+  writeFile(dir_ / "netplay_code.txt", "K7QZ-2M4P\n");
+  struct Case {
+    const char* ini;
+    const char* shot;
+  };
+  const Case cases[] = {
+      {"net_mode = host\nnet_name = Ada\nnet_delay = 4\n", "coop_host.png"},
+      {"net_mode = join\nnet_name = Brom\nnet_code = K7QZ-2M4P\n", "coop_join.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    writeFile(dir_ / "launcher.ini", c.ini);
+    Launcher launcher({(dir_ / "QuillonLauncher").string()}, server_.name(), {});
+    ASSERT_TRUE(launcher.started());
+    const Window window = waitForWindow();
+    ASSERT_NE(window, 0u);
+    openTab(window, "\uF0C0  Co-op");
+    x11::Picture shot;
+    shootAndClose(launcher, window, c.shot, shot);
+    EXPECT_GT(shot.count(kNotice[0], kNotice[1], kNotice[2], 6), 40) << "the co-op notice";
+    EXPECT_LT(shot.count(kAmber[0], kAmber[1], kAmber[2], 6), 10) << "eos.ini found: no warning";
+  }
+}
+
+TEST_F(CoopScreens, LanPageListsThreeGamesOneOfThemThisPcs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the LAN picture needs a network namespace, which needs root";
+  const fs::path ip = findIp();
+  if (ip.empty()) GTEST_SKIP() << "iproute2's ip is not installed";
+  const std::string ns = "qln" + std::to_string(::getpid()) + "-shot";
+  if (runProgram(ip, {"netns", "add", ns}).exitCode != 0) GTEST_SKIP() << "no network namespaces on this machine";
+  struct Cleanup {
+    fs::path ip;
+    std::string ns;
+    ~Cleanup() { runProgram(ip, {"netns", "delete", ns}); }
+  } cleanup{ip, ns};
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-n", ns, "link", "add", "lan0", "type", "veth", "peer", "name", "peer0"},
+        std::vector<std::string>{"-n", ns, "addr", "add", "192.168.1.23/24", "dev", "lan0"},
+        std::vector<std::string>{"-n", ns, "link", "set", "lan0", "up"},
+        std::vector<std::string>{"-n", ns, "link", "set", "peer0", "up"}}) {
+    ASSERT_EQ(runProgram(ip, args).exitCode, 0);
+  }
+
+  lan_test::Service service(
+      "[lobby]\nowner = 0002ffeeddccbbaa0099887766554433\nattr.NAME = string:Brom\n"
+      "attr.CODE = string:K7QZ2M4P\nattr.DELAY = int64:4\nattr.LAN = string:192.168.1.40/24\n"
+      "[lobby]\nowner = 0002a1b2c3d4e5f60718293a4b5c6d7e\nattr.NAME = string:Ada\nattr.DELAY = int64:3\n"
+      "[lobby]\nowner = 0002cccc\nattr.NAME = string:Cara\nattr.DELAY = int64:2\n"
+      "attr.LAN = string:10.0.0.7/8,192.168.1.77/24\n"
+      "[lobby]\nowner = 0002dddd\nattr.NAME = string:Elsewhere\nattr.LAN = string:192.168.5.9/24\n"
+      "[lobby]\nowner = 0002eeee\nattr.NAME = string:Full\nslots = 0\nattr.LAN = string:192.168.1.50/24\n");
+  fs::copy_file(service.eosIni, dir_ / "eos.ini");
+  writeFile(dir_ / "launcher.ini", "net_name = Ada\n");
+  Launcher launcher({ip.string(), "netns", "exec", ns, (dir_ / "QuillonLauncher").string()}, server_.name(),
+                    {"QUILLON_EOS_SCENARIO=" + service.scenarioFile.string()});
+  ASSERT_TRUE(launcher.started());
+  const Window window = waitForWindow();
+  ASSERT_NE(window, 0u);
+  openTab(window, "\uF6FF  LAN");
+  ASSERT_TRUE(lan_test::waitFor([&] { return service.count("EOS_LobbySearch_Release") == 1; }))
+      << service.calls();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  x11::Picture top;
+  ASSERT_TRUE(x11::grab(display_, window, top));
+  x11::writePng(top, std::string(QLN_SHOT_DIR) + "/lan_page.png");
+  // The list lies below the page's controls: the picture of it is scrolled down.
+  scrollDown(display_, window, top.width / 2, top.height / 2, 10);
+  x11::Picture shot;
+  shootAndClose(launcher, window, "lan_three_games.png", shot);
+  EXPECT_LT(shot.count(kAmber[0], kAmber[1], kAmber[2], 6), 10) << "no failure on the status line";
+  EXPECT_NE(service.calls().find("EOS_Shutdown outstanding=0 platform=released"), std::string::npos)
+      << "closing the window stopped the worker, which released the service";
+}
+
+}  // namespace
