@@ -34,6 +34,7 @@ unset QUILLON_LAUNCHER_UI SteamDeck SteamTenfoot GAMESCOPE_WAYLAND_DISPLAY
 folder=$work/launcher
 mkdir -p "$folder"
 cp "$launcher" "$folder/QuillonLauncher"
+cp -R "$build/bin/lib" "$folder/lib"  # the shared libraries it finds beside it
 
 printf '%-4s %15s %14s %13s %17s %7s %13s\n' run first_frame_ms ui_build_us ui_submit_us process_cpu_us frames peak_rss_MiB
 for run in $(seq 1 "$runs"); do
