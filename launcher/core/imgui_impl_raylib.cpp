@@ -1,7 +1,8 @@
 // Dear ImGui backend on raylib: platform (input, cursor, clipboard, display) and
 // renderer (textures and draw lists through rlgl) in one file.
 //
-// Supported: keyboard with modifiers, typed text, mouse buttons and wheel, mouse
+// Supported: keyboard with modifiers, typed text, mouse buttons (every press
+// and release, also two within one frame) and wheel, mouse
 // cursor shapes, clipboard, textures created, updated and destroyed by ImGui
 // (RendererHasTextures), scissored draw commands, user callbacks.
 // Not supported: gamepad input (the launcher feeds the gamepad itself), multiple
@@ -13,10 +14,15 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "imgui.h"
 #include "raylib.h"
 #include "rlgl.h"
+
+// raylib's window is a GLFW window; we listen to its mouse buttons as well.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 // ---------------------------------------------------------------------------
 // Module state
@@ -34,6 +40,34 @@ struct BackendData {
 };
 
 BackendData gData;
+
+// Mouse button changes in the order GLFW reported them since the last frame.
+// raylib keeps only the state at the end of the frame, so a click whose press
+// and release both arrive within one (slow) frame would be lost; ImGui spreads
+// queued events over frames by itself. Filled and drained on the main thread.
+struct MouseButtonEvent {
+  int button;
+  bool down;
+};
+std::vector<MouseButtonEvent> gMouseEvents;
+GLFWmousebuttonfun gRaylibMouseButton = nullptr;
+
+void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
+  if (gRaylibMouseButton) gRaylibMouseButton(window, button, action, mods);
+  gMouseEvents.push_back({button, action == GLFW_PRESS});
+}
+
+// GLFW's button number to ImGui's: left, right, middle, forward, back as raylib names them.
+int imguiMouseButton(int glfwButton) {
+  switch (glfwButton) {
+    case MOUSE_BUTTON_LEFT: return 0;
+    case MOUSE_BUTTON_RIGHT: return 1;
+    case MOUSE_BUTTON_MIDDLE: return 2;
+    case MOUSE_BUTTON_FORWARD: return 3;
+    case MOUSE_BUTTON_BACK: return 4;
+    default: return -1;
+  }
+}
 ImGuiKey gKeyMap[kKeyCount];
 bool gKeyMapBuilt = false;
 
@@ -169,6 +203,11 @@ void ImGui_ImplRaylib_EndInit() {
   platform.Platform_GetClipboardTextFn = getClipboard;
   platform.Platform_SetClipboardTextFn = setClipboard;
   platform.Platform_ClipboardUserData = nullptr;
+
+  // The window whose GL context raylib made current (GetWindowHandle gives the X11 window).
+  if (GLFWwindow* window = glfwGetCurrentContext()) {
+    gRaylibMouseButton = glfwSetMouseButtonCallback(window, onMouseButton);
+  }
 }
 
 namespace {
@@ -195,6 +234,9 @@ void ImGui_ImplRaylib_Shutdown() {
   io.BackendPlatformName = nullptr;
   io.BackendRendererName = nullptr;
   io.BackendFlags = ImGuiBackendFlags_None;
+  if (GLFWwindow* window = glfwGetCurrentContext()) glfwSetMouseButtonCallback(window, gRaylibMouseButton);
+  gRaylibMouseButton = nullptr;
+  gMouseEvents.clear();
   ImGui::DestroyContext(gData.context);
   gData = BackendData{};
 }
@@ -257,12 +299,11 @@ void ImGui_ImplRaylib_ProcessInput() {
   }
 
   if (!io.WantSetMousePos) io.AddMousePosEvent(static_cast<float>(GetMouseX()), static_cast<float>(GetMouseY()));
-  const int buttons[] = {MOUSE_BUTTON_LEFT, MOUSE_BUTTON_RIGHT, MOUSE_BUTTON_MIDDLE,
-                         MOUSE_BUTTON_FORWARD, MOUSE_BUTTON_BACK};
-  for (int i = 0; i < 5; ++i) {
-    if (IsMouseButtonPressed(buttons[i])) io.AddMouseButtonEvent(i, true);
-    else if (IsMouseButtonReleased(buttons[i])) io.AddMouseButtonEvent(i, false);
+  for (const MouseButtonEvent& event : gMouseEvents) {
+    const int button = imguiMouseButton(event.button);
+    if (button >= 0) io.AddMouseButtonEvent(button, event.down);
   }
+  gMouseEvents.clear();
   const Vector2 wheel = GetMouseWheelMoveV();
   io.AddMouseWheelEvent(wheel.x, wheel.y);
   // The gamepad is fed by the launcher's own mapping, never here.

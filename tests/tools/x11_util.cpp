@@ -114,9 +114,9 @@ void click(Display* display, Window window, int x, int y) {
   XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
   XFlush(display);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // Pressed and released at once, as a quick click is: the launcher must see it
+  // even when both land within one frame.
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
-  XFlush(display);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XFlush(display);
 }

@@ -23,7 +23,8 @@ struct Picture {
 bool grab(Display* display, Window window, Picture& out);
 bool writePng(const Picture& picture, const std::string& path);
 void sendCloseRequest(Display* display, Window window);
-// Moves the pointer to (x, y) of the window and clicks the left button (XTest).
+// Moves the pointer to (x, y) of the window and clicks the left button (XTest),
+// the press and the release sent together.
 void click(Display* display, Window window, int x, int y);
 // Moves the pointer to (x, y) of the window and turns the mouse wheel by
 // `notches`: positive scrolls down, negative up (XTest buttons 5 and 4).
