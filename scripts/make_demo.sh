@@ -23,6 +23,8 @@ if [ -d "$build/bin/lib" ]; then cp -a "$build/bin/lib/." "$demo/lib/"; fi
 install -m 755 "$top/scripts/demo/build_game.sh" "$demo/build_game.sh"
 install -m 755 "$build/tools/qln_standin_game" "$demo/.standin/ps2EntryRunner"
 if [ -x "$build/bin/qln_setup" ]; then install -m 755 "$build/bin/qln_setup" "$demo/qln_setup"; fi
+# The example the Co-op page points to; a real eos.ini is the player's own.
+install -m 644 "$top/launcher/coop/eos.ini.example" "$demo/eos.ini.example"
 [ -f "$demo/extracted/SLES_246.80" ] || bash "$top/scripts/make_standin_elf.sh" "$demo/extracted/SLES_246.80"
 
 # sample_mod NAME KEY=VALUE... : a mod folder with a mod.ini (written once) and a
