@@ -23,10 +23,10 @@
 // The harness first: X11's headers define names (Status) that ImGui's users declare.
 #include "ui_harness.h"
 
-#include <X11/extensions/XTest.h>
 
 #include "lan_support.h"
 #include "support/temp_folder.h"
+#include "launcher_process.h"
 #include "x11_util.h"
 
 extern char** environ;
@@ -48,79 +48,12 @@ ImVec2 tabCentre(const char* label) {
   return ImVec2((tab->min.x + tab->max.x) / 2, (tab->min.y + tab->max.y) / 2);
 }
 
-// Mouse-wheel notches down over (x, y) of the window.
-void scrollDown(Display* display, Window window, int x, int y, int notches) {
-  Window child = 0;
-  int rootX = 0, rootY = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
-  XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
-  XFlush(display);
-  for (int i = 0; i < notches; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    XTestFakeButtonEvent(display, 5, True, CurrentTime);
-    XTestFakeButtonEvent(display, 5, False, CurrentTime);
-    XFlush(display);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-}
-
 fs::path findIp() {
   for (const char* p : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"}) {
     if (::access(p, X_OK) == 0) return p;
   }
   return {};
 }
-
-class Launcher {
- public:
-  // The program, optionally behind a prefix (`ip netns exec <name>`), with a
-  // clean host environment plus `extra`.
-  Launcher(std::vector<std::string> argv, const std::string& display, const std::vector<std::string>& extra) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      const std::string name = entry.substr(0, entry.find('='));
-      if (name == "DISPLAY" || name == "QUILLON_LAUNCHER_UI" || name == "SteamDeck" || name == "SteamTenfoot" ||
-          name == "GAMESCOPE_WAYLAND_DISPLAY" || name == "XDG_CURRENT_DESKTOP" || name == "ASAN_OPTIONS") {
-        continue;
-      }
-      env.push_back(entry);
-    }
-    env.push_back("DISPLAY=" + display);
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");  // the GL driver's memory is not ours to report
-    env.insert(env.end(), extra.begin(), extra.end());
-    std::vector<char*> envp, args;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    started_ = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Launcher() {
-    if (started_ && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return started_; }
-  bool waitForExit(double seconds, int& status) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) return exited_ = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool started_ = false;
-  bool exited_ = false;
-};
 
 class CoopScreens : public ::testing::Test {
  protected:
@@ -161,13 +94,12 @@ class CoopScreens : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
   }
 
-  void shootAndClose(Launcher& launcher, Window window, const std::string& name, x11::Picture& shot) {
+  void shootAndClose(LauncherProcess& launcher, Window window, const std::string& name, x11::Picture& shot) {
     ASSERT_TRUE(x11::grab(display_, window, shot));
     x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + name);
     x11::sendCloseRequest(display_, window);
-    int status = 0;
-    ASSERT_TRUE(launcher.waitForExit(30, status)) << "the close request did not end the launcher";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(launcher.waitForExit(30)) << "the close request did not end the launcher";
+    EXPECT_TRUE(WIFEXITED(launcher.status()) && WEXITSTATUS(launcher.status()) == 0);
   }
 
   x11::TestDisplay server_;
@@ -194,7 +126,7 @@ TEST_F(CoopScreens, CoopPageHostingAndJoining) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shot);
     writeFile(dir_ / "launcher.ini", c.ini);
-    Launcher launcher({(dir_ / "QuillonLauncher").string()}, server_.name(), {});
+    LauncherProcess launcher(dir_ / "QuillonLauncher", server_.name(), "");
     ASSERT_TRUE(launcher.started());
     const Window window = waitForWindow();
     ASSERT_NE(window, 0u);
@@ -235,8 +167,8 @@ TEST_F(CoopScreens, LanPageListsThreeGamesOneOfThemThisPcs) {
       "[lobby]\nowner = 0002eeee\nattr.NAME = string:Full\nslots = 0\nattr.LAN = string:192.168.1.50/24\n");
   fs::copy_file(service.eosIni, dir_ / "eos.ini");
   writeFile(dir_ / "launcher.ini", "net_name = Ada\n");
-  Launcher launcher({ip.string(), "netns", "exec", ns, (dir_ / "QuillonLauncher").string()}, server_.name(),
-                    {"QUILLON_EOS_SCENARIO=" + service.scenarioFile.string()});
+  LauncherProcess launcher({ip.string(), "netns", "exec", ns, (dir_ / "QuillonLauncher").string()}, server_.name(), "",
+                           {"QUILLON_EOS_SCENARIO=" + service.scenarioFile.string()});
   ASSERT_TRUE(launcher.started());
   const Window window = waitForWindow();
   ASSERT_NE(window, 0u);
@@ -248,7 +180,8 @@ TEST_F(CoopScreens, LanPageListsThreeGamesOneOfThemThisPcs) {
   ASSERT_TRUE(x11::grab(display_, window, top));
   x11::writePng(top, std::string(QLN_SHOT_DIR) + "/lan_page.png");
   // The list lies below the page's controls: the picture of it is scrolled down.
-  scrollDown(display_, window, top.width / 2, top.height / 2, 10);
+  x11::scroll(display_, window, top.width / 2, top.height / 2, 10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
   x11::Picture shot;
   shootAndClose(launcher, window, "lan_three_games.png", shot);
   EXPECT_LT(shot.count(kAmber[0], kAmber[1], kAmber[2], 6), 10) << "no failure on the status line";

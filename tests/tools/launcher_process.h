@@ -21,7 +21,13 @@ class LauncherProcess {
   // uiOverride: the value of QUILLON_LAUNCHER_UI, none when empty; extraEnv:
   // more "NAME=value" entries for this run.
   LauncherProcess(const std::filesystem::path& program, const std::string& display, const std::string& uiOverride,
-                  const std::vector<std::string>& extraEnv = {}) {
+                  const std::vector<std::string>& extraEnv = {})
+      : LauncherProcess(std::vector<std::string>{program.string()}, display, uiOverride, extraEnv) {}
+
+  // The same with a whole command line, for the launcher behind a prefix such
+  // as `ip netns exec <name>`; argv[0] is a path.
+  LauncherProcess(std::vector<std::string> argv, const std::string& display, const std::string& uiOverride,
+                  const std::vector<std::string>& extraEnv) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
@@ -40,12 +46,13 @@ class LauncherProcess {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    const std::string path = program.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    started_ = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) == 0;
+    started_ = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
   }
 
