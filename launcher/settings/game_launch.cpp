@@ -1,12 +1,6 @@
 // Starting the game.
 #include "settings/game_launch.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -32,17 +26,6 @@ bool failLaunch(LauncherState& state, const std::string& message) {
   state.statusText = message;
   state.statusIsError = true;
   return false;
-}
-
-bool writeAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // The co-op checks, in order; the eos.ini copy happens before the later ones.
@@ -111,32 +94,6 @@ std::vector<EnvChange> gameEnvironment(const LauncherSettings& s, bool gameMode)
   if (host) env.push_back(removed("ZEPH_NETPLAY_CODE"));
   else env.push_back(set("ZEPH_NETPLAY_CODE", s.net_code));
   return env;
-}
-
-bool copyPrivateFile(const fs::path& from, const fs::path& to) {
-  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  std::string data;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data.append(buffer, static_cast<size_t>(n));
-  }
-  close(in);
-  // mkstemp creates the file with mode 0600 whatever the umask, under a name
-  // nobody else can have planted; the rename replaces a link, never follows it.
-  std::string temp = (to.parent_path() / ".eos.ini.XXXXXX").string();
-  const int out = mkstemp(temp.data());
-  if (out < 0) return false;
-  const bool written = writeAll(out, data) && fsync(out) == 0;
-  const bool closed = close(out) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), to.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
 }
 
 void launchGame(LauncherState& state) {

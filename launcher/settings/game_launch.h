@@ -18,7 +18,3 @@ std::vector<EnvChange> gameEnvironment(const LauncherSettings& settings, bool ga
 // the status cleared and the window hidden; on failure the status says why (and
 // a failed start also shows a warning box).
 void launchGame(LauncherState& state);
-
-// Copies eos.ini so that only its owner can read it (it holds the client
-// secret): a private temporary file beside the target, renamed over it.
-bool copyPrivateFile(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -327,6 +327,32 @@ std::string formatSettingsFile(const LauncherSettings& s) {
   return out;
 }
 
+bool copyPrivateFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  std::string data;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  close(in);
+  // mkstemp creates the file with mode 0600 whatever the umask, under a name
+  // nobody else can have planted; the rename replaces a link, never follows it.
+  std::string temp = (to.parent_path() / ".eos.ini.XXXXXX").string();
+  const int out = mkstemp(temp.data());
+  if (out < 0) return false;
+  const bool written = writeAll(out, data) && fsync(out) == 0;
+  const bool closed = close(out) == 0;
+  if (!written || !closed || std::rename(temp.c_str(), to.c_str()) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
 // We do not truncate the file in place: the new text goes into a temporary
 // file beside it, which is flushed to disk and then renamed over the old one,
 // so a crash or a full disk leaves either the old file or the new one, whole.

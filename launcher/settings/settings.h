@@ -87,6 +87,10 @@ LauncherSettings loadSettingsFrom(const std::filesystem::path& file);
 // written. Shared by launcher.ini and mod.ini.
 bool replaceFileText(const std::filesystem::path& file, const std::string& text);
 
+// Copies a file that only its owner may read (eos.ini holds the client secret):
+// a private temporary file beside the target, renamed over it.
+bool copyPrivateFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Rewrites launcher.ini from the record; failures are silent.
 void saveSettings(const LauncherSettings& settings);
 bool saveSettingsTo(const std::filesystem::path& file, const LauncherSettings& settings);
