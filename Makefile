@@ -2,10 +2,11 @@
 # the other targets are the steps they are made of.
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build/sanitize
+THREADS_DIR  ?= build/threads
 CMAKE_FLAGS  ?=
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-sanitize demo run test test-sanitize fuzz bench clean
+.PHONY: all deps build build-sanitize build-threads demo run test test-sanitize test-threads fuzz bench clean
 
 all: build
 
@@ -27,14 +28,28 @@ run: demo
 	$(BUILD_DIR)/demo/QuillonLauncher
 
 # Every test, first on the normal build, then again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a bounded fuzzing run of the disc image reader.
+# UndefinedBehaviorSanitizer, then the tests of everything but the window under
+# ThreadSanitizer, then a bounded fuzzing run of the disc image reader.
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) test-sanitize
+	$(MAKE) test-threads
 	$(MAKE) fuzz
 
 test-sanitize: build-sanitize
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# The logic, qln_setup and their threads, without the window (whose GL and X
+# libraries are not built for ThreadSanitizer).
+build-threads: deps
+	cmake -S . -B $(THREADS_DIR) -DQLN_TSAN=ON -DQLN_BUILD_LAUNCHER=OFF -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	cmake --build $(THREADS_DIR) -j $(JOBS)
+
+# ThreadSanitizer needs a memory layout that the kernel's widest address randomisation
+# can break, so the tests run without it where the system lets us turn it off.
+test-threads: build-threads
+	if setarch "$$(uname -m)" -R true 2>/dev/null; then norandom="setarch $$(uname -m) -R"; else norandom=; fi; \
+	  $$norandom ctest --test-dir $(THREADS_DIR) --output-on-failure -j $(JOBS)
 
 fuzz: deps
 	bash scripts/fuzz_setup.sh

@@ -17,6 +17,9 @@ struct CopyOptions {
   // chunks, progress lines and failures stay the same. Tests turn it off to run the
   // plain read-and-write path over the same files.
   bool kernelCopy = true;
+  // Threads that copy files ahead of the one committing them in list order. One
+  // copies strictly one entry after another.
+  unsigned workers = 2;
 };
 
 // Creates folder with any missing parents; an existing folder is fine. On failure
@@ -26,8 +29,9 @@ bool makeFolders(const std::filesystem::path& folder, std::string& reason);
 // The sum of the entries' sizes, folders included (the percentage's 100 %).
 uint64_t totalSize(const std::vector<DiscEntry>& entries);
 
-// Copies every entry in list order into gameFolder. Stops at the first failure after
-// writing its message to streams.err; files copied before it stay.
+// Copies every entry into gameFolder; progress lines, renames and the failure come in
+// list order. Stops at the first failure after writing its message to streams.err;
+// files before it stay, and nothing after it is left (files copied ahead are removed).
 bool copyDiscEntries(const std::vector<DiscEntry>& entries, const DiscSource& source,
                      const std::filesystem::path& gameFolder, const SetupStreams& streams,
                      CopyOptions options = {});

@@ -5,6 +5,7 @@
 // or missing game executable.
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -127,5 +128,8 @@ int runSetup(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Standard error is unbuffered already; say so rather than rely on it.
   std::setvbuf(stderr, nullptr, _IONBF, 0);
+  // A write past the file size limit then fails like a full disk, with its message,
+  // instead of killing the program in the middle of a file.
+  std::signal(SIGXFSZ, SIG_IGN);
   return runSetup(argc, argv);
 }

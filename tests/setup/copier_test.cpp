@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "copier.h"
 #include "disc_folder.h"
@@ -58,6 +62,67 @@ Disc folderDisc(const fs::path& folder) {
 }
 
 const bool kBothPaths[] = {true, false};
+
+// A disc listed from an image held in bytes, read through the given image.
+Disc memoryDisc(std::unique_ptr<setup::ImageBytes> image) {
+  Disc disc;
+  EXPECT_TRUE(setup::listImageBytes(*image, disc.entries));
+  disc.source.image = std::move(image);
+  return disc;
+}
+
+// An image in memory whose reads in [badBegin, badEnd) fail, like a scratch on the
+// disc. With wait set, a read there first waits (up to a few seconds) for some read
+// past the scratch, so the copy has run ahead of the failing file when it fails.
+class ScratchedImage final : public setup::ImageBytes {
+ public:
+  ScratchedImage(const Bytes& bytes, uint64_t badBegin, uint64_t badEnd, bool wait)
+      : bytes_(bytes), badBegin_(badBegin), badEnd_(badEnd), wait_(wait) {}
+  size_t readAt(uint64_t offset, std::byte* out, size_t n) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (offset < badEnd_ && offset + n > badBegin_) {
+      if (wait_) readPast_.wait_for(lock, std::chrono::seconds(5), [this] { return sawReadPast_; });
+      return 0;
+    }
+    if (offset >= badEnd_) {
+      sawReadPast_ = true;
+      readPast_.notify_all();
+    }
+    if (offset >= bytes_.size()) return 0;
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(n, bytes_.size() - offset));
+    std::memcpy(out, bytes_.data() + offset, count);
+    return count;
+  }
+  uint64_t size() const override { return bytes_.size(); }
+  bool sawReadPast() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sawReadPast_;
+  }
+
+ private:
+  const Bytes bytes_;
+  const uint64_t badBegin_;
+  const uint64_t badEnd_;
+  const bool wait_;
+  std::mutex mutex_;
+  std::condition_variable readPast_;
+  bool sawReadPast_ = false;
+};
+
+// The options that copy one entry after another, the reference for copying ahead.
+setup::CopyOptions oneAtATime(bool kernel = true) {
+  setup::CopyOptions options;
+  options.kernelCopy = kernel;
+  options.workers = 1;
+  return options;
+}
+
+const DiscEntry* findEntry(const std::vector<DiscEntry>& entries, const std::string& path) {
+  for (const DiscEntry& e : entries) {
+    if (e.relativePath == path) return &e;
+  }
+  return nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Successful copies
@@ -292,6 +357,147 @@ TEST(CopierTest, ReadOnlyGameFolder) {
   Captured cap;
   EXPECT_FALSE(setup::copyDiscEntries(disc.entries, disc.source, dir / "game", cap.streams()));
   EXPECT_EQ(cap.errText(), "Could not write " + (dir / "game" / "A.BIN").string() + "\n");
+}
+
+// ---------------------------------------------------------------------------
+// Copying ahead
+// ---------------------------------------------------------------------------
+
+// Files after a failing one are copied ahead before the failure is known. Whatever
+// fails, the output and the game folder must be exactly those of a copy made one
+// entry at a time: nothing of the later entries stays, and a later file left by an
+// earlier run keeps its contents.
+TEST(CopierTest, AFailureUndoesWhatWasCopiedAhead) {
+  std::vector<isotest::Node> nodes = {{"SLES_246.80", false, setuptest::standinExecutable(), 0}, {"A", true, {}, 0}};
+  for (int i = 0; i < 8; ++i) nodes.push_back({"A/F" + std::to_string(i) + ".BIN", false, setuptest::patternBytes(50000, i), 0});
+  nodes.push_back({"BAD.BIN", false, setuptest::patternBytes(6 * kMiB, 40), 0});
+  nodes.push_back({"LATER", true, {}, 0});
+  nodes.push_back({"LATER/DEEP", true, {}, 0});
+  for (int i = 0; i < 30; ++i) {
+    nodes.push_back({"LATER/DEEP/G" + std::to_string(i) + ".BIN", false, setuptest::patternBytes(70000, 50 + i), 0});
+  }
+  nodes.push_back({"Z.BIN", false, setuptest::patternBytes(3 * kMiB, 90), 0});
+  const Bytes image = isotest::buildIso(nodes);
+
+  struct Case {
+    const char* name;
+    bool scratch;  // BAD.BIN's second chunk cannot be read
+    void (*prepare)(const fs::path& game);
+    const char* error;  // with GAME standing for the game folder
+  };
+  const Case cases[] = {
+      {"a scratch in the middle of a file", true, nullptr,
+       "Copying BAD.BIN failed (disc image truncated or disk full?)\n"},
+      {"a folder where the temporary file goes", false,
+       [](const fs::path& g) { fs::create_directories(g / "BAD.BIN.part" / "x"); }, "Could not write GAME/BAD.BIN\n"},
+      {"a temporary file that cannot be written", false,
+       [](const fs::path& g) { fs::create_symlink("/dev/full", g / "BAD.BIN.part"); },
+       "Copying BAD.BIN failed (disc image truncated or disk full?)\n"},
+      {"a file where a later folder goes", false, [](const fs::path& g) { setuptest::writeText(g / "LATER", "x"); },
+       "Could not create GAME/LATER: File exists\n"},
+  };
+  TempDir dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path one = dir / ("one" + std::to_string(n));
+    const fs::path ahead = dir / ("ahead" + std::to_string(n++));
+    std::string out[2], err[2];
+    bool copied[2] = {true, true};
+    bool sawReadPast = false;
+    for (int run = 0; run < 2; ++run) {
+      const fs::path game = run == 0 ? one : ahead;
+      fs::create_directories(game);
+      setuptest::writeText(game / "Z.BIN", "from an earlier run");
+      if (c.prepare) c.prepare(game);
+      std::vector<DiscEntry> listed;
+      setup::MemoryImage plain({reinterpret_cast<const std::byte*>(image.data()), image.size()});
+      ASSERT_TRUE(setup::listImageBytes(plain, listed));
+      const DiscEntry* bad = findEntry(listed, "BAD.BIN");
+      ASSERT_NE(bad, nullptr);
+      const uint64_t badBegin = c.scratch ? bad->offset + 4 * kMiB : UINT64_MAX;
+      auto scratched = std::make_unique<ScratchedImage>(image, badBegin, bad->offset + bad->size, run == 1);
+      ScratchedImage* watch = scratched.get();
+      const Disc disc = memoryDisc(std::move(scratched));
+      Captured cap;
+      copied[run] = setup::copyDiscEntries(disc.entries, disc.source, game, cap.streams(),
+                                           run == 0 ? oneAtATime() : setup::CopyOptions{});
+      out[run] = cap.outText();
+      err[run] = cap.errText();
+      if (run == 1) sawReadPast = watch->sawReadPast();
+    }
+    EXPECT_FALSE(copied[0]);
+    EXPECT_FALSE(copied[1]);
+    std::string expected = c.error;
+    if (const size_t at = expected.find("GAME"); at != std::string::npos) expected.replace(at, 4, ahead.string());
+    EXPECT_EQ(err[1], expected);
+    EXPECT_EQ(out[1], out[0]);
+    EXPECT_EQ(setuptest::snapshotTree(ahead), setuptest::snapshotTree(one));
+    EXPECT_EQ(setuptest::readFile(ahead / "Z.BIN").size(), 19u);
+    EXPECT_TRUE(fs::exists(ahead / "A" / "F7.BIN"));
+    if (c.scratch) {
+      // Proof that this case ran ahead: a file after BAD.BIN was read before it failed.
+      EXPECT_TRUE(sawReadPast);
+      EXPECT_FALSE(fs::exists(ahead / "LATER"));
+    }
+  }
+}
+
+// Where two entries write one name, whichever copy finishes last wins; copied ahead,
+// that could be the wrong one, or one name could be written by two copies at once.
+// Such discs, and game folders where a link the player made gives a folder two
+// names, must come out exactly as a copy one entry at a time leaves them.
+TEST(CopierTest, EntriesThatShareANameComeOutAsCopiedOneAtATime) {
+  struct Case {
+    const char* name;
+    std::vector<isotest::Node> nodes;
+    void (*prepare)(const fs::path& game);
+  };
+  const Case cases[] = {
+      // The second entry's temporary file is the first entry's name.
+      {"a file and another named like its temporary file",
+       {{"Y.part", false, setuptest::patternBytes(3 * kMiB, 1), 0}, {"Y", false, setuptest::patternBytes(2 * kMiB, 2), 0}},
+       nullptr},
+      {"one name twice in a folder",
+       {{"DUP.BIN", false, setuptest::patternBytes(5 * kMiB, 3), 0}, {"DUP.BIN", false, setuptest::patternBytes(kMiB, 4), 0}},
+       nullptr},
+      {"a folder the player linked to another",
+       {{"A", true, {}, 0},
+        {"A/F.BIN", false, setuptest::patternBytes(9 * kMiB, 5), 0},
+        {"B", true, {}, 0},
+        {"B/F.BIN", false, setuptest::patternBytes(2 * kMiB, 6), 0}},
+       [](const fs::path& g) {
+         fs::create_directories(g / "A");
+         fs::create_directory_symlink("A", g / "B");
+       }},
+  };
+  TempDir dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setuptest::writeFile(dir / "d.iso", isotest::buildIso(c.nodes));
+    std::string reference;
+    std::map<std::string, std::string> referenceTree;
+    // Several runs ahead, as a race need not show on the first.
+    for (int run = 0; run < 4; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      const fs::path game = dir / ("game" + std::to_string(n++));
+      fs::create_directories(game);
+      if (c.prepare) c.prepare(game);
+      const Disc disc = imageDisc(dir / "d.iso");
+      Captured cap;
+      const bool copied = setup::copyDiscEntries(disc.entries, disc.source, game, cap.streams(),
+                                                 run == 0 ? oneAtATime() : setup::CopyOptions{});
+      const std::string result = (copied ? "copied\n" : "failed\n") + cap.outText() + cap.errText();
+      if (run == 0) {
+        reference = result;
+        referenceTree = setuptest::snapshotTree(game);
+        continue;
+      }
+      EXPECT_EQ(result, reference);
+      EXPECT_EQ(setuptest::snapshotTree(game), referenceTree);
+    }
+  }
 }
 
 TEST(CopierTest, MakeFolders) {

@@ -42,11 +42,12 @@ RunResult runSetup(const std::vector<std::string>& args, bool merge = false) {
   return setuptest::runProgram(argv, merge);
 }
 
-// Runs qln_setup with files limited to `kib` KiB; SIGXFSZ is ignored, so a write past
-// the limit fails with EFBIG as on a full disk instead of killing the program.
+// Runs qln_setup with files limited to `kib` KiB. The shell leaves SIGXFSZ as it is:
+// qln_setup itself ignores it, so a write past the limit fails with EFBIG as on a full
+// disk instead of killing the program.
 RunResult runSetupWithFileLimit(int kib, const std::vector<std::string>& args) {
   std::vector<std::string> argv{"/bin/sh", "-c",
-                                "ulimit -f " + std::to_string(kib) + " && trap '' XFSZ && exec \"$0\" \"$@\"", kSetup};
+                                "ulimit -f " + std::to_string(kib) + " && exec \"$0\" \"$@\"", kSetup};
   argv.insert(argv.end(), args.begin(), args.end());
   return setuptest::runProgram(argv);
 }
