@@ -7,7 +7,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -77,7 +76,11 @@ Disc memoryDisc(std::unique_ptr<setup::ImageBytes> image) {
 class ScratchedImage final : public setup::ImageBytes {
  public:
   ScratchedImage(const Bytes& bytes, uint64_t badBegin, uint64_t badEnd, bool wait)
-      : bytes_(bytes), badBegin_(badBegin), badEnd_(badEnd), wait_(wait) {}
+      : bytes_(bytes),
+        memory_({reinterpret_cast<const std::byte*>(bytes_.data()), bytes_.size()}),
+        badBegin_(badBegin),
+        badEnd_(badEnd),
+        wait_(wait) {}
   size_t readAt(uint64_t offset, std::byte* out, size_t n) override {
     std::unique_lock<std::mutex> lock(mutex_);
     if (offset < badEnd_ && offset + n > badBegin_) {
@@ -88,10 +91,7 @@ class ScratchedImage final : public setup::ImageBytes {
       sawReadPast_ = true;
       readPast_.notify_all();
     }
-    if (offset >= bytes_.size()) return 0;
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(n, bytes_.size() - offset));
-    std::memcpy(out, bytes_.data() + offset, count);
-    return count;
+    return memory_.readAt(offset, out, n);
   }
   uint64_t size() const override { return bytes_.size(); }
   bool sawReadPast() {
@@ -101,6 +101,7 @@ class ScratchedImage final : public setup::ImageBytes {
 
  private:
   const Bytes bytes_;
+  setup::MemoryImage memory_;
   const uint64_t badBegin_;
   const uint64_t badEnd_;
   const bool wait_;
