@@ -46,9 +46,10 @@ add_library(qln_imgui STATIC
   ${QLN_IMGUI_DIR}/imgui_draw.cpp
   ${QLN_IMGUI_DIR}/imgui_tables.cpp
   ${QLN_IMGUI_DIR}/imgui_widgets.cpp
-  ${CMAKE_SOURCE_DIR}/launcher/core/ui_hooks.cpp)
+  ${CMAKE_SOURCE_DIR}/launcher/widgets/ui_hooks.cpp)
 target_include_directories(qln_imgui SYSTEM PUBLIC ${QLN_IMGUI_DIR})
-target_include_directories(qln_imgui PRIVATE ${CMAKE_SOURCE_DIR}/launcher)
+qln_folder_root(launcher/widgets qln_widgets_root)
+target_include_directories(qln_imgui PRIVATE ${qln_widgets_root})
 target_compile_definitions(qln_imgui PUBLIC IMGUI_ENABLE_TEST_ENGINE IMGUI_DISABLE_OBSOLETE_FUNCTIONS)
 
 # ---------------------------------------------------------------------------

@@ -27,7 +27,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "build_update/progress_line.h"
+#include "base/progress_line.h"
 #include "verify.h"
 
 namespace setup {

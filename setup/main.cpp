@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "build_update/progress_line.h"
+#include "base/progress_line.h"
 #include "copier.h"
 #include "disc_folder.h"
 #include "iso9660.h"

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "core/launcher_state.h"
 #include "process/child_process.h"
 #include "settings/install_layout.h"
+#include "state/launcher_state.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "build_update/http_fetch.h"
 #include "build_update/sha256.h"
 #include "build_update/update_info.h"
-#include "core/launcher_state.h"
 #include "process/child_process.h"
+#include "state/launcher_state.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
  * option records, result codes and callbacks our sign-in and lobby search
  * use, declared by us from our call-site contract. The library behind it is
  * libEOSSDK-Linux-Shipping.so in the launcher's lib/ folder; the build makes
- * a stand-in of it (launcher/coop/eos_standin) that plays the service from a
+ * a stand-in of it (standins/eos_sdk) that plays the service from a
  * scenario file.
  *
  * Records are listed field by field in the order the SDK expects; fields the

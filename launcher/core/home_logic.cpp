@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "build_update/update_download.h"
-#include "core/icons.h"
 #include "mods/mod_scan.h"
-#include "pages/game_executable.h"
-#include "settings/game_launch.h"
+#include "play/game_executable.h"
+#include "play/game_launch.h"
 #include "settings/install_layout.h"
+#include "widgets/icons.h"
 
 HomeFacts readHomeFacts(const UpdateInfo& info) {
   HomeFacts facts;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "build_update/update_info.h"
-#include "core/launcher_state.h"
+#include "state/launcher_state.h"
 
 // What the frame reads from the disk and the update record, once per frame.
 struct HomeFacts {

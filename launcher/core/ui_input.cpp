@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/imgui_impl_raylib.h"
-#include "core/launcher_state.h"
 #include "imgui.h"
 #include "raylib.h"
+#include "state/launcher_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mods/mod_info.h"
+#include "state/mod_info.h"
 
 // Counting stops here, so a huge files/ tree cannot stall the frame loop.
 inline constexpr int32_t kModFileCountCap = 100000;

@@ -2,22 +2,13 @@
 // takes tens of milliseconds of directory reading on an ordinary disk, longer
 // than a frame, so the frame loop starts the scan and picks the finished
 // catalogue up on a later frame; the catalogue itself is the same.
-//
-// Synchronisation: the worker owns nothing but its own result, which reaches
-// the frame loop through the future. Only the frame loop touches the record.
+// The record, ModScanner, is in state/mod_info.h.
 #pragma once
 
 #include <filesystem>
-#include <future>
 #include <vector>
 
-#include "mods/mod_info.h"
-
-struct ModScanner {
-  std::future<std::vector<ModInfo>> running;  // valid while a scan runs or waits to be taken
-  std::filesystem::path folder;               // what the running scan lists
-  bool again = false;                         // its result is out of date: scan once more
-};
+#include "state/mod_info.h"
 
 // Starts a scan of the folder. While one runs, its result will be dropped and
 // the folder scanned again, so what the player sees is never older than the

@@ -1,7 +1,7 @@
 // The Advanced page's choice of build button.
 #include "pages/advanced_options.h"
 
-#include "core/icons.h"
+#include "widgets/icons.h"
 
 GameBuildButton gameBuildButton(UpdateState update, const std::string& latestVersion, bool gameBuilt,
                                 bool needsRebuild) {

@@ -6,16 +6,17 @@
 #include <string>
 
 #include "build_update/update_info.h"
-#include "core/icons.h"
-#include "core/launcher_state.h"
-#include "core/ui.h"
 #include "imgui.h"
 #include "pages/advanced_options.h"
-#include "pages/game_executable.h"
-#include "pages/page_rows.h"
 #include "pages/pages.h"
+#include "play/game_executable.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"
+#include "settings/settings.h"
+#include "state/launcher_state.h"
+#include "widgets/icons.h"
+#include "widgets/page_rows.h"
+#include "widgets/ui.h"
 
 namespace {
 

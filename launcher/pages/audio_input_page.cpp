@@ -1,10 +1,10 @@
 // The Audio & Input page: sound and volume, the button icons the game shows,
 // rumble and Steam Input.
-#include "core/launcher_state.h"
-#include "core/ui.h"
 #include "imgui.h"
-#include "pages/page_rows.h"
 #include "pages/pages.h"
+#include "state/launcher_state.h"
+#include "widgets/page_rows.h"
+#include "widgets/ui.h"
 
 namespace {
 

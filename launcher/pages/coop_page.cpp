@@ -8,15 +8,15 @@
 
 #include "coop/eos_ini.h"
 #include "coop/join_code.h"
-#include "core/icons.h"
-#include "core/launcher_state.h"
-#include "core/ui.h"
 #include "imgui.h"
 #include "pages/pages.h"
+#include "play/game_launch.h"
 #include "process/desktop.h"
-#include "settings/game_launch.h"
 #include "settings/install_layout.h"
 #include "settings/settings.h"
+#include "state/launcher_state.h"
+#include "widgets/icons.h"
+#include "widgets/ui.h"
 
 namespace {
 

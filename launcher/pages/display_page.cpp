@@ -3,12 +3,12 @@
 // way to a note, since the game always fills the screen there.
 #include <string>
 
-#include "core/launcher_state.h"
-#include "core/ui.h"
 #include "imgui.h"
 #include "pages/display_options.h"
-#include "pages/page_rows.h"
 #include "pages/pages.h"
+#include "state/launcher_state.h"
+#include "widgets/page_rows.h"
+#include "widgets/ui.h"
 
 namespace {
 

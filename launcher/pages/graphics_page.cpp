@@ -1,10 +1,10 @@
 // The Graphics page: the renderer, frame generation and VSync, HD textures
 // (GPU renderer only) and the title logo.
-#include "core/launcher_state.h"
-#include "core/ui.h"
 #include "imgui.h"
-#include "pages/page_rows.h"
 #include "pages/pages.h"
+#include "state/launcher_state.h"
+#include "widgets/page_rows.h"
+#include "widgets/ui.h"
 
 namespace {
 

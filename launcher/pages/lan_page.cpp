@@ -8,13 +8,13 @@
 
 #include "coop/eos_ini.h"
 #include "coop/lan_worker.h"
-#include "core/icons.h"
-#include "core/launcher_state.h"
-#include "core/ui.h"
 #include "imgui.h"
 #include "pages/pages.h"
-#include "settings/game_launch.h"
+#include "play/game_launch.h"
 #include "settings/settings.h"
+#include "state/launcher_state.h"
+#include "widgets/icons.h"
+#include "widgets/ui.h"
 
 namespace {
 

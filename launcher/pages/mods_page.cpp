@@ -4,18 +4,18 @@
 // mod.ini says is outside text: drawn unformatted, never as a format string.
 #include <string>
 
-#include "core/icons.h"
-#include "core/launcher_state.h"
-#include "core/ui.h"
 #include "imgui.h"
 #include "mods/mod_catalogue.h"
 #include "mods/mod_ini.h"
 #include "mods/mod_scan.h"
 #include "mods/mods_folder.h"
-#include "pages/page_rows.h"
 #include "pages/pages.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"
+#include "state/launcher_state.h"
+#include "widgets/icons.h"
+#include "widgets/page_rows.h"
+#include "widgets/ui.h"
 
 namespace {
 

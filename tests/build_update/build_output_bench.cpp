@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "build_update/build_output.h"
+#include "base/progress_reader.h"
 
 namespace {
 

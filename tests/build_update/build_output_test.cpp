@@ -1,7 +1,7 @@
 // Reading build_output.txt: what a whole read gives, and that the incremental
 // reader gives exactly the same after every change a build script (or a new
 // build) can make to the file.
-#include "build_update/build_output.h"
+#include "base/progress_reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

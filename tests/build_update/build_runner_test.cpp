@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "core/launcher_state.h"
 #include "process/child_process.h"
+#include "state/launcher_state.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // The progress protocol: classifying lines the way the launcher reads them, and
 // writing them the way qln_setup and build scripts do.
-#include "build_update/progress_line.h"
+#include "base/progress_line.h"
 
 #include <gtest/gtest.h>
 

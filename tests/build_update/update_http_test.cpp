@@ -15,7 +15,7 @@
 #include "build_update/update_check.h"
 #include "build_update/update_download.h"
 #include "build_update/update_info.h"
-#include "core/launcher_state.h"
+#include "state/launcher_state.h"
 #include "support/http_server.h"
 #include "support/temp_folder.h"
 

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "core/icons.h"
 #include "imgui.h"
 #include "page_support.h"
 #include "pages/pages.h"
 #include "settings/settings.h"
 #include "support/temp_folder.h"
+#include "widgets/icons.h"
 
 namespace {
 

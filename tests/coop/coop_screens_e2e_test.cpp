@@ -25,8 +25,8 @@
 
 
 #include "lan_support.h"
-#include "support/temp_folder.h"
 #include "launcher_process.h"
+#include "support/temp_folder.h"
 #include "x11_util.h"
 
 extern char** environ;

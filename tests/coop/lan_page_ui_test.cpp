@@ -7,11 +7,11 @@
 #include <string>
 
 #include "coop/lan_worker.h"
-#include "core/icons.h"
 #include "lan_support.h"
 #include "page_support.h"
 #include "pages/pages.h"
 #include "settings/settings.h"
+#include "widgets/icons.h"
 
 namespace {
 

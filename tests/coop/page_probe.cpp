@@ -17,13 +17,13 @@
 #include <string>
 
 #include "coop/lan_worker.h"
-#include "core/icons.h"
+#include "lan_support.h"
 #include "page_support.h"
 #include "pages/pages.h"
 #include "process/child_process.h"
 #include "settings/install_layout.h"
 #include "settings/settings.h"
-#include "lan_support.h"
+#include "widgets/icons.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/launcher_state.h"
-#include "core/ui_hooks.h"
 #include "imgui.h"
 #include "imgui_internal.h"
+#include "state/launcher_state.h"
 #include "ui_harness.h"
+#include "widgets/ui_hooks.h"
 
 namespace page_test {
 

@@ -2,6 +2,7 @@
 // precedence, the ready line, the main button, the percentage and exit texts,
 // and dropped files.
 #include "core/home_logic.h"
+#include "mods/mod_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "core/icons.h"
 #include "mods/mod_catalogue.h"
 #include "settings/settings.h"
+#include "widgets/icons.h"
 
 namespace {
 

@@ -4,12 +4,13 @@
 
 #include <string>
 
-#include "core/icons.h"
-#include "core/ui.h"
 #include "imgui.h"
 #include "imgui_internal.h"
+#include "pages/pages.h"
 #include "raylib.h"
 #include "ui_harness.h"
+#include "widgets/icons.h"
+#include "widgets/ui.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ TEST(HomeScreenUi, EveryIconHasAGlyphInTheBodyFont) {
   ui.frame();
   for (unsigned cp : kIconCodePoints) {
     SCOPED_TRACE(cp);
-    EXPECT_TRUE(ui.state.bodyFont->IsGlyphInFont(static_cast<ImWchar>(cp)));
+    EXPECT_TRUE(ui::fonts().body->IsGlyphInFont(static_cast<ImWchar>(cp)));
   }
-  EXPECT_FALSE(ui.state.bodyFont->IsGlyphInFont(0xE004)) << "only the icon range is merged";
+  EXPECT_FALSE(ui::fonts().body->IsGlyphInFont(0xE004)) << "only the icon range is merged";
 }
 
 TEST(HomeScreenUi, SevenTabsInOrderAndShouldersWrapAround) {

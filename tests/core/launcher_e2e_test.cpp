@@ -22,11 +22,11 @@
 
 #include "build_update/update_info.h"
 #include "core/home_logic.h"
-#include "core/icons.h"
+#include "launcher_process.h"
 #include "support/http_server.h"
 #include "support/temp_folder.h"
-#include "launcher_process.h"
 #include "ui_harness.h"
+#include "widgets/icons.h"
 #include "x11_util.h"
 
 extern char** environ;

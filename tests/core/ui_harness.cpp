@@ -1,10 +1,10 @@
 // In-process UI harness.
 #include "ui_harness.h"
 
-#include "core/home_screen.h"
 #include "core/imgui_impl_raylib.h"
-#include "core/ui.h"
 #include "imgui_internal.h"
+#include "pages/home_screen.h"
+#include "widgets/ui.h"
 
 UiHarness::UiHarness(float uiScale, ImVec2 displaySize) {
   context_ = ImGui::CreateContext();
@@ -12,9 +12,7 @@ UiHarness::UiHarness(float uiScale, ImVec2 displaySize) {
   ImGui_ImplRaylib_AddDefaultFont(1.0f, false);
   state.uiScale = uiScale;
   ui::applyTheme(uiScale);
-  const ui::Fonts fonts = ui::addFonts();
-  state.bodyFont = fonts.body;
-  state.headingFont = fonts.heading;
+  ui::addFonts();
   ImGui_ImplRaylib_MergeIconFont(1.0f, false);
 
   ImGuiIO& io = ImGui::GetIO();

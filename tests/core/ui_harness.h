@@ -9,10 +9,10 @@
 
 #include "build_update/update_info.h"
 #include "core/home_logic.h"
-#include "core/launcher_state.h"
-#include "core/ui_hooks.h"
 #include "core/ui_input.h"
 #include "imgui.h"
+#include "state/launcher_state.h"
+#include "widgets/ui_hooks.h"
 
 class UiHarness {
  public:

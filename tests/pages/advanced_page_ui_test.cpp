@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "build_update/update_info.h"
-#include "core/icons.h"
 #include "desktop_fakes.h"
 #include "page_ui_support.h"
 #include "pages/advanced_options.h"
-#include "pages/game_executable.h"
+#include "play/game_executable.h"
 #include "settings/install_layout.h"
 #include "support/temp_folder.h"
+#include "widgets/icons.h"
 
 namespace {
 

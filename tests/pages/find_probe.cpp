@@ -1,7 +1,7 @@
 // A stand-in for the launcher program in the game-executable tests: copied into
 // a temporary tree and run there, it prints what the automatic search finds
 // from its own folder.
-#include "pages/game_executable.h"
+#include "play/game_executable.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // Game-executable detection: the file-name test, and the search through the
 // launcher folder, six ancestors and their "extracted" folders, on real trees.
-#include "pages/game_executable.h"
+#include "play/game_executable.h"
 
 #include "support/temp_folder.h"
 

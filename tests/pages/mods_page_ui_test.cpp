@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/icons.h"
 #include "desktop_fakes.h"
 #include "mods/mod_catalogue.h"
 #include "mods/mod_ini.h"
@@ -16,6 +15,7 @@
 #include "page_ui_support.h"
 #include "settings/install_layout.h"
 #include "support/temp_folder.h"
+#include "widgets/icons.h"
 
 namespace {
 

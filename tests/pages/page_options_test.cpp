@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/icons.h"
 #include "pages/advanced_options.h"
 #include "pages/display_options.h"
 #include "settings/settings.h"
+#include "widgets/icons.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include "core/home_screen.h"
-#include "core/launcher_state.h"
-#include "core/ui_hooks.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "mods/mod_scan.h"
+#include "pages/home_screen.h"
+#include "state/launcher_state.h"
 #include "ui_harness.h"
+#include "widgets/ui_hooks.h"
 
 namespace page_ui {
 

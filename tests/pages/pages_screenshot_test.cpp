@@ -18,9 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/ui.h"
 #include "launcher_process.h"
+#include "pages/pages.h"
 #include "ui_harness.h"
+#include "widgets/ui.h"
 #include "x11_util.h"
 
 extern char** environ;

@@ -1,6 +1,6 @@
 // Play: the game's environment as exact ordered tables, every refusal and its
 // order, and real starts of a stand-in game from a launcher folder.
-#include "settings/game_launch.h"
+#include "play/game_launch.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -6,10 +6,10 @@
 
 #include <cstdio>
 
-#include "core/launcher_state.h"
+#include "play/game_launch.h"
 #include "process/child_process.h"
-#include "settings/game_launch.h"
 #include "settings/settings.h"
+#include "state/launcher_state.h"
 
 int main(int argc, char** argv) {
   LauncherState state;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/gem.h"
 #include "raylib.h"
+#include "widgets/gem.h"
 
 namespace {
 

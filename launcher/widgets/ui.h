@@ -1,10 +1,8 @@
-// The UI layer every screen shares: the dark green-accented theme, the fonts,
-// the row helpers of the settings pages and the tab host with the seven pages.
+// The UI layer every screen shares: the dark green-accented theme, the fonts
+// and the row helpers of the settings pages.
 #pragma once
 
 #include "imgui.h"
-
-struct LauncherState;
 
 namespace ui {
 
@@ -27,24 +25,16 @@ struct Fonts {
   ImFont* heading = nullptr;  // Roboto Medium
   ImFont* body = nullptr;     // Open Sans; the default font, icons merged in later
 };
-// Adds the two text fonts from the embedded data (the atlas does not own it).
+// Adds the two text fonts from the embedded data (the atlas does not own it)
+// and keeps them for fonts().
 Fonts addFonts();
+// The fonts added last; null fonts before addFonts.
+const Fonts& fonts();
 
 // Two-column rows of the settings pages.
 void sectionHeader(const char* text);
 void settingRow(const char* label);
 void helpText(const char* text);
 float valueColumn();  // x of the value column: 11 font sizes
-
-// One entry of the tab table.
-struct SettingsTab {
-  const char* label;
-  void (*draw)(LauncherState&);
-};
-inline constexpr int kTabCount = 7;
-extern const SettingsTab kSettingsTabs[kTabCount];
-
-// The tab bar "tabs" inside the home screen's body; applies tabStep and stickScroll.
-void drawTabHost(LauncherState& state);
 
 }  // namespace ui

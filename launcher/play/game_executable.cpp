@@ -1,6 +1,6 @@
 // Recognising a PS2 game executable by its file name, and the automatic search
 // for one in the launcher folder, its ancestors and their "extracted" folders.
-#include "pages/game_executable.h"
+#include "play/game_executable.h"
 
 #include "settings/install_layout.h"
 

@@ -1,9 +1,9 @@
 // Rows shared by the settings pages.
-#include "pages/page_rows.h"
+#include "widgets/page_rows.h"
 
-#include "core/ui.h"
 #include "imgui.h"
-#include "settings/settings.h"
+#include "state/launcher_settings.h"
+#include "widgets/ui.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Writing side of the build progress protocol.
-#include "build_update/progress_line.h"
+#include "base/progress_line.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Reading the build's output file, whole or incrementally.
-#include "build_update/build_output.h"
+#include "base/progress_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "build_update/progress_line.h"
+#include "base/progress_line.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Starting the game.
-#include "settings/game_launch.h"
+#include "play/game_launch.h"
 
 #include <string>
 #include <system_error>
 
 #include "coop/eos_ini.h"
-#include "core/launcher_state.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"
 #include "settings/settings.h"
+#include "state/launcher_state.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 // Benchmark figures of the launcher, written only on request.
-#include "core/bench_stats.h"
+#include "app/bench_stats.h"
 
 #include <sys/resource.h>
 

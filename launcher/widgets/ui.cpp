@@ -1,8 +1,5 @@
-// Theme, fonts, row helpers and tab host.
-#include "core/ui.h"
-
-#include "core/launcher_state.h"
-#include "pages/pages.h"
+// Theme, fonts and row helpers.
+#include "widgets/ui.h"
 
 #include "assets/assets.h"
 
@@ -58,6 +55,12 @@ void applyTheme(float uiScale) {
   io.IniFilename = nullptr;
 }
 
+namespace {
+Fonts gFonts;
+}  // namespace
+
+const Fonts& fonts() { return gFonts; }
+
 Fonts addFonts() {
   ImGuiIO& io = ImGui::GetIO();
   ImFontConfig config;
@@ -68,6 +71,7 @@ Fonts addFonts() {
   fonts.body = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(qln_font_body),
                                               static_cast<int>(qln_font_body_size), kBaseFontSize, &config);
   io.FontDefault = fonts.body;
+  gFonts = fonts;
   return fonts;
 }
 
@@ -99,42 +103,6 @@ void helpText(const char* text) {
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   ImGui::Spacing();
-}
-
-const SettingsTab kSettingsTabs[kTabCount] = {
-    {"\uE163  Display", drawDisplayPage},
-    {"\uF03E  Graphics", drawGraphicsPage},
-    {"\uF028  Audio & Input", drawAudioInputPage},
-    {"\uF12E  Mods", drawModsPage},
-    {"\uF0C0  Co-op", drawCoopPage},
-    {"\uF6FF  LAN", drawLanPage},
-    {"\uF013  Advanced", drawAdvancedPage},
-};
-
-void drawTabHost(LauncherState& state) {
-  if (!ImGui::BeginTabBar("tabs")) {
-    state.forcedTab = -1;
-    return;
-  }
-  if (state.tabStep != 0) state.forcedTab = (state.tabStep + state.currentTab + kTabCount) % kTabCount;
-  const float fs = ImGui::GetFontSize();
-  for (int i = 0; i < kTabCount; ++i) {
-    const ImGuiTabItemFlags flags = i == state.forcedTab ? ImGuiTabItemFlags_SetSelected : 0;
-    if (!ImGui::BeginTabItem(kSettingsTabs[i].label, nullptr, flags)) continue;
-    state.currentTab = i;
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(1.2f * fs, 0.6f * fs));
-    ImGui::BeginChild("page", ImVec2(0, 0),
-                      ImGuiChildFlags_AlwaysUseWindowPadding | ImGuiChildFlags_NavFlattened);
-    ImGui::PopStyleVar();
-    kSettingsTabs[i].draw(state);
-    if (state.stickScroll != 0.0f) {
-      ImGui::SetScrollY(ImGui::GetScrollY() + state.stickScroll * fs * 40.0f * ImGui::GetIO().DeltaTime);
-    }
-    ImGui::EndChild();
-    ImGui::EndTabItem();
-  }
-  ImGui::EndTabBar();
-  state.forcedTab = -1;
 }
 
 }  // namespace ui

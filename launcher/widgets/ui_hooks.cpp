@@ -1,5 +1,5 @@
 // The test-engine hooks of ImGui, recording items for the UI tests.
-#include "core/ui_hooks.h"
+#include "widgets/ui_hooks.h"
 
 #include "imgui_internal.h"
 

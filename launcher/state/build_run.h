@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "build_update/build_output.h"
+#include "base/progress_reader.h"
 
 struct ChildProcess;
 

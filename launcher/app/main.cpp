@@ -7,25 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "app/bench_stats.h"
 #include "build_update/build_runner.h"
 #include "build_update/update_check.h"
 #include "build_update/update_download.h"
 #include "build_update/update_info.h"
 #include "coop/lan_worker.h"
-#include "core/bench_stats.h"
 #include "core/home_logic.h"
-#include "core/home_screen.h"
 #include "core/host_env.h"
 #include "core/imgui_impl_raylib.h"
-#include "core/launcher_state.h"
-#include "core/ui.h"
 #include "core/ui_input.h"
 #include "imgui.h"
 #include "mods/mod_scan.h"
+#include "pages/home_screen.h"
 #include "process/child_process.h"
 #include "raylib.h"
 #include "settings/install_layout.h"
 #include "settings/settings.h"
+#include "state/launcher_state.h"
+#include "widgets/ui.h"
 
 #include "assets/assets.h"
 
@@ -78,9 +78,7 @@ void setWindowIcon() {
 void setUpUi(LauncherState& state) {
   ImGui_ImplRaylib_BeginInit();
   ui::applyTheme(state.uiScale);
-  const ui::Fonts fonts = ui::addFonts();
-  state.bodyFont = fonts.body;
-  state.headingFont = fonts.heading;
+  ui::addFonts();
   ImGui_ImplRaylib_EndInit();
 }
 

@@ -1,19 +1,20 @@
 // Drawing of the home screen. What it shows and what its clicks do come from
 // home_logic; this file only lays it out.
-#include "core/home_screen.h"
+#include "pages/home_screen.h"
 
 #include <cstdio>
 #include <string>
 
 #include "build_update/build_runner.h"
 #include "build_update/update_download.h"
-#include "core/gem.h"
-#include "core/icons.h"
-#include "core/launcher_state.h"
-#include "core/ui.h"
 #include "imgui.h"
+#include "pages/pages.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"
+#include "state/launcher_state.h"
+#include "widgets/gem.h"
+#include "widgets/icons.h"
+#include "widgets/ui.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void drawHeader(const LauncherState& state, ImVec2 p, float H) {
   }
 
   ImGui::SetCursorScreenPos(ImVec2(p.x + 0.8f * H, p.y - 0.1f * fs));
-  ImGui::PushFont(state.headingFont, ImGui::GetStyle().FontSizeBase * 1.9f);
+  ImGui::PushFont(ui::fonts().heading, ImGui::GetStyle().FontSizeBase * 1.9f);
   ImGui::TextUnformatted("Quillon");
   ImGui::PopFont();
   const float nextLine = ImGui::GetCursorScreenPos().y;
@@ -130,7 +131,7 @@ void drawMainButton(LauncherState& state, UpdateInfo& info, const HomeFacts& fac
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::kAccentHovered);
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::kAccentActive);
   ImGui::PushStyleColor(ImGuiCol_Text, ui::kTextOnAccent);
-  ImGui::PushFont(state.bodyFont, ImGui::GetStyle().FontSizeBase * 1.2f);
+  ImGui::PushFont(ui::fonts().body, ImGui::GetStyle().FontSizeBase * 1.2f);
 
   if (state.focusRequest && state.gamepadPresent) {
     ImGui::SetKeyboardFocusHere();

@@ -1,18 +1,17 @@
 // LauncherState: the one record the frame loop owns for the whole run. Every
-// page and operation of the main thread receives it by reference.
+// page and operation of the main thread receives it by reference. It holds no
+// type of the UI library: the fonts belong to the widgets (ui::fonts()).
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "build_update/build_run.h"
-#include "mods/mod_info.h"
-#include "mods/mod_scan.h"
-#include "settings/settings.h"
+#include "state/build_run.h"
+#include "state/launcher_settings.h"
+#include "state/mod_info.h"
 
 struct ChildProcess;
-struct ImFont;
 
 struct LauncherState {
   LauncherSettings settings;
@@ -26,8 +25,6 @@ struct LauncherState {
   bool statusIsError = false;
   bool gameFailed = false;                   // the last game run ended with a non-zero code
 
-  ImFont* bodyFont = nullptr;
-  ImFont* headingFont = nullptr;
   float uiScale = 1.0f;
   int monitorWidth = 0;
   int monitorHeight = 0;

@@ -1,0 +1,72 @@
+# How the project's own libraries and test programs are declared.
+#
+# Every library shows the headers of its own folder and nothing else: its
+# include root is a folder of the build tree that holds one link, named after
+# the source folder, to that folder. So `#include "settings/settings.h"` works
+# in a target that links a library of launcher/settings (directly or through
+# the libraries it links) and fails to build anywhere else. An include across
+# layers that no link declares cannot work by accident.
+include_guard(GLOBAL)
+
+# Warnings every target gets; outside text must never become a format string.
+set(QLN_WARNINGS -Wall -Wextra -Wformat=2 -Werror=format-security)
+
+# The include root that shows the source folder `folder` (relative to the
+# project's root) as <name of the folder>/.
+function(qln_folder_root folder out)
+  get_filename_component(name "${folder}" NAME)
+  string(REPLACE "/" "_" flat "${folder}")
+  set(root "${CMAKE_BINARY_DIR}/include/${flat}")
+  if(NOT IS_SYMLINK "${root}/${name}")
+    file(MAKE_DIRECTORY "${root}")
+    file(CREATE_LINK "${CMAKE_SOURCE_DIR}/${folder}" "${root}/${name}" SYMBOLIC)
+  endif()
+  set(${out} "${root}" PARENT_SCOPE)
+endfunction()
+
+# qln_add_library(<name> [STATIC|SHARED|INTERFACE] [FOLDER <folder>]
+#                 SOURCES <files...> [LINKS <libraries...>])
+# A library of the sources in the current folder, with the warning flags, its
+# own folder as its only include root (FOLDER gives another folder's, relative
+# to the project root) and the libraries it uses linked PUBLIC.
+function(qln_add_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "STATIC;SHARED;INTERFACE" "FOLDER" "SOURCES;LINKS")
+  if(NOT arg_FOLDER)
+    file(RELATIVE_PATH arg_FOLDER "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  qln_folder_root("${arg_FOLDER}" root)
+  if(arg_INTERFACE)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${root}")
+    target_link_libraries(${name} INTERFACE ${arg_LINKS})
+    return()
+  endif()
+  set(kind STATIC)
+  if(arg_SHARED)
+    set(kind SHARED)
+  endif()
+  add_library(${name} ${kind} ${arg_SOURCES})
+  target_include_directories(${name} PUBLIC "${root}")
+  target_link_libraries(${name} PUBLIC ${arg_LINKS})
+  target_compile_options(${name} PRIVATE ${QLN_WARNINGS})
+endfunction()
+
+# qln_add_test(<name> SOURCES <files...> [LINKS <libraries...>]
+#              [DEFINITIONS <definitions...>] [DEPENDS <targets...>]
+#              [DISCOVER <arguments of gtest_discover_tests...>])
+# A GoogleTest program beside its CMake folder, linked with gtest_main and the
+# test-support library, its tests registered with CTest one by one.
+function(qln_add_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS;DEFINITIONS;DEPENDS;DISCOVER")
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LINKS} qln_test_support GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${QLN_WARNINGS})
+  if(arg_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${arg_DEFINITIONS})
+  endif()
+  if(arg_DEPENDS)
+    add_dependencies(${name} ${arg_DEPENDS})
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  gtest_discover_tests(${name} ${arg_DISCOVER})
+endfunction()

@@ -1,0 +1,44 @@
+// The tab bar of the home screen's body and the table of the seven pages it hosts.
+#include "imgui.h"
+#include "pages/pages.h"
+#include "state/launcher_state.h"
+
+namespace ui {
+
+const SettingsTab kSettingsTabs[kTabCount] = {
+    {"\uE163  Display", drawDisplayPage},
+    {"\uF03E  Graphics", drawGraphicsPage},
+    {"\uF028  Audio & Input", drawAudioInputPage},
+    {"\uF12E  Mods", drawModsPage},
+    {"\uF0C0  Co-op", drawCoopPage},
+    {"\uF6FF  LAN", drawLanPage},
+    {"\uF013  Advanced", drawAdvancedPage},
+};
+
+void drawTabHost(LauncherState& state) {
+  if (!ImGui::BeginTabBar("tabs")) {
+    state.forcedTab = -1;
+    return;
+  }
+  if (state.tabStep != 0) state.forcedTab = (state.tabStep + state.currentTab + kTabCount) % kTabCount;
+  const float fs = ImGui::GetFontSize();
+  for (int i = 0; i < kTabCount; ++i) {
+    const ImGuiTabItemFlags flags = i == state.forcedTab ? ImGuiTabItemFlags_SetSelected : 0;
+    if (!ImGui::BeginTabItem(kSettingsTabs[i].label, nullptr, flags)) continue;
+    state.currentTab = i;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(1.2f * fs, 0.6f * fs));
+    ImGui::BeginChild("page", ImVec2(0, 0),
+                      ImGuiChildFlags_AlwaysUseWindowPadding | ImGuiChildFlags_NavFlattened);
+    ImGui::PopStyleVar();
+    kSettingsTabs[i].draw(state);
+    if (state.stickScroll != 0.0f) {
+      ImGui::SetScrollY(ImGui::GetScrollY() + state.stickScroll * fs * 40.0f * ImGui::GetIO().DeltaTime);
+    }
+    ImGui::EndChild();
+    ImGui::EndTabItem();
+  }
+  ImGui::EndTabBar();
+  state.forcedTab = -1;
+}
+
+}  // namespace ui
