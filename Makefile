@@ -5,16 +5,23 @@ SANITIZE_DIR ?= build/sanitize
 THREADS_DIR  ?= build/threads
 CMAKE_FLAGS  ?=
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
+# `make build` and `make run` install only the packages that building and running
+# need; the targets that test, fuzz or measure also install the tests' packages
+# (WITH_TESTS=1 does it for any target). The tests are built when those packages
+# are installed.
+WITH_TESTS   ?= 0
+test test-sanitize build-sanitize test-threads build-threads fuzz bench: WITH_TESTS = 1
 
 .PHONY: all deps build build-sanitize build-threads demo run test test-sanitize test-threads fuzz bench clean
 
 all: build
 
 deps:
-	bash scripts/fetch_deps.sh
+	bash scripts/fetch_deps.sh $(if $(filter 1,$(WITH_TESTS)),--with-tests)
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) \
+	  -DQLN_BUILD_TESTS=$$(bash scripts/fetch_deps.sh --tests-installed && echo ON || echo OFF) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 build-sanitize: deps

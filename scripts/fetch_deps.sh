@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the system packages the build and the tests need, then fetches and
-# builds the launcher's third-party code into a cache folder:
+# Installs the system packages the build needs (and, when asked, those the tests
+# need), then fetches and builds the launcher's third-party code into a cache folder:
 #   - GLFW 3.4, raylib and Dear ImGui from Debian's source packages, through the
 #     ordinary apt client with a private sources list and state folder (the mirror
 #     is the one this machine's apt already uses);
@@ -8,49 +8,129 @@
 #     Free Solid 6.1.1 from the npm registry.
 # A second run finds everything in the cache and fetches nothing.
 #
-# Usage: scripts/fetch_deps.sh [--packages-only] [cache folder]
+# Usage: scripts/fetch_deps.sh [--with-tests] [--packages-only] [cache folder]
+#        scripts/fetch_deps.sh --tests-installed
+#   --with-tests       also install the packages of the tests, the sanitizer and
+#                      fuzzing runs and the benchmarks (`make test`, `make bench`)
+#   --packages-only    install the packages and stop
+#   --tests-installed  install and fetch nothing; succeed when the tests' packages
+#                      are all installed (the Makefile builds the tests then)
 set -euo pipefail
-
-top=$(cd "$(dirname "$0")/.." && pwd)
-packages_only=0
-if [ "${1:-}" = "--packages-only" ]; then packages_only=1; shift; fi
-cache=${1:-$top/.cache/deps}
-mkdir -p "$cache"
-cache=$(cd "$cache" && pwd)
 
 say() { printf '[deps] %s\n' "$*"; }
 die() { printf '[deps] error: %s\n' "$*" >&2; exit 1; }
 
 # ---------------------------------------------------------------------------
-# System packages
+# What we fetch
 # ---------------------------------------------------------------------------
-packages=(
+# Building and running QuillonLauncher and qln_setup (npm, for the icon font, is
+# checked apart below).
+build_packages=(
   # compilers and build tools
-  build-essential cmake pkg-config clang libclang-rt-14-dev
+  build-essential cmake pkg-config
   # the window: X11 and OpenGL headers for GLFW and raylib, Mesa for software GL
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libxext-dev
-  libxkbcommon-dev libgl-dev libgl1-mesa-dri libxtst-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time curl wget python3 procps zenity
-  # network namespaces for the LAN tests (ip netns, ip link)
-  iproute2
-  # disc images for qln_setup's tests and benchmarks
-  xorriso genisoimage libarchive-tools p7zip-full
+  libxkbcommon-dev libgl-dev libgl1-mesa-dri
   # fonts embedded in the launcher
   fonts-roboto-unhinted fonts-open-sans
-  # fetching sources
+  # fetching sources: apt-get source, .xz tarballs, HTTPS mirrors
   dpkg-dev xz-utils ca-certificates
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+# Only the tests, the sanitizer and fuzzing runs and the benchmarks need these.
+# The launcher itself uses curl or wget (updates) and kdialog or zenity (dialogs)
+# when the desktop has them, and works without.
+test_packages=(
+  # GoogleTest, which every test program links; GMock and Google Benchmark beside it
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the tests' own X servers, and XTest for the clicks of the window tests
+  xvfb xauth libxtst-dev
+  # the update tests: a local HTTP server in Python, fetched from with the real
+  # curl and wget; ps reads the session of the setup they start
+  curl wget python3 procps
+  # the real zenity warning box under Xvfb
+  zenity
+  # network namespaces for the LAN tests (ip netns, ip link)
+  iproute2
+  # disc images for qln_setup's tests, the fuzzing seeds and the copy benchmark
+  xorriso genisoimage libarchive-tools p7zip-full
+  # libFuzzer for the fuzzing run of the disc image reader
+  clang libclang-rt-14-dev
+  # /usr/bin/time for the benchmarks' wall time and peak memory
+  time
+)
+
+# The Debian source packages, the folder of the cache's src/ each is unpacked
+# into, and the suites it is read from (the first suite that has it wins). These
+# are the only suites the private sources list names. Debian 12, which the build
+# runs on, has GLFW 3.3, Dear ImGui 1.86 and no raylib.
+#   trixie: GLFW 3.4; the later suites have moved on to 3.5.
+#   forky:  raylib 6.0 (trixie has no raylib) and Dear ImGui 1.92 (trixie has 1.90,
+#           older than the launcher needs).
+#   sid:    the same raylib and Dear ImGui while forky, the testing suite, goes
+#           without one of them for a while.
+source_packages=(
+  "glfw3  glfw    trixie"
+  "raylib raylib  forky sid"
+  "imgui  imgui   forky sid"
+)
+
+# ---------------------------------------------------------------------------
+# Command line
+# ---------------------------------------------------------------------------
+with_tests=0
+packages_only=0
+tests_installed=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --with-tests) with_tests=1 ;;
+    --packages-only) packages_only=1 ;;
+    --tests-installed) tests_installed=1 ;;
+    -*) die "unknown option $1 (see the usage at the top of $0)" ;;
+    *) break ;;
+  esac
+  shift
 done
+
+# ---------------------------------------------------------------------------
+# System packages
+# ---------------------------------------------------------------------------
+# missing_packages NAME...: prints the names that are not installed, one a line.
+missing_packages() {
+  local p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      echo "$p"
+    fi
+  done
+}
+
+missing_tests=()
+if [ $tests_installed = 1 ] || [ $with_tests = 1 ]; then
+  mapfile -t missing_tests < <(missing_packages "${test_packages[@]}")
+fi
+if [ $tests_installed = 1 ]; then
+  if [ ${#missing_tests[@]} = 0 ]; then exit 0; else exit 1; fi
+fi
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+cache=${1:-$top/.cache/deps}
+mkdir -p "$cache"
+cache=$(cd "$cache" && pwd)
+
+mapfile -t missing < <(missing_packages "${build_packages[@]}")
 # npm fetches the icon font; a machine may have it from Node.js's own packages,
 # which conflict with Debian's npm package.
 command -v npm >/dev/null || missing+=(npm)
+# state NAME...: how a list of packages stands.
+state() { if [ $# = 0 ]; then echo "all installed"; else echo "missing $*"; fi; }
+say "build and run packages (${#build_packages[@]} and npm): $(state "${missing[@]}")"
+if [ $with_tests = 1 ]; then
+  say "test packages (${#test_packages[@]}): $(state "${missing_tests[@]}")"
+  missing+=("${missing_tests[@]}")
+else
+  say "test packages: not wanted (--with-tests adds them)"
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   say "installing: ${missing[*]}"
   sudo=()
@@ -87,10 +167,11 @@ ensure_source_lists() {
         awk '$1 !~ /security/ { print $1; exit }')
   [ -n "$uri" ] || die "no archive found in this machine's apt configuration"
   : > "$aptdir/sources.list"
-  for suite in trixie forky sid; do
+  local suite
+  for suite in "${suites[@]}"; do
     printf 'deb-src %s %s main\n' "$uri" "$suite" >> "$aptdir/sources.list"
   done
-  say "reading the source indexes (trixie, forky, sid)"
+  say "reading the source indexes (${suites[*]})"
   apt-get "${apt_opts[@]}" update -qq
 }
 
@@ -116,9 +197,19 @@ fetch_source() {
   mv "$dest.tmp" "$dest"
 }
 
-fetch_source glfw3 "$cache/src/glfw" trixie
-fetch_source raylib "$cache/src/raylib" forky sid
-fetch_source imgui "$cache/src/imgui" forky sid
+# Every suite of source_packages once, in the order they first appear there.
+suites=()
+for entry in "${source_packages[@]}"; do
+  read -r _ _ entry_suites <<< "$entry"
+  for suite in $entry_suites; do
+    [[ " ${suites[*]} " == *" $suite "* ]] || suites+=("$suite")
+  done
+done
+for entry in "${source_packages[@]}"; do
+  read -r name folder entry_suites <<< "$entry"
+  # shellcheck disable=SC2086 # the suites are words
+  fetch_source "$name" "$cache/src/$folder" $entry_suites
+done
 
 # ---------------------------------------------------------------------------
 # GLFW and raylib, built once into the cache's prefix
