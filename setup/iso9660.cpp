@@ -17,6 +17,8 @@
 //
 // Every length and position is checked against the bytes actually read before use, so
 // a damaged or hostile image can make the listing fail but never read outside them.
+// The directories read for one image add up to at most about twice its length, so
+// such an image cannot keep the walk going for long either.
 #include "iso9660.h"
 
 #include <set>
@@ -75,7 +77,17 @@ struct Walk {
   ImageBytes& bytes;
   std::vector<DiscEntry>& entries;
   std::set<uint32_t> walkedExtents;  // directory extents already walked (loop guard)
+  uint64_t budgetLeft = 0;           // directory bytes this image may still have us read
 };
+
+// The directory bytes one image may have us read in all (see kDirectoryBudgetSlack).
+// An image of unknown length gets the budget of one just long enough for a single
+// directory of the largest size.
+uint64_t directoryBudget(uint64_t imageSize) {
+  const uint64_t size = imageSize == UINT64_MAX ? kMaxDirectoryExtent : imageSize;
+  if (size > (UINT64_MAX - kDirectoryBudgetSlack) / 2) return UINT64_MAX;
+  return 2 * size + kDirectoryBudgetSlack;
+}
 
 // Turns a recorded name into the entry's name; returns false when the name could leave
 // the game folder or holds control bytes.
@@ -168,6 +180,10 @@ bool walkDirectory(Walk& walk, uint32_t extent, uint32_t length, const std::stri
   // Don't allocate for an extent that lies past the end of a known-length image.
   const uint64_t imageSize = walk.bytes.size();
   if (imageSize != UINT64_MAX && (start > imageSize || imageSize - start < length)) return false;
+  // All directories together stay within the image's budget: overlapping extents with
+  // different first sectors pass the loop guard but may not be read over and over.
+  if (length > walk.budgetLeft) return false;
+  walk.budgetLeft -= length;
   std::vector<std::byte> dir(length);
   if (walk.bytes.readAt(start, dir.data(), length) != length) return false;
   return walkRecords(walk, dir.data(), length, prefix, depth);
@@ -190,7 +206,7 @@ bool listImageBytes(ImageBytes& bytes, std::vector<DiscEntry>& entries) {
   if (le16(pvd, kPvdLogicalBlockSize) != kSectorSize) return false;
 
   const std::byte* root = pvd + kPvdRootRecord;
-  Walk walk{bytes, entries, {}};
+  Walk walk{bytes, entries, {}, directoryBudget(bytes.size())};
   if (!walkDirectory(walk, le32(root, kRecExtent), le32(root, kRecDataLength), "", 0)) {
     entries.clear();
     return false;

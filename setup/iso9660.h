@@ -13,6 +13,11 @@ namespace setup {
 // Limits of the reader.
 inline constexpr int kMaxFolderDepth = 32;                      // levels below the root
 inline constexpr uint64_t kMaxDirectoryExtent = 64ull << 20;    // bytes of one directory
+// Bytes of all directories of one image together: twice the image's length plus this.
+// A real image holds each directory once, so its directories add up to less than the
+// image; folders whose extents overlap could otherwise have the same bytes read again
+// for every folder record.
+inline constexpr uint64_t kDirectoryBudgetSlack = 1ull << 20;
 
 // Lists the image held by bytes. Returns false, with entries emptied, when the image
 // is not a readable ISO 9660 image; that is the only failure outcome.

@@ -65,6 +65,23 @@ Bytes baseImage() {
                             {"DATA/FILE.BIN", false, {4, 5}, 0}});
 }
 
+// An image in memory that counts the bytes the reader takes from it.
+class CountingImage final : public setup::ImageBytes {
+ public:
+  explicit CountingImage(const Bytes& image) : memory_(std::as_bytes(std::span(image))) {}
+  size_t readAt(uint64_t offset, std::byte* out, size_t n) override {
+    const size_t got = memory_.readAt(offset, out, n);
+    read_ += got;
+    return got;
+  }
+  uint64_t size() const override { return memory_.size(); }
+  uint64_t bytesRead() const { return read_; }
+
+ private:
+  setup::MemoryImage memory_;
+  uint64_t read_ = 0;
+};
+
 size_t rootRecord(const Bytes& image, std::string_view path) {
   const size_t at = isotest::findRecord(image, path);
   EXPECT_NE(at, 0u) << path;
@@ -305,9 +322,54 @@ TEST(ImageReaderTest, DirectoryLoopsAndBrokenChainsFail) {
   EXPECT_TRUE(ok);
 }
 
+// Regression: folders whose extents overlap with different first sectors pass the
+// loop guard, and each one read alone is fine, but together they had the reader read
+// the same bytes once per folder record; with 64 MiB folders that was a hang. Here
+// 200 folders of 512 KiB in an image of under 1 MiB would be 100 MiB of directories.
+TEST(ImageReaderTest, OverlappingFoldersReadOverAndOverFail) {
+  const Bytes image = isotest::overlappingFoldersImage(200, 256);
+  ASSERT_LT(image.size(), 1u << 20);
+  CountingImage counting(image);
+  std::vector<DiscEntry> entries;
+  EXPECT_FALSE(setup::listImageBytes(counting, entries));
+  EXPECT_TRUE(entries.empty());
+  // It gave up after reading a few times the image, not all 200 folders.
+  EXPECT_LT(counting.bytesRead(), 4 * image.size() + (2u << 20));
+}
+
 // ---------------------------------------------------------------------------
 // Image files
 // ---------------------------------------------------------------------------
+
+// One directory may be 64 MiB long and no longer. In a small image the check that an
+// extent lies inside the image refuses a longer one anyway, so the images here are
+// sparse files just long enough for their root directory (zeros, which read as
+// padding): only the 64 MiB limit tells the two apart.
+TEST(ImageFileTest, OneDirectoryOf64MiBIsReadOneSectorMoreIsNot) {
+  struct Case {
+    const char* name;
+    uint32_t rootLength;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"64 MiB", 64u << 20, true},
+      {"64 MiB and one sector", (64u << 20) + kSector, false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes image;
+    isotest::writePvd(image, isotest::kRootSector, c.rootLength);
+    isotest::writeDirectory(image, isotest::kRootSector, isotest::kRootSector, {});
+    const auto iso = dir / "sparse.iso";
+    setuptest::writeFile(iso, image);
+    setuptest::fs::resize_file(iso, uint64_t{isotest::kRootSector} * kSector + c.rootLength);
+    setup::DiscSource source;
+    std::vector<DiscEntry> entries;
+    EXPECT_EQ(setup::listDiscImage(iso, source, entries), c.readable);
+    EXPECT_TRUE(entries.empty());
+  }
+}
 
 TEST(ImageFileTest, FilesThatAreNotImagesFail) {
   TempDir dir;

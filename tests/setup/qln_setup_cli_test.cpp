@@ -195,6 +195,10 @@ TEST(QlnSetupCliTest, DiscsThatFailBeforeTheCopy) {
       {"--check compared exactly", folder, "--CHECK", "disc", 2, "", kNotImage + "--CHECK\n"},
       {"a name that climbs out of the game folder",
        image({{"SLES_246.80", false, exe, 0}, {"..", true, {}, 0}}), "disc", "game", 2, "", kNotImage + "DIR/disc\n"},
+      // Regression: overlapping folders read over and over (a hang with large ones).
+      {"folders that overlap",
+       [](const fs::path& d) { setuptest::writeFile(d / "disc", isotest::overlappingFoldersImage(200, 256)); }, "disc",
+       "game", 2, "", kNotImage + "DIR/disc\n"},
       {"disc folder given as the game folder", folder, "disc", "disc", 1, "",
        "The disc folder and the game folder are the same folder.\n"},
       {"game folder a link to the disc folder",

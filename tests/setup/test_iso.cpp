@@ -218,4 +218,18 @@ size_t findRecord(const Bytes& image, std::string_view path) {
   return found;
 }
 
+Bytes overlappingFoldersImage(uint32_t folders, uint32_t sectorsEach) {
+  std::vector<Bytes> records;
+  for (uint32_t i = 0; i < folders; ++i) records.push_back(record("D" + std::to_string(i), 0, 0, kFlagFolder));
+  const uint32_t rootSectors = directorySectors(records);
+  const uint32_t first = kRootSector + rootSectors;  // the folders start after the root
+  for (uint32_t i = 0; i < folders; ++i) {
+    records[i] = record("D" + std::to_string(i), first + i, sectorsEach * kSector, kFlagFolder);
+  }
+  Bytes image(static_cast<size_t>(first + folders - 1 + sectorsEach) * kSector, 0);
+  writePvd(image, kRootSector, rootSectors * kSector);
+  writeDirectory(image, kRootSector, kRootSector, records);
+  return image;
+}
+
 }  // namespace isotest

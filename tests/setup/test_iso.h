@@ -61,4 +61,11 @@ Bytes buildIso(const std::vector<Node>& nodes);
 // Where buildIso put the record of `path` (byte offset in the image), or 0.
 size_t findRecord(const Bytes& image, std::string_view path);
 
+// A hostile image: the root holds `folders` folder records whose extents start one
+// sector apart and are each `sectorsEach` sectors of zeros long, so they overlap.
+// Every first sector is new, and each folder alone is a valid empty directory, yet
+// walking them all reads folders x sectorsEach sectors out of an image only a little
+// longer than sectorsEach.
+Bytes overlappingFoldersImage(uint32_t folders, uint32_t sectorsEach);
+
 }  // namespace isotest
