@@ -129,6 +129,20 @@ size_t chunkLength(const DiscEntry& entry, uint64_t chunk) {
   return static_cast<size_t>(std::min<uint64_t>(kChunkSize, entry.size - chunk * kChunkSize));
 }
 
+// Creates the temporary file anew. Whatever already has its name (a file left by an
+// interrupted run, a link the player or another program put there) is removed first
+// and never written through: with O_EXCL and O_NOFOLLOW the open makes a new file or
+// fails. A folder of that name cannot be removed, and the second open fails on it.
+int createPartFile(const std::string& part) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(part.c_str(), kFlags, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    ::unlink(part.c_str());
+    fd = ::open(part.c_str(), kFlags, 0666);
+  }
+  return fd;
+}
+
 // ---------------------------------------------------------------------------
 // The run
 // ---------------------------------------------------------------------------
@@ -321,7 +335,7 @@ void CopyRun::noteFolder(const std::string& path) {
 void CopyRun::copyFile(size_t index, Worker& worker) {
   const DiscEntry& entry = entries_[index];
   const std::string part = targetOf(index).string() + ".part";
-  const int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int out = createPartFile(part);
   if (out < 0) {
     publish(index, Outcome::OpenFailed, false);
     return;

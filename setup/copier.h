@@ -1,6 +1,7 @@
-// Copying the disc's entries into the game folder. Every file is written as
-// "<target>.part" and renamed when complete; progress lines ("PROGRESS n") go to the
-// normal output each time the whole percentage of copied bytes changes.
+// Copying the disc's entries into the game folder. Every file is written as a new
+// "<target>.part" (anything of that name is removed first, never written through) and
+// renamed when complete; progress lines ("PROGRESS n") go to the normal output each
+// time the whole percentage of copied bytes changes.
 #pragma once
 
 #include <filesystem>

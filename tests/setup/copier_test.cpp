@@ -1,11 +1,13 @@
 // The copier: progress lines, the .part file and its rename, and every failure it
 // reports, through the kernel copy and through the plain buffer path alike.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -108,6 +110,31 @@ class ScratchedImage final : public setup::ImageBytes {
   std::mutex mutex_;
   std::condition_variable readPast_;
   bool sawReadPast_ = false;
+};
+
+// While it lives, no file this process writes may grow past `bytes`: a write beyond
+// fails with EFBIG, as on a full disk. SIGXFSZ, which would end the process, is
+// ignored meanwhile, as qln_setup ignores it. Keep it around the copy alone, so the
+// test's own output is not cut.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_), 0);
+    savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = std::min(bytes, saved_.rlim_max);
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*savedHandler_)(int) = SIG_DFL;
 };
 
 // The options that copy one entry after another, the reference for copying ahead.
@@ -288,16 +315,65 @@ TEST(CopierTest, WriteErrorCountsTheChunkThenFails) {
     SCOPED_TRACE(kernel ? "kernel copy" : "buffer copy");
     const fs::path game = dir / (kernel ? "game_k" : "game_b");
     fs::create_directories(game);
-    // The temporary file opens onto a device that is always full.
-    fs::create_symlink("/dev/full", game / "A.BIN.part");
     const Disc disc = folderDisc(dir / "disc");
     Captured cap;
-    EXPECT_FALSE(setup::copyDiscEntries(disc.entries, disc.source, game, cap.streams(), {kernel}));
+    bool copied = true;
+    {
+      // The disk is full after 512 bytes of the file.
+      FileSizeLimit limit(512);
+      copied = setup::copyDiscEntries(disc.entries, disc.source, game, cap.streams(), {kernel});
+    }
+    EXPECT_FALSE(copied);
     // The progress line of the failed chunk comes first, then the failure.
     EXPECT_EQ(cap.outText(), "PROGRESS 100\n");
     EXPECT_EQ(cap.errText(), "Copying A.BIN failed (disc image truncated or disk full?)\n");
     EXPECT_FALSE(fs::exists(fs::symlink_status(game / "A.BIN.part")));
     EXPECT_FALSE(fs::exists(game / "A.BIN"));
+  }
+}
+
+// A NAME.part already in the game folder, whatever it is, is removed and the file
+// made anew. Written through, a link would have the copy empty and overwrite the file
+// it names, outside the game folder too, or create one there.
+TEST(CopierTest, TemporaryFileInTheWayIsReplacedNotWrittenThrough) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const fs::path& dir);  // dir holds game/ and outside/
+  };
+  const Case cases[] = {
+      // Regression: the copy used to empty and fill the file the link names.
+      {"a link to a file outside the game folder",
+       [](const fs::path& d) { fs::create_symlink(d / "outside" / "KEEP.TXT", d / "game" / "A.BIN.part"); }},
+      {"a link to a file outside that does not exist",
+       [](const fs::path& d) { fs::create_symlink(d / "outside" / "NEW.TXT", d / "game" / "A.BIN.part"); }},
+      {"a link to a device that is always full",
+       [](const fs::path& d) { fs::create_symlink("/dev/full", d / "game" / "A.BIN.part"); }},
+      // Renamed into place, the link would have left A.BIN a link to itself.
+      {"a link to the target", [](const fs::path& d) { fs::create_symlink("A.BIN", d / "game" / "A.BIN.part"); }},
+      {"a second name of a file outside",
+       [](const fs::path& d) { fs::create_hard_link(d / "outside" / "KEEP.TXT", d / "game" / "A.BIN.part"); }},
+  };
+  const Bytes data = setuptest::patternBytes(1000, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directories(dir / "disc");
+    fs::create_directories(dir / "game");
+    fs::create_directories(dir / "outside");
+    setuptest::writeFile(dir / "disc" / "A.BIN", data);
+    setuptest::writeText(dir / "game" / "A.BIN", "from an earlier run");
+    setuptest::writeText(dir / "outside" / "KEEP.TXT", "not the game's");
+    c.prepare(dir.path());
+    const auto outside = setuptest::snapshotTree(dir / "outside");
+    const Disc disc = folderDisc(dir / "disc");
+    Captured cap;
+    EXPECT_TRUE(setup::copyDiscEntries(disc.entries, disc.source, dir / "game", cap.streams()));
+    EXPECT_EQ(cap.outText(), "PROGRESS 100\n");
+    EXPECT_EQ(cap.errText(), "");
+    EXPECT_FALSE(fs::is_symlink(dir / "game" / "A.BIN"));
+    EXPECT_EQ(setuptest::describeBytes(setuptest::readFile(dir / "game" / "A.BIN")), setuptest::describeBytes(data));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "game" / "A.BIN.part")));
+    EXPECT_EQ(setuptest::snapshotTree(dir / "outside"), outside);
   }
 }
 
@@ -384,17 +460,19 @@ TEST(CopierTest, AFailureUndoesWhatWasCopiedAhead) {
     const char* name;
     bool scratch;  // BAD.BIN's second chunk cannot be read
     void (*prepare)(const fs::path& game);
+    rlim_t fileLimit;   // files may not grow past this; 0: no limit
     const char* error;  // with GAME standing for the game folder
   };
   const Case cases[] = {
-      {"a scratch in the middle of a file", true, nullptr,
+      {"a scratch in the middle of a file", true, nullptr, 0,
        "Copying BAD.BIN failed (disc image truncated or disk full?)\n"},
       {"a folder where the temporary file goes", false,
-       [](const fs::path& g) { fs::create_directories(g / "BAD.BIN.part" / "x"); }, "Could not write GAME/BAD.BIN\n"},
-      {"a temporary file that cannot be written", false,
-       [](const fs::path& g) { fs::create_symlink("/dev/full", g / "BAD.BIN.part"); },
+       [](const fs::path& g) { fs::create_directories(g / "BAD.BIN.part" / "x"); }, 0,
+       "Could not write GAME/BAD.BIN\n"},
+      // Only BAD.BIN (6 MiB) is larger than 5 MiB: the disk is full in its second chunk.
+      {"a temporary file that cannot be written", false, nullptr, 5 * kMiB,
        "Copying BAD.BIN failed (disc image truncated or disk full?)\n"},
-      {"a file where a later folder goes", false, [](const fs::path& g) { setuptest::writeText(g / "LATER", "x"); },
+      {"a file where a later folder goes", false, [](const fs::path& g) { setuptest::writeText(g / "LATER", "x"); }, 0,
        "Could not create GAME/LATER: File exists\n"},
   };
   TempDir dir;
@@ -421,8 +499,12 @@ TEST(CopierTest, AFailureUndoesWhatWasCopiedAhead) {
       ScratchedImage* watch = scratched.get();
       const Disc disc = memoryDisc(std::move(scratched));
       Captured cap;
-      copied[run] = setup::copyDiscEntries(disc.entries, disc.source, game, cap.streams(),
-                                           run == 0 ? oneAtATime() : setup::CopyOptions{});
+      {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (c.fileLimit != 0) limit = std::make_unique<FileSizeLimit>(c.fileLimit);
+        copied[run] = setup::copyDiscEntries(disc.entries, disc.source, game, cap.streams(),
+                                             run == 0 ? oneAtATime() : setup::CopyOptions{});
+      }
       out[run] = cap.outText();
       err[run] = cap.errText();
       if (run == 1) sawReadPast = watch->sawReadPast();
