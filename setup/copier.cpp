@@ -246,6 +246,15 @@ CopyRun::CopyRun(const std::vector<DiscEntry>& entries, const DiscSource& source
       states_(entries.size()) {}
 
 bool CopyRun::run() {
+  {
+    // The game folder is known by its identity before any entry is claimed, so a
+    // folder of the disc that turns out to be the game folder under another name (a
+    // link such as DATA -> .) ends copying ahead before any file in it is claimed.
+    // It is noted under the name the files at its top give their folder ("game/"
+    // becomes "game"), so that name is not taken for a second one.
+    std::lock_guard<std::mutex> lock(mutex_);
+    noteFolder((gameFolder_ / "x").parent_path().native());
+  }
   std::vector<std::thread> threads;
   // With room for only one entry at a time, handing each to a thread would only add
   // a wait per entry.

@@ -553,6 +553,14 @@ TEST(CopierTest, EntriesThatShareANameComeOutAsCopiedOneAtATime) {
          fs::create_directories(g / "A");
          fs::create_directory_symlink("A", g / "B");
        }},
+      // Regression: DATA/X.BIN and X.BIN are one file. The game folder was known by its
+      // identity only once a file at its top was claimed, by then X.BIN itself, so
+      // X.BIN was copied while DATA/X.BIN still was: into the same .part file.
+      {"a folder the player linked to the game folder itself",
+       {{"DATA", true, {}, 0},
+        {"DATA/X.BIN", false, setuptest::patternBytes(9 * kMiB, 7), 0},
+        {"X.BIN", false, setuptest::patternBytes(2 * kMiB, 8), 0}},
+       [](const fs::path& g) { fs::create_directory_symlink(".", g / "DATA"); }},
   };
   TempDir dir;
   int n = 0;
