@@ -178,9 +178,9 @@ class CopyRun {
  private:
   std::filesystem::path targetOf(size_t index) const { return gameFolder_ / entries_[index].relativePath; }
   void work();
-  void claimNext(std::unique_lock<std::mutex>& lock, Worker& worker);
+  void claimNext(std::unique_lock<std::mutex>& lock, Worker& worker, uint64_t* counted = nullptr);
   void noteFolder(const std::string& path);
-  void copyFile(size_t index, Worker& worker);
+  void copyFile(size_t index, Worker& worker, uint64_t* counted);
   void publish(size_t index, Outcome outcome, bool partMade);
   bool commit(size_t index);
   void countChunk(uint64_t length);
@@ -298,8 +298,9 @@ void CopyRun::work() {
 
 // Claims the next entry, with mutex_ held. Folders are made right here, so they come
 // into being in list order and before any file in them is opened; a file is then
-// copied with the lock let go.
-void CopyRun::claimNext(std::unique_lock<std::mutex>& lock, Worker& worker) {
+// copied with the lock let go. counted is set when the committing thread claims: it
+// then counts each chunk itself as the chunk lands (see copyFile).
+void CopyRun::claimNext(std::unique_lock<std::mutex>& lock, Worker& worker, uint64_t* counted) {
   const size_t index = next_++;
   const DiscEntry& entry = entries_[index];
   EntryState& state = states_[index];
@@ -325,7 +326,7 @@ void CopyRun::claimNext(std::unique_lock<std::mutex>& lock, Worker& worker) {
     }
   }
   lock.unlock();
-  copyFile(index, worker);
+  copyFile(index, worker, counted);
   lock.lock();
 }
 
@@ -340,8 +341,10 @@ void CopyRun::noteFolder(const std::string& path) {
 }
 
 // Copies one file into its .part file and publishes each chunk as it lands. Runs
-// without mutex_.
-void CopyRun::copyFile(size_t index, Worker& worker) {
+// without mutex_. On the committing thread (counted set) it also counts each chunk
+// right away, so progress lines come chunk by chunk there too, not once the file is
+// complete; counted then says how many chunks are counted.
+void CopyRun::copyFile(size_t index, Worker& worker, uint64_t* counted) {
   const DiscEntry& entry = entries_[index];
   const std::string part = targetOf(index).string() + ".part";
   const int out = createPartFile(part);
@@ -365,6 +368,10 @@ void CopyRun::copyFile(size_t index, Worker& worker) {
       stopped = stop_;
     }
     entryChanged_.notify_all();
+    if (counted) {
+      countChunk(length);
+      ++*counted;
+    }
     // An earlier entry failed: this copy will never be committed.
     if (stopped) outcome = Outcome::CopyFailed;
     pos += length;
@@ -392,8 +399,8 @@ bool CopyRun::commit(size_t index) {
   const DiscEntry& entry = entries_[index];
   EntryState& state = states_[index];
   std::unique_lock<std::mutex> lock(mutex_);
-  if (inline_) claimNext(lock, ownWorker_);
   uint64_t counted = 0;
+  if (inline_) claimNext(lock, ownWorker_, &counted);
   Outcome outcome = Outcome::Pending;
   for (;;) {
     entryChanged_.wait(lock, [&] { return state.chunksMoved > counted || state.outcome != Outcome::Pending; });

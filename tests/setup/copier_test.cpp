@@ -591,6 +591,63 @@ TEST(CopierTest, EntriesThatShareANameComeOutAsCopiedOneAtATime) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Copying on one thread
+// ---------------------------------------------------------------------------
+
+// A stream that notes, each time a line is flushed into it, how long the watched file
+// is at that moment (-1 when it is not there).
+struct SizeAtEachLine {
+  fs::path watched;
+  std::string text;
+  std::vector<long long> sizes;
+
+  static ssize_t write(void* cookie, const char* data, size_t n) {
+    auto* self = static_cast<SizeAtEachLine*>(cookie);
+    self->text.append(data, n);
+    struct stat st {};
+    self->sizes.push_back(::stat(self->watched.c_str(), &st) == 0 ? st.st_size : -1);
+    return static_cast<ssize_t>(n);
+  }
+};
+
+// Regression: copied on the calling thread alone, a file reported its chunks only once
+// it was complete. Its lines must come as each 4 MiB chunk lands, as in the threaded
+// copy, so a reader sees a long file advance.
+TEST(CopierTest, OneThreadReportsEachChunkAsItLands) {
+  struct Case {
+    const char* name;
+    std::vector<isotest::Node> nodes;
+    setup::CopyOptions options;
+  };
+  const Bytes movie = setuptest::patternBytes(10 * kMiB, 5);
+  const Case cases[] = {
+      {"no second thread", {{"MOVIE.PSS", false, movie, 0}}, oneAtATime()},
+      {"names that share a file where case is ignored",
+       {{"MOVIE.PSS", false, movie, 0}, {"movie.pss", false, {}, 0}},
+       setup::CopyOptions{}},
+  };
+  TempDir dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path iso = dir / ("d" + std::to_string(n) + ".iso");
+    const fs::path game = dir / ("game" + std::to_string(n++));
+    setuptest::writeFile(iso, isotest::buildIso(c.nodes));
+    const Disc disc = imageDisc(iso);
+    SizeAtEachLine watch{game / "MOVIE.PSS.part", {}, {}};
+    std::FILE* out = ::fopencookie(&watch, "w", {nullptr, &SizeAtEachLine::write, nullptr, nullptr});
+    ASSERT_NE(out, nullptr);
+    Captured cap;
+    EXPECT_TRUE(setup::copyDiscEntries(disc.entries, disc.source, game, {out, cap.err.get()}, c.options));
+    std::fclose(out);
+    EXPECT_EQ(watch.text, "PROGRESS 40\nPROGRESS 80\nPROGRESS 100\n");
+    EXPECT_EQ(watch.sizes, (std::vector<long long>{4 * kMiB, 8 * kMiB, 10 * kMiB}));
+    EXPECT_EQ(cap.errText(), "");
+    EXPECT_EQ(setuptest::readFile(game / "MOVIE.PSS"), movie);
+  }
+}
+
 TEST(CopierTest, MakeFolders) {
   TempDir dir;
   std::string reason;
