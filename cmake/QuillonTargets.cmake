@@ -53,11 +53,14 @@ endfunction()
 
 # qln_add_test(<name> SOURCES <files...> [LINKS <libraries...>]
 #              [DEFINITIONS <definitions...>] [DEPENDS <targets...>]
+#              [OUTPUT_DIRECTORY <folder>]
 #              [DISCOVER <arguments of gtest_discover_tests...>])
-# A GoogleTest program beside its CMake folder, linked with gtest_main and the
-# test-support library, its tests registered with CTest one by one.
+# A GoogleTest program, linked with gtest_main and the test-support library,
+# its tests registered with CTest one by one. It is built beside its CMake
+# folder, or in OUTPUT_DIRECTORY when it needs a folder of its own (a test that
+# uses files beside its program, as the launcher does beside itself).
 function(qln_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS;DEFINITIONS;DEPENDS;DISCOVER")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_DIRECTORY" "SOURCES;LINKS;DEFINITIONS;DEPENDS;DISCOVER")
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LINKS} qln_test_support GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${QLN_WARNINGS})
@@ -67,6 +70,9 @@ function(qln_add_test name)
   if(arg_DEPENDS)
     add_dependencies(${name} ${arg_DEPENDS})
   endif()
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(NOT arg_OUTPUT_DIRECTORY)
+    set(arg_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY})
   gtest_discover_tests(${name} ${arg_DISCOVER})
 endfunction()

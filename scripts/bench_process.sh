@@ -13,7 +13,7 @@ build=${1:-$top/build}
 bytes=${2:-1073741824}
 rounds=${3:-5}
 bench=$build/tests/pump_bench
-standin=$build/tests/standin_game
+standin=$build/tools/qln_standin_game
 [ -x "$bench" ] && [ -x "$standin" ] || { echo "build the tests first (make build)" >&2; exit 1; }
 
 work=$(mktemp -d)

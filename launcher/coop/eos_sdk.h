@@ -7,8 +7,10 @@
  * scenario file.
  *
  * Records are listed field by field in the order the SDK expects; fields the
- * launcher does not use are null or zero. The API version of each record is
- * the value its ApiVersion field must hold.
+ * launcher does not use are null or zero. The option records we hand over keep
+ * every field of their API version, set or not, because the library reads
+ * them by that layout. The API version of each record is the value its
+ * ApiVersion field must hold.
  */
 #ifndef QLN_EOS_SDK_H
 #define QLN_EOS_SDK_H
@@ -27,7 +29,6 @@ extern "C" {
 #endif
 
 typedef int32_t EOS_Bool;
-#define EOS_TRUE 1
 #define EOS_FALSE 0
 
 /* Opaque handles. */
@@ -41,29 +42,26 @@ typedef struct EOS_ContinuanceTokenDetails* EOS_ContinuanceToken;
 
 /*
  * Result codes. The launcher tests for success, invalid user, already
- * configured, not found and duplicate not allowed; the other values name
- * failures the stand-in can be told to report and are ours.
+ * configured, not found and duplicate not allowed, and shows any other by its
+ * printed name. The rest are the failures our tests have the stand-in report,
+ * and the stand-in's answers to calls it refuses (invalid parameters,
+ * incompatible version) or to copies it is told to fail (unexpected error).
  */
 typedef enum EOS_EResult {
   EOS_Success = 0,
   EOS_NoConnection = 1,
   EOS_InvalidCredentials = 2,
   EOS_InvalidUser = 3,
-  EOS_InvalidAuth = 4,
   EOS_AccessDenied = 5,
   EOS_TooManyRequests = 7,
   EOS_InvalidParameters = 10,
-  EOS_InvalidRequest = 11,
   EOS_IncompatibleVersion = 13,
   EOS_NotConfigured = 14,
   EOS_AlreadyConfigured = 15,
   EOS_NotImplemented = 16,
-  EOS_Canceled = 17,
   EOS_NotFound = 18,
-  EOS_TimedOut = 19,
   EOS_LimitExceeded = 20,
   EOS_DuplicateNotAllowed = 24,
-  EOS_InvalidProductUserID = 25,
   EOS_UnexpectedError = 0x7FFFFFFF
 } EOS_EResult;
 
@@ -206,8 +204,8 @@ EOS_DECLARE_FUNC(EOS_EResult) EOS_ProductUserId_ToString(EOS_ProductUserId Accou
 
 /* ---- Lobby search ------------------------------------------------------ */
 
+/* We read text and whole numbers; a lobby may publish a number with a fraction too. */
 typedef enum EOS_EAttributeType {
-  EOS_AT_BOOLEAN = 0,
   EOS_AT_INT64 = 1,
   EOS_AT_DOUBLE = 2,
   EOS_AT_STRING = 3
@@ -224,7 +222,6 @@ typedef struct EOS_Lobby_AttributeData {
   union {
     int64_t AsInt64;
     double AsDouble;
-    EOS_Bool AsBool;
     const char* AsUtf8;
   } Value;
   EOS_EAttributeType ValueType;

@@ -46,7 +46,6 @@ struct Attribute {
   EOS_EAttributeType type = EOS_AT_STRING;
   int64_t asInt64 = 0;
   double asDouble = 0;
-  bool asBool = false;
   std::string asText;
 };
 
@@ -92,21 +91,16 @@ constexpr ResultName kResultNames[] = {
     {EOS_NoConnection, "EOS_NoConnection", "no_connection"},
     {EOS_InvalidCredentials, "EOS_InvalidCredentials", "invalid_credentials"},
     {EOS_InvalidUser, "EOS_InvalidUser", "invalid_user"},
-    {EOS_InvalidAuth, "EOS_InvalidAuth", "invalid_auth"},
     {EOS_AccessDenied, "EOS_AccessDenied", "access_denied"},
     {EOS_TooManyRequests, "EOS_TooManyRequests", "too_many_requests"},
     {EOS_InvalidParameters, "EOS_InvalidParameters", "invalid_parameters"},
-    {EOS_InvalidRequest, "EOS_InvalidRequest", "invalid_request"},
     {EOS_IncompatibleVersion, "EOS_IncompatibleVersion", "incompatible_version"},
     {EOS_NotConfigured, "EOS_NotConfigured", "not_configured"},
     {EOS_AlreadyConfigured, "EOS_AlreadyConfigured", "already_configured"},
     {EOS_NotImplemented, "EOS_NotImplemented", "not_implemented"},
-    {EOS_Canceled, "EOS_Canceled", "canceled"},
     {EOS_NotFound, "EOS_NotFound", "not_found"},
-    {EOS_TimedOut, "EOS_TimedOut", "timed_out"},
     {EOS_LimitExceeded, "EOS_LimitExceeded", "limit_exceeded"},
     {EOS_DuplicateNotAllowed, "EOS_DuplicateNotAllowed", "duplicate_not_allowed"},
-    {EOS_InvalidProductUserID, "EOS_InvalidProductUserID", "invalid_product_user_id"},
     {EOS_UnexpectedError, "EOS_UnexpectedError", "unexpected_error"},
 };
 
@@ -142,7 +136,7 @@ bool parseDelay(const std::string& text, int& delay) {
   return true;
 }
 
-// "string:text", "int64:-5", "double:1.5", "bool:true".
+// "string:text", "int64:-5", "double:1.5".
 bool parseAttribute(const std::string& key, const std::string& value, Attribute& attribute) {
   const size_t colon = value.find(':');
   if (colon == std::string::npos) return false;
@@ -161,10 +155,6 @@ bool parseAttribute(const std::string& key, const std::string& value, Attribute&
   } else if (type == "double") {
     attribute.type = EOS_AT_DOUBLE;
     attribute.asDouble = std::strtod(text.c_str(), &end);
-  } else if (type == "bool") {
-    attribute.type = EOS_AT_BOOLEAN;
-    attribute.asBool = text == "true" || text == "1";
-    return true;
   } else {
     return false;
   }
@@ -712,8 +702,7 @@ EOS_DECLARE_FUNC(EOS_EResult) EOS_LobbyDetails_CopyAttributeByKey(
     data->ValueType = a.type;
     if (a.type == EOS_AT_STRING) data->Value.AsUtf8 = copyText(a.asText);
     else if (a.type == EOS_AT_INT64) data->Value.AsInt64 = a.asInt64;
-    else if (a.type == EOS_AT_DOUBLE) data->Value.AsDouble = a.asDouble;
-    else data->Value.AsBool = a.asBool ? EOS_TRUE : EOS_FALSE;
+    else data->Value.AsDouble = a.asDouble;
     *out = new EOS_Lobby_Attribute{EOS_LOBBY_ATTRIBUTE_API_LATEST, data};
     ++s.outstandingCopies;
     return EOS_Success;

@@ -9,6 +9,7 @@
 
 #include "build_update/sha256.h"
 #include "build_update/update_check.h"
+#include "support/programs.h"
 #include "support/temp_folder.h"
 
 using namespace testing_support;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lan_support.h"
+#include "support/programs.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "imgui.h"
-#include "page_support.h"
+#include "page_frame.h"
 #include "pages/pages.h"
 #include "settings/settings.h"
 #include "support/temp_folder.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-using page_test::PageFrame;
+using page_ui::PageFrame;
 
 const std::string kPaste = std::string(kIconPaste) + "  Paste";
 const std::string kClear = std::string(kIconDeleteLeft) + "  Clear";

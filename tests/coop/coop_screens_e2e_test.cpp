@@ -26,6 +26,7 @@
 
 #include "lan_support.h"
 #include "launcher_process.h"
+#include "support/programs.h"
 #include "support/temp_folder.h"
 #include "x11_util.h"
 

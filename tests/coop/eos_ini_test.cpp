@@ -3,6 +3,7 @@
 // the file is found. The secrets here are made up; failure messages may show them.
 #include "coop/eos_ini.h"
 
+#include "support/programs.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

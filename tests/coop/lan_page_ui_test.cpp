@@ -8,7 +8,7 @@
 
 #include "coop/lan_worker.h"
 #include "lan_support.h"
-#include "page_support.h"
+#include "page_frame.h"
 #include "pages/pages.h"
 #include "settings/settings.h"
 #include "widgets/icons.h"
@@ -16,7 +16,7 @@
 namespace {
 
 using lan_test::Service;
-using page_test::PageFrame;
+using page_ui::PageFrame;
 
 const std::string kRefresh = std::string(kIconArrowsRotate) + "  Refresh";
 const std::string kHost = std::string(kIconServer) + "  Host on LAN";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "coop/networks.h"
+#include "support/programs.h"
 #include "support/temp_folder.h"
 
 namespace {

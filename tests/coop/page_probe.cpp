@@ -18,7 +18,7 @@
 
 #include "coop/lan_worker.h"
 #include "lan_support.h"
-#include "page_support.h"
+#include "page_frame.h"
 #include "pages/pages.h"
 #include "process/child_process.h"
 #include "settings/install_layout.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-using page_test::PageFrame;
+using page_ui::PageFrame;
 
 std::vector<PrivateNetwork> probeNetworks() {
   const char* text = std::getenv("QLN_PROBE_NETWORKS");

@@ -11,6 +11,7 @@
 
 #include "mods/mod_catalogue.h"
 #include "mods/mod_ini.h"
+#include "support/programs.h"
 #include "support/temp_folder.h"
 
 namespace {

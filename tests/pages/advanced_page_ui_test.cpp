@@ -10,7 +10,7 @@
 
 #include "build_update/update_info.h"
 #include "desktop_fakes.h"
-#include "page_ui_support.h"
+#include "page_frame.h"
 #include "pages/advanced_options.h"
 #include "play/game_executable.h"
 #include "settings/install_layout.h"
@@ -37,7 +37,7 @@ TEST(AdvancedPage, BrowseTakesOnlyAnElfFile) {
   ASSERT_TRUE(writeFile(image, std::string(32768, '\0') + "\x01" "CD001"));
   ASSERT_TRUE(writeFile(elf, "\x7f" "ELF and the rest"));
 
-  PageUi ui(kAdvancedTab);
+  PageFrame ui(kAdvancedTab);
   EXPECT_TRUE(ui.shows("(not found)"));
   EXPECT_EQ(ui.find("Find automatically"), nullptr) << "only offered for a hand-picked file";
 
@@ -71,7 +71,7 @@ TEST(AdvancedPage, BrowseTakesOnlyAnElfFile) {
 }
 
 TEST(AdvancedPage, GameModeLeavesOutTheDesktopControls) {
-  PageUi ui(kAdvancedTab);
+  PageFrame ui(kAdvancedTab);
   ui.state.gameMode = true;
   ui.state.settings.elf = "/games/SLES_246.80";
   ui.state.gameExecutable = "/games/SLES_246.80";
@@ -109,7 +109,7 @@ TEST(AdvancedPage, GameBuildButtonFollowsTheFilesAndTheUpdate) {
   fs::remove(buildScriptFile(), ec);
   fs::remove(rebuiltGameFile(), ec);
 
-  PageUi ui(kAdvancedTab);
+  PageFrame ui(kAdvancedTab);
   EXPECT_FALSE(ui.shows("Game build"));
   EXPECT_EQ(ui.findContaining("  Build the game"), nullptr);
 
@@ -156,7 +156,7 @@ TEST(AdvancedPage, GameBuildButtonFollowsTheFilesAndTheUpdate) {
 
 TEST(AdvancedPage, LinksAndFoldersOpenWithTheDesktop) {
   DesktopFakes desktop;
-  PageUi ui(kAdvancedTab);
+  PageFrame ui(kAdvancedTab);
   const std::string runLog = std::string(kIconFileLines) + "  run_log.txt";
   const std::string memoryCard = std::string(kIconFolderOpen) + "  Memory card";
   const std::string launcher = std::string(kIconFolderOpen) + "  Launcher folder";
@@ -178,7 +178,7 @@ TEST(AdvancedPage, LinksAndFoldersOpenWithTheDesktop) {
 }
 
 TEST(AdvancedPage, CheckboxesAndRestoreDefaults) {
-  PageUi ui(kAdvancedTab);
+  PageFrame ui(kAdvancedTab);
   ASSERT_TRUE(ui.click("Show the game's console window"));
   EXPECT_TRUE(ui.state.settings.show_console);
   ASSERT_TRUE(ui.click("Run the game at 60 FPS where your PC keeps up"));

@@ -12,7 +12,7 @@
 #include "mods/mod_catalogue.h"
 #include "mods/mod_ini.h"
 #include "mods/mods_folder.h"
-#include "page_ui_support.h"
+#include "page_frame.h"
 #include "settings/install_layout.h"
 #include "support/temp_folder.h"
 #include "widgets/icons.h"
@@ -42,8 +42,8 @@ void makeSampleMods(const fs::path& mods) {
   writeFile(mods / "Off" / "mod.ini", "enabled = off\npriority = 3\n");
 }
 
-struct ModsUi : PageUi {
-  ModsUi() : PageUi(kModsTab) {}
+struct ModsUi : PageFrame {
+  ModsUi() : PageFrame(kModsTab) {}
   void load(const fs::path& mods) {
     state.modList = scanModsIn(mods);
     frame();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imgui.h"
-#include "page_ui_support.h"
+#include "page_frame.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ const char* const kScaleLabels[] = {"Auto", "1x", "2x", "3x", "4x"};
 // Display
 
 TEST(DisplayPage, ScaleButtonsSetTheScaleAndFollowTheRenderer) {
-  PageUi ui(kDisplayTab);
+  PageFrame ui(kDisplayTab);
   ASSERT_TRUE(ui.click("2x"));
   EXPECT_EQ(ui.state.settings.scale, 2);
   EXPECT_TRUE(ui.shows("1280 x 1024. How sharp the 3D is drawn"));
@@ -44,7 +44,7 @@ TEST(DisplayPage, ScaleButtonsSetTheScaleAndFollowTheRenderer) {
 
 // The renderer is chosen on the Graphics page; the Display page follows.
 TEST(DisplayPage, CpuRendererGreysTheButtonsAndKeepsTheScale) {
-  PageUi ui(kDisplayTab);
+  PageFrame ui(kDisplayTab);
   ui.state.settings.scale = 4;
   ui.open(kGraphicsTab);
   ASSERT_TRUE(ui.clickCombo("Renderer"));
@@ -68,7 +68,7 @@ TEST(DisplayPage, CpuRendererGreysTheButtonsAndKeepsTheScale) {
 }
 
 TEST(DisplayPage, WindowSizeListAndFullscreen) {
-  PageUi ui(kDisplayTab);
+  PageFrame ui(kDisplayTab);
   EXPECT_TRUE(ui.shows("Fit to screen (default)"));
   EXPECT_TRUE(ui.shows("Your screen is 1920 x 1080. The window can still be resized while playing."));
   ASSERT_TRUE(ui.clickCombo("##window"));
@@ -103,7 +103,7 @@ TEST(DisplayPage, WindowSizeListAndFullscreen) {
 }
 
 TEST(DisplayPage, GameModeShowsTheScreenNote) {
-  PageUi ui(kDisplayTab);
+  PageFrame ui(kDisplayTab);
   ui.state.gameMode = true;
   ui.frame();
   EXPECT_EQ(ui.combo("##window"), nullptr);
@@ -114,7 +114,7 @@ TEST(DisplayPage, GameModeShowsTheScreenNote) {
 }
 
 TEST(DisplayPage, PictureCombos) {
-  PageUi ui(kDisplayTab);
+  PageFrame ui(kDisplayTab);
   for (const char* row : {"Aspect ratio", "Scaling filter", "Interlace merge"}) {
     EXPECT_NE(ui.combo(row), nullptr) << row << ": a combo in the row's own ID scope";
   }
@@ -132,7 +132,7 @@ TEST(DisplayPage, PictureCombos) {
 // Graphics
 
 TEST(GraphicsPage, HdTexturesNeedTheGpuRenderer) {
-  PageUi ui(kGraphicsTab);
+  PageFrame ui(kGraphicsTab);
   const char* kHd = "Use high-resolution texture packs";
   ASSERT_TRUE(ui.click(kHd));
   EXPECT_FALSE(ui.state.settings.hd_textures);
@@ -155,7 +155,7 @@ TEST(GraphicsPage, HdTexturesNeedTheGpuRenderer) {
 }
 
 TEST(GraphicsPage, CheckboxesAreBoundToTheirSettings) {
-  PageUi ui(kGraphicsTab);
+  PageFrame ui(kGraphicsTab);
   ASSERT_TRUE(ui.click("Show the game's 30 FPS at ~60 FPS"));
   EXPECT_FALSE(ui.state.settings.framegen);
   ASSERT_TRUE(ui.click("Sync to the monitor"));
@@ -168,7 +168,7 @@ TEST(GraphicsPage, CheckboxesAreBoundToTheirSettings) {
 // Audio & Input
 
 TEST(AudioInputPage, TypedVolumeIsClamped) {
-  PageUi ui(kAudioTab);
+  PageFrame ui(kAudioTab);
   EXPECT_TRUE(ui.shows("50%"));
   ASSERT_TRUE(ui.ctrlClick("##volume"));  // its text comes selected
   ui.type("150");
@@ -182,7 +182,7 @@ TEST(AudioInputPage, TypedVolumeIsClamped) {
 }
 
 TEST(AudioInputPage, SoundOffGreysTheVolumeAndKeepsIt) {
-  PageUi ui(kAudioTab);
+  PageFrame ui(kAudioTab);
   ui.state.settings.volume = 70;
   ASSERT_TRUE(ui.click("Play sound"));
   EXPECT_FALSE(ui.state.settings.audio);
@@ -194,7 +194,7 @@ TEST(AudioInputPage, SoundOffGreysTheVolumeAndKeepsIt) {
 }
 
 TEST(AudioInputPage, ControlRows) {
-  PageUi ui(kAudioTab);
+  PageFrame ui(kAudioTab);
   ASSERT_TRUE(ui.clickCombo("Button icons"));
   ASSERT_TRUE(ui.click("PlayStation buttons"));
   EXPECT_EQ(ui.state.settings.glyphs, 3);

@@ -4,7 +4,7 @@
 // with a chosen status; the tests then check every byte each tool received.
 #include "process/desktop.h"
 
-#include "process/process_test_support.h"
+#include "process_test_support.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,12 @@
-// The process runner against real children: a stand-in game built beside these
-// tests writes to both streams, records what it was given (argv, folder,
+// The process runner against real children: the stand-in game (standins/game)
+// writes to both streams, records what it was given (argv, folder,
 // session, stdin, descriptors, environment) and ends with a chosen code or
 // signal. The log, our own standard output and the exit codes are checked as
 // the launcher's main loop would meet them.
 #include "process/child_process.h"
 
-#include "process/process_test_support.h"
+#include "process_test_support.h"
+#include "support/programs.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // built / needs-rebuild tests on real files with set times, and the ELF test.
 #include "settings/install_layout.h"
 
+#include "support/programs.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // restoring the defaults.
 #include "settings/settings.h"
 
+#include "support/programs.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

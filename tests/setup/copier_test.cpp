@@ -15,6 +15,7 @@
 #include "copier.h"
 #include "disc_folder.h"
 #include "iso9660.h"
+#include "support/temp_folder.h"
 #include "test_iso.h"
 #include "test_support.h"
 #include "verify.h"
@@ -24,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using setup::DiscEntry;
 using setuptest::Bytes;
-using setuptest::TempDir;
+using testing_support::TempFolder;
 
 constexpr size_t kMiB = 1u << 20;
 
@@ -157,7 +158,7 @@ const DiscEntry* findEntry(const std::vector<DiscEntry>& entries, const std::str
 // ---------------------------------------------------------------------------
 
 TEST(CopierTest, TenMebibyteFileWritesOneLinePerChunk) {
-  TempDir dir;
+  TempFolder dir;
   const Bytes data = setuptest::patternBytes(10 * kMiB, 5);
   fs::create_directories(dir / "disc");
   setuptest::writeFile(dir / "disc" / "MOVIE.PSS", data);
@@ -192,7 +193,7 @@ TEST(CopierTest, TenMebibyteFileWritesOneLinePerChunk) {
 }
 
 TEST(CopierTest, TreeWithFilesAroundTheChunkSizeIsCopiedExactly) {
-  TempDir dir;
+  TempFolder dir;
   const std::vector<isotest::Node> nodes = {
       {"SLES_246.80", false, setuptest::standinExecutable(), 0},
       {"DATA", true, {}, 0},
@@ -229,7 +230,7 @@ TEST(CopierTest, TreeWithFilesAroundTheChunkSizeIsCopiedExactly) {
 
 TEST(CopierTest, LinesOnlyWhenTheWholePercentageChanges) {
   // Chunks of 1, 1, 1 and 997 bytes of 1000: 0 %, 0 %, 0 %, 100 %.
-  TempDir dir;
+  TempFolder dir;
   Bytes image = isotest::buildIso({{"A", false, {1}, 0}, {"B", false, {2}, 0}, {"C", false, {3}, 0},
                                    {"D", false, setuptest::patternBytes(997, 1), 0}});
   setuptest::writeFile(dir / "d.iso", image);
@@ -240,7 +241,7 @@ TEST(CopierTest, LinesOnlyWhenTheWholePercentageChanges) {
 }
 
 TEST(CopierTest, EmptyFilesAndATotalOfZero) {
-  TempDir dir;
+  TempFolder dir;
   fs::create_directories(dir / "disc" / "SUB");
   setuptest::writeFile(dir / "disc" / "EMPTY.DAT", {});
   setuptest::writeFile(dir / "disc" / "SUB" / "ALSO.DAT", {});
@@ -262,7 +263,7 @@ TEST(CopierTest, EmptyFilesAndATotalOfZero) {
 }
 
 TEST(CopierTest, ExistingFilesAreReplacedAndOthersKept) {
-  TempDir dir;
+  TempFolder dir;
   fs::create_directories(dir / "disc");
   fs::create_directories(dir / "game");
   setuptest::writeFile(dir / "disc" / "A.BIN", setuptest::patternBytes(100, 1));
@@ -282,7 +283,7 @@ TEST(CopierTest, ExistingFilesAreReplacedAndOthersKept) {
 // ---------------------------------------------------------------------------
 
 TEST(CopierTest, ImageCutShortInALaterFile) {
-  TempDir dir;
+  TempFolder dir;
   const Bytes first = setuptest::patternBytes(6 * kMiB, 1);
   const Bytes second = setuptest::patternBytes(3 * kMiB, 2);
   Bytes image = isotest::buildIso({{"A.BIN", false, first, 0}, {"B.BIN", false, second, 0}});
@@ -308,7 +309,7 @@ TEST(CopierTest, ImageCutShortInALaterFile) {
 }
 
 TEST(CopierTest, WriteErrorCountsTheChunkThenFails) {
-  TempDir dir;
+  TempFolder dir;
   fs::create_directories(dir / "disc");
   setuptest::writeFile(dir / "disc" / "A.BIN", setuptest::patternBytes(1000, 1));
   for (bool kernel : kBothPaths) {
@@ -395,7 +396,7 @@ TEST(CopierTest, FailuresToCreateOrPlaceFiles) {
        [](const fs::path& g) { fs::create_directories(g / "SLES_246.80" / "x"); },
        "Could not write GAME/SLES_246.80: Is a directory\n", "SLES_246.80.part"},
   };
-  TempDir dir;
+  TempFolder dir;
   fs::create_directories(dir / "disc" / "DATA");
   setuptest::writeFile(dir / "disc" / "SLES_246.80", setuptest::standinExecutable());
   setuptest::writeFile(dir / "disc" / "DATA" / "F.BIN", {1, 2});
@@ -425,7 +426,7 @@ TEST(CopierTest, ReadOnlyGameFolder) {
     GTEST_SKIP() << "running as root, where permission bits do not stop writing; "
                     "the command-line test covers this as an unprivileged user";
   }
-  TempDir dir;
+  TempFolder dir;
   fs::create_directories(dir / "disc");
   fs::create_directories(dir / "game");
   setuptest::writeFile(dir / "disc" / "A.BIN", {1});
@@ -475,7 +476,7 @@ TEST(CopierTest, AFailureUndoesWhatWasCopiedAhead) {
       {"a file where a later folder goes", false, [](const fs::path& g) { setuptest::writeText(g / "LATER", "x"); }, 0,
        "Could not create GAME/LATER: File exists\n"},
   };
-  TempDir dir;
+  TempFolder dir;
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -562,7 +563,7 @@ TEST(CopierTest, EntriesThatShareANameComeOutAsCopiedOneAtATime) {
         {"X.BIN", false, setuptest::patternBytes(2 * kMiB, 8), 0}},
        [](const fs::path& g) { fs::create_directory_symlink(".", g / "DATA"); }},
   };
-  TempDir dir;
+  TempFolder dir;
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -649,7 +650,7 @@ TEST(CopierTest, OneThreadReportsEachChunkAsItLands) {
 }
 
 TEST(CopierTest, MakeFolders) {
-  TempDir dir;
+  TempFolder dir;
   std::string reason;
   EXPECT_TRUE(setup::makeFolders(dir / "a" / "b" / "c", reason));
   EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "c"));

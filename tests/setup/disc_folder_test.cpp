@@ -8,13 +8,14 @@
 #include <set>
 
 #include "disc_folder.h"
+#include "support/temp_folder.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using setup::DiscEntry;
-using setuptest::TempDir;
+using testing_support::TempFolder;
 
 std::map<std::string, const DiscEntry*> byPath(const std::vector<DiscEntry>& entries) {
   std::map<std::string, const DiscEntry*> out;
@@ -39,7 +40,7 @@ void expectDepthFirst(const std::vector<DiscEntry>& entries) {
 }
 
 TEST(DiscFolderTest, ListsEveryEntryDepthFirstWithSizes) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path disc = dir / "disc";
   fs::create_directories(disc / "DATA" / "SUB");
   fs::create_directories(disc / "MOVIES");
@@ -74,7 +75,7 @@ TEST(DiscFolderTest, ListsEveryEntryDepthFirstWithSizes) {
 }
 
 TEST(DiscFolderTest, SymbolicLinks) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path disc = dir / "disc";
   fs::create_directories(disc / "REAL");
   fs::create_directories(dir / "outside");
@@ -113,7 +114,7 @@ TEST(DiscFolderTest, ListingFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    TempFolder dir;
     const fs::path disc = dir / "disc";
     fs::create_directories(disc / "DATA");
     setuptest::writeFile(disc / "SLES_246.80", {1});
@@ -129,7 +130,7 @@ TEST(DiscFolderTest, UnreadableSubfolderFails) {
     GTEST_SKIP() << "running as root, where permission bits do not stop reading; "
                     "the command-line test covers this as an unprivileged user";
   }
-  TempDir dir;
+  TempFolder dir;
   fs::create_directories(dir / "disc" / "LOCKED");
   ::chmod((dir / "disc" / "LOCKED").c_str(), 0);
   std::vector<DiscEntry> entries;
@@ -137,7 +138,7 @@ TEST(DiscFolderTest, UnreadableSubfolderFails) {
 }
 
 TEST(DiscFolderTest, GameFolderInsideTheDiscIsLeftOut) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path disc = dir / "disc";
   fs::create_directories(disc / "game" / "DATA");
   setuptest::writeFile(disc / "SLES_246.80", {1});

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "iso9660.h"
+#include "support/programs.h"
+#include "support/temp_folder.h"
 #include "test_iso.h"
 #include "test_support.h"
 
@@ -18,7 +20,7 @@ using isotest::Bytes;
 using isotest::kSector;
 using isotest::Node;
 using setup::DiscEntry;
-using setuptest::TempDir;
+using testing_support::TempFolder;
 
 std::vector<DiscEntry> list(const Bytes& image, bool& ok) {
   setup::MemoryImage bytes(std::as_bytes(std::span(image)));
@@ -372,7 +374,7 @@ TEST(ImageFileTest, OneDirectoryOf64MiBIsReadOneSectorMoreIsNot) {
 }
 
 TEST(ImageFileTest, FilesThatAreNotImagesFail) {
-  TempDir dir;
+  TempFolder dir;
   setuptest::writeText(dir / "text.iso", "not an image\n");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   // A FIFO must not block the reader waiting for a writer.
@@ -405,7 +407,7 @@ TEST(ImageFileTest, ImagesMadeByRealToolsListTheirTree) {
       {"genisoimage", {"genisoimage", "-quiet", "-o"}},
       {"xorriso", {"xorriso", "-as", "mkisofs", "-quiet", "-o"}},
   };
-  TempDir dir;
+  TempFolder dir;
   writeToolTree(dir / "tree");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
@@ -417,7 +419,7 @@ TEST(ImageFileTest, ImagesMadeByRealToolsListTheirTree) {
     const auto iso = dir / (std::string(c.tool) + ".iso");
     args.push_back(iso.string());
     args.push_back((dir / "tree").string());
-    ASSERT_EQ(setuptest::runProgram(args).exitCode, 0);
+    ASSERT_EQ(testing_support::runProgram(args).exitCode, 0);
 
     setup::DiscSource source;
     std::vector<DiscEntry> entries;

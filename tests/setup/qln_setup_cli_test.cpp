@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/programs.h"
+#include "support/temp_folder.h"
 #include "test_iso.h"
 #include "test_support.h"
 
@@ -16,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using setuptest::Bytes;
-using setuptest::RunResult;
-using setuptest::TempDir;
+using testing_support::ProgramRun;
+using testing_support::TempFolder;
 
 const std::string kSetup = QLN_SETUP_BINARY;
 const std::string kUsage =
@@ -36,25 +38,27 @@ const std::string kNotImage = "This is not a readable PS2 disc image (ISO 9660, 
     GTEST_SKIP() << "QLN_EXPECTED_SHA1 is not the stand-in's digest, so no test disc can pass the check"; \
   }
 
-RunResult runSetup(const std::vector<std::string>& args, bool merge = false) {
+ProgramRun runSetup(const std::vector<std::string>& args, bool merge = false) {
   std::vector<std::string> argv{kSetup};
   argv.insert(argv.end(), args.begin(), args.end());
-  return setuptest::runProgram(argv, merge);
+  testing_support::RunOptions options;
+  options.mergeStreams = merge;
+  return testing_support::runProgram(argv, options);
 }
 
 // Runs qln_setup with files limited to `kib` KiB. The shell leaves SIGXFSZ as it is:
 // qln_setup itself ignores it, so a write past the limit fails with EFBIG as on a full
 // disk instead of killing the program.
-RunResult runSetupWithFileLimit(int kib, const std::vector<std::string>& args) {
+ProgramRun runSetupWithFileLimit(int kib, const std::vector<std::string>& args) {
   std::vector<std::string> argv{"/bin/sh", "-c",
                                 "ulimit -f " + std::to_string(kib) + " && exec \"$0\" \"$@\"", kSetup};
   argv.insert(argv.end(), args.begin(), args.end());
-  return setuptest::runProgram(argv);
+  return testing_support::runProgram(argv);
 }
 
 // Runs qln_setup as a user whom permission bits stop: root drops to nobody with
 // setpriv (util-linux). Returns false when that is not possible here.
-bool runSetupUnprivileged(const std::vector<std::string>& args, RunResult& result) {
+bool runSetupUnprivileged(const std::vector<std::string>& args, ProgramRun& result) {
   std::vector<std::string> argv;
   if (setuptest::bypassesPermissions()) {
     if (!setuptest::haveTool("setpriv")) return false;
@@ -63,7 +67,7 @@ bool runSetupUnprivileged(const std::vector<std::string>& args, RunResult& resul
     argv = {kSetup};
   }
   argv.insert(argv.end(), args.begin(), args.end());
-  result = setuptest::runProgram(argv);
+  result = testing_support::runProgram(argv);
   return true;
 }
 
@@ -89,7 +93,7 @@ bool makeImage(const std::string& tool, const fs::path& tree, const fs::path& is
   } else {
     argv = {tool, "-quiet", "-o", iso.string(), tree.string()};
   }
-  return setuptest::runProgram(argv).exitCode == 0;
+  return testing_support::runProgram(argv).exitCode == 0;
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -104,7 +108,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 // Checks the progress lines of a successful run: they start the output after the
 // disc line, never go down, and end with the closing pair.
-void expectSuccessfulOutput(const RunResult& r, const fs::path& game) {
+void expectSuccessfulOutput(const ProgramRun& r, const fs::path& game) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
   const std::vector<std::string> out = lines(r.out);
@@ -140,7 +144,7 @@ TEST(QlnSetupCliTest, WrongArgumentCountsPrintUsage) {
                                                        {"--check", "disc", "game"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(std::to_string(args.size()) + " arguments");
-    const RunResult r = runSetup(args);
+    const ProgramRun r = runSetup(args);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, kUsage);
@@ -149,13 +153,13 @@ TEST(QlnSetupCliTest, WrongArgumentCountsPrintUsage) {
 
 TEST(QlnSetupCliTest, CheckOnlyWritesNothing) {
   REQUIRE_STANDIN_DIGEST();
-  TempDir dir;
+  TempFolder dir;
   writeDiscTree(dir / "disc");
   ASSERT_TRUE(makeImage("genisoimage", dir / "disc", dir / "disc.iso"));
   const auto before = setuptest::snapshotTree(dir.path());
   for (const char* disc : {"disc", "disc.iso"}) {
     SCOPED_TRACE(disc);
-    const RunResult r = runSetup({"--check", (dir / disc).string()});
+    const ProgramRun r = runSetup({"--check", (dir / disc).string()});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, kDiscOk);
     EXPECT_EQ(r.err, "");
@@ -233,10 +237,10 @@ TEST(QlnSetupCliTest, DiscsThatFailBeforeTheCopy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    TempFolder dir;
     c.prepare(dir.path());
     const std::string disc = c.disc.rfind("--", 0) == 0 ? c.disc : (dir / c.disc).string();
-    const RunResult r = runSetup({disc, (dir / c.game).string()});
+    const ProgramRun r = runSetup({disc, (dir / c.game).string()});
     std::string err = c.err;
     if (const size_t at = err.find("DIR"); at != std::string::npos) err.replace(at, 3, dir.path().string());
     EXPECT_EQ(r.exitCode, c.exitCode);
@@ -252,11 +256,11 @@ TEST(QlnSetupCliTest, DiscsThatFailBeforeTheCopy) {
 TEST(QlnSetupCliTest, DiscLineLeavesBeforeALaterError) {
   REQUIRE_STANDIN_DIGEST();
   // Both streams into one file, as a script passing them on to a log does.
-  TempDir dir;
+  TempFolder dir;
   fs::create_directories(dir / "disc");
   setuptest::writeFile(dir / "disc" / "SLES_246.80", setuptest::standinExecutable());
   setuptest::writeText(dir / "file", "x");
-  const RunResult r = runSetup({(dir / "disc").string(), (dir / "file" / "game").string()}, /*merge=*/true);
+  const ProgramRun r = runSetup({(dir / "disc").string(), (dir / "file" / "game").string()}, /*merge=*/true);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, kDiscOk + "Could not create " + (dir / "file" / "game").string() + ": Not a directory\n");
 }
@@ -267,7 +271,7 @@ TEST(QlnSetupCliTest, DiscLineLeavesBeforeALaterError) {
 
 TEST(QlnSetupCliTest, CopiesEveryFileOfRealImagesAndFolders) {
   REQUIRE_STANDIN_DIGEST();
-  TempDir dir;
+  TempFolder dir;
   writeDiscTree(dir / "tree");
   const auto expected = expectedGameFolder(dir / "tree");
   std::vector<std::string> discs = {"tree"};
@@ -282,14 +286,15 @@ TEST(QlnSetupCliTest, CopiesEveryFileOfRealImagesAndFolders) {
   for (const std::string& disc : discs) {
     SCOPED_TRACE(disc);
     const fs::path game = dir / ("game-" + disc) / "nested" / "folder";  // created with its parents
-    const RunResult r = runSetup({(dir / disc).string(), game.string()});
+    const ProgramRun r = runSetup({(dir / disc).string(), game.string()});
     expectSuccessfulOutput(r, game);
     EXPECT_EQ(setuptest::snapshotTree(game), expected);
     // Another reader of the same image agrees byte for byte.
     if (disc != "tree" && setuptest::haveTool("bsdtar")) {
       const fs::path other = dir / ("bsdtar-" + disc);
       fs::create_directories(other);
-      ASSERT_EQ(setuptest::runProgram({"bsdtar", "-xf", (dir / disc).string(), "-C", other.string()}).exitCode, 0);
+      ASSERT_EQ(
+          testing_support::runProgram({"bsdtar", "-xf", (dir / disc).string(), "-C", other.string()}).exitCode, 0);
       auto extracted = setuptest::snapshotTree(other);
       extracted["mc0"] = extracted["mc1"] = "<folder>";
       EXPECT_EQ(setuptest::snapshotTree(game), extracted);
@@ -299,11 +304,11 @@ TEST(QlnSetupCliTest, CopiesEveryFileOfRealImagesAndFolders) {
 
 TEST(QlnSetupCliTest, RunningTwiceReplacesEveryFile) {
   REQUIRE_STANDIN_DIGEST();
-  TempDir dir;
+  TempFolder dir;
   writeDiscTree(dir / "tree");
   ASSERT_TRUE(makeImage("genisoimage", dir / "tree", dir / "disc.iso"));
   const fs::path game = dir / "game";
-  const RunResult first = runSetup({(dir / "disc.iso").string(), game.string()});
+  const ProgramRun first = runSetup({(dir / "disc.iso").string(), game.string()});
   expectSuccessfulOutput(first, game);
   EXPECT_EQ(setuptest::snapshotTree(game), expectedGameFolder(dir / "tree"));
   setuptest::writeText(game / "mc0" / "SAVE.BIN", "a memory card");
@@ -314,7 +319,7 @@ TEST(QlnSetupCliTest, RunningTwiceReplacesEveryFile) {
     ::stat(e.path().c_str(), &st);
     if (e.is_regular_file()) inodes[e.path().string()] = st.st_ino;
   }
-  const RunResult second = runSetup({(dir / "disc.iso").string(), game.string()});
+  const ProgramRun second = runSetup({(dir / "disc.iso").string(), game.string()});
   EXPECT_EQ(second.out, first.out);
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_EQ(setuptest::snapshotTree(game), before);
@@ -333,7 +338,7 @@ TEST(QlnSetupCliTest, RunningTwiceReplacesEveryFile) {
 TEST(QlnSetupCliTest, GameFolderInsideTheDiscFolder) {
   REQUIRE_STANDIN_DIGEST();
   // A second run must not copy the first run's game folder into itself.
-  TempDir dir;
+  TempFolder dir;
   writeDiscTree(dir / "disc");
   const fs::path game = dir / "disc" / "game";
   for (int run = 0; run < 2; ++run) {
@@ -346,7 +351,7 @@ TEST(QlnSetupCliTest, GameFolderInsideTheDiscFolder) {
 
 TEST(QlnSetupCliTest, LinksInTheDiscFolderStayInsideTheGameFolder) {
   REQUIRE_STANDIN_DIGEST();
-  TempDir dir;
+  TempFolder dir;
   fs::create_directories(dir / "disc");
   fs::create_directories(dir / "outside");
   setuptest::writeFile(dir / "disc" / "SLES_246.80", setuptest::standinExecutable());
@@ -354,7 +359,7 @@ TEST(QlnSetupCliTest, LinksInTheDiscFolderStayInsideTheGameFolder) {
   fs::create_directory_symlink("../outside", dir / "disc" / "OUT");
   fs::create_symlink("../outside/OTHER.TXT", dir / "disc" / "COPY.TXT");
   const auto outsideBefore = setuptest::snapshotTree(dir / "outside");
-  const RunResult r = runSetup({(dir / "disc").string(), (dir / "game").string()});
+  const ProgramRun r = runSetup({(dir / "disc").string(), (dir / "game").string()});
   expectSuccessfulOutput(r, dir / "game");
   // The folder link becomes an empty folder; the file link a copy of its file.
   EXPECT_TRUE(fs::is_directory(dir / "game" / "OUT") && !fs::is_symlink(dir / "game" / "OUT"));
@@ -369,7 +374,7 @@ TEST(QlnSetupCliTest, LinksInTheDiscFolderStayInsideTheGameFolder) {
 
 TEST(QlnSetupCliTest, ImageCutInALaterFile) {
   REQUIRE_STANDIN_DIGEST();
-  TempDir dir;
+  TempFolder dir;
   const Bytes exe = setuptest::standinExecutable();
   const Bytes later = setuptest::patternBytes(6u << 20, 9);
   Bytes iso = isotest::buildIso({{"SLES_246.80", false, exe, 0}, {"LATER.BIN", false, later, 0}});
@@ -378,7 +383,7 @@ TEST(QlnSetupCliTest, ImageCutInALaterFile) {
   const fs::path game = dir / "game";
   // Both streams into one file: the disc line and the progress lines reach it before
   // the failure message.
-  const RunResult r = runSetup({(dir / "disc.iso").string(), game.string()}, /*merge=*/true);
+  const ProgramRun r = runSetup({(dir / "disc.iso").string(), game.string()}, /*merge=*/true);
   EXPECT_EQ(r.exitCode, 1);
   const uint64_t total = exe.size() + later.size();
   const std::string first = std::to_string((exe.size()) * 100 / total);
@@ -392,12 +397,12 @@ TEST(QlnSetupCliTest, ImageCutInALaterFile) {
 
 TEST(QlnSetupCliTest, FullDisk) {
   REQUIRE_STANDIN_DIGEST();
-  TempDir dir;
+  TempFolder dir;
   writeDiscTree(dir / "tree");
   ASSERT_TRUE(makeImage("genisoimage", dir / "tree", dir / "disc.iso"));
   const fs::path game = dir / "game";
   // 2 MiB per file: the small files fit, the 10 MiB one does not.
-  const RunResult r = runSetupWithFileLimit(2048, {(dir / "disc.iso").string(), game.string()});
+  const ProgramRun r = runSetupWithFileLimit(2048, {(dir / "disc.iso").string(), game.string()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "Copying DATA/TEN.BIN failed (disc image truncated or disk full?)\n");
   EXPECT_EQ(r.out.rfind(kDiscOk, 0), 0u);
@@ -409,7 +414,7 @@ TEST(QlnSetupCliTest, FullDisk) {
 
 TEST(QlnSetupCliTest, ReadOnlyGameFolder) {
   REQUIRE_STANDIN_DIGEST();
-  TempDir dir;
+  TempFolder dir;
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
   setuptest::writeFile(dir / "disc.iso", isotest::buildIso({{"SLES_246.80", false, setuptest::standinExecutable(), 0},
@@ -418,7 +423,7 @@ TEST(QlnSetupCliTest, ReadOnlyGameFolder) {
   ::chmod((dir / "disc.iso").c_str(), 0644);
   fs::create_directories(dir / "game");
   ::chmod((dir / "game").c_str(), 0555);
-  RunResult r;
+  ProgramRun r;
   if (!runSetupUnprivileged({(dir / "disc.iso").string(), (dir / "game").string()}, r)) {
     GTEST_SKIP() << "running as root without setpriv: cannot make a folder read-only for the program";
   }
@@ -430,13 +435,13 @@ TEST(QlnSetupCliTest, ReadOnlyGameFolder) {
 
 TEST(QlnSetupCliTest, DiscFolderWithAnUnreadableSubfolder) {
   REQUIRE_STANDIN_DIGEST();
-  TempDir dir;
+  TempFolder dir;
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   fs::create_directories(dir / "disc" / "LOCKED");
   setuptest::writeFile(dir / "disc" / "SLES_246.80", setuptest::standinExecutable());
   ::chmod((dir / "disc").c_str(), 0755);
   ::chmod((dir / "disc" / "LOCKED").c_str(), 0);
-  RunResult r;
+  ProgramRun r;
   if (!runSetupUnprivileged({(dir / "disc").string(), (dir / "game").string()}, r)) {
     GTEST_SKIP() << "running as root without setpriv: cannot make a folder unreadable for the program";
   }
@@ -450,9 +455,10 @@ TEST(QlnSetupCliTest, DiscFolderWithAnUnreadableSubfolder) {
 // ---------------------------------------------------------------------------
 
 TEST(QlnSetupCliTest, StandinScriptWritesTheTestsStandin) {
-  TempDir dir;
-  const RunResult r =
-      setuptest::runProgram({"bash", std::string(QLN_SOURCE_DIR) + "/scripts/make_standin_elf.sh", (dir / "SLES_246.80").string()});
+  TempFolder dir;
+  const ProgramRun r =
+      testing_support::runProgram({"bash", std::string(QLN_SOURCE_DIR) + "/scripts/make_standin_elf.sh",
+                                   (dir / "SLES_246.80").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const Bytes written = setuptest::readFile(dir / "SLES_246.80");
   EXPECT_EQ(written, setuptest::standinExecutable());

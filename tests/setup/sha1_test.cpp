@@ -6,6 +6,8 @@
 #include <string>
 
 #include "sha1.h"
+#include "support/programs.h"
+#include "support/temp_folder.h"
 #include "test_support.h"
 #include "verify.h"
 
@@ -59,13 +61,13 @@ TEST(Sha1Test, AgreesWithSha1sumOnFilesReadInChunks) {
   const size_t chunk = setup::kChunkSize;
   const size_t sizes[] = {0,  1,   55,  56,  57,   63,        64,    65,        119,       120,
                           127, 128, 129, 1000, 4095, chunk - 1, chunk, chunk + 1, chunk + 64, 2 * chunk + 55};
-  setuptest::TempDir dir;
+  testing_support::TempFolder dir;
   const auto path = dir / "SLES_246.80";
   for (size_t size : sizes) {
     SCOPED_TRACE("size " + std::to_string(size));
     const setuptest::Bytes data = setuptest::patternBytes(size, static_cast<uint32_t>(size));
     setuptest::writeFile(path, data);
-    const setuptest::RunResult sum = setuptest::runProgram({"sha1sum", path.string()});
+    const testing_support::ProgramRun sum = testing_support::runProgram({"sha1sum", path.string()});
     ASSERT_EQ(sum.exitCode, 0);
     const std::string expected = sum.out.substr(0, 40);
     EXPECT_EQ(digestOf(data.data(), data.size()), expected);

@@ -3,9 +3,6 @@
 
 #include "sha1.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,34 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace setuptest {
-
-namespace {
-
-std::string tempBase() {
-  const char* base = std::getenv("TMPDIR");
-  return base != nullptr && *base != '\0' ? base : "/tmp";
-}
-
-}  // namespace
-
-TempDir::TempDir() {
-  std::string pattern = tempBase() + "/qln_setup_test.XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  }
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
-}
 
 void writeFile(const fs::path& path, const Bytes& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -89,41 +59,6 @@ Bytes standinExecutable() {
   std::copy(std::begin(kHeader), std::end(kHeader), out.begin());
   std::copy(text.begin(), text.end(), out.begin() + sizeof kHeader);
   return out;
-}
-
-RunResult runProgram(const std::vector<std::string>& argv, bool merge) {
-  std::string outName = tempBase() + "/qln_setup_out.XXXXXX";
-  std::string errName = tempBase() + "/qln_setup_err.XXXXXX";
-  const int outFd = ::mkstemp(outName.data());
-  const int errFd = merge ? outFd : ::mkstemp(errName.data());
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  RunResult result;
-  if (::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(outFd);
-  const Bytes out = readFile(outName);
-  result.out.assign(out.begin(), out.end());
-  ::unlink(outName.c_str());
-  if (!merge) {
-    ::close(errFd);
-    const Bytes err = readFile(errName);
-    result.err.assign(err.begin(), err.end());
-    ::unlink(errName.c_str());
-  }
-  return result;
 }
 
 bool haveTool(const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include "iso9660.h"
 #include "sha1.h"
+#include "support/temp_folder.h"
 #include "test_iso.h"
 #include "test_support.h"
 #include "verify.h"
@@ -82,7 +83,7 @@ TEST(VerifyTest, ExecutableThatCannotBeReadWhole) {
   EXPECT_EQ(setup::verifyGameExecutable(disc->entries, disc->source, digestOf(exe)), VerifyResult::Unreadable);
 
   // A folder source whose file is shorter than listed, or gone.
-  setuptest::TempDir dir;
+  testing_support::TempFolder dir;
   setuptest::writeFile(dir / "SLES_246.80", Bytes(exe.begin(), exe.begin() + 10));
   const setup::DiscSource folder;
   DiscEntry entry{"SLES_246.80", false, 0, exe.size(), dir / "SLES_246.80", {}};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "support/programs.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -2,6 +2,7 @@
 // launcher folder, six ancestors and their "extracted" folders, on real trees.
 #include "play/game_executable.h"
 
+#include "support/programs.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
