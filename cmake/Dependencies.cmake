@@ -28,8 +28,8 @@ if(glfw3_FOUND)
 endif()
 message(STATUS "raylib ${raylib_VERSION}")
 
-if(NOT EXISTS "${QLN_IMGUI_DIR}/imgui.h")
-  message(FATAL_ERROR "Dear ImGui sources not found in ${QLN_IMGUI_DIR}: run scripts/fetch_deps.sh")
+if(NOT EXISTS "${QLN_IMGUI_DIR}/imgui.h" OR NOT EXISTS "${QLN_IMGUI_DIR}/misc/cpp/imgui_stdlib.cpp")
+  message(FATAL_ERROR "Dear ImGui sources (with misc/cpp) not found in ${QLN_IMGUI_DIR}: run scripts/fetch_deps.sh")
 endif()
 file(STRINGS "${QLN_IMGUI_DIR}/imgui.h" _imgui_version_line REGEX "^#define IMGUI_VERSION_NUM")
 string(REGEX MATCH "[0-9]+" QLN_IMGUI_VERSION_NUM "${_imgui_version_line}")
@@ -41,11 +41,13 @@ message(STATUS "Dear ImGui ${QLN_IMGUI_VERSION_NUM} from ${QLN_IMGUI_DIR}")
 # The test-engine hooks stay compiled in: they cost one flag test per item while
 # no recorder is attached, and they let the UI tests find widgets by label. The
 # recorder that implements them lives in the library, since ImGui calls it.
+# ImGui's own std::string text fields come along ("misc/cpp/imgui_stdlib.h").
 add_library(qln_imgui STATIC
   ${QLN_IMGUI_DIR}/imgui.cpp
   ${QLN_IMGUI_DIR}/imgui_draw.cpp
   ${QLN_IMGUI_DIR}/imgui_tables.cpp
   ${QLN_IMGUI_DIR}/imgui_widgets.cpp
+  ${QLN_IMGUI_DIR}/misc/cpp/imgui_stdlib.cpp
   ${CMAKE_SOURCE_DIR}/launcher/widgets/ui_hooks.cpp)
 target_include_directories(qln_imgui SYSTEM PUBLIC ${QLN_IMGUI_DIR})
 qln_folder_root(launcher/widgets qln_widgets_root)

@@ -72,11 +72,11 @@ MainButtonCase mainButtonCase(const LauncherState& state, const HomeFacts& facts
 
 std::string mainButtonLabel(MainButtonCase c) {
   switch (c) {
-    case MainButtonCase::Updating: return std::string(kIconDownload) + "  UPDATING";
-    case MainButtonCase::Building: return std::string(kIconHammer) + "  BUILDING";
-    case MainButtonCase::Play: return std::string(kIconPlay) + "  PLAY";
-    case MainButtonCase::Update: return std::string(kIconDownload) + "  UPDATE";
-    case MainButtonCase::BuildGame: return std::string(kIconHammer) + "  BUILD GAME";
+    case MainButtonCase::Updating: return ui::iconLabel(kIconDownload, "UPDATING");
+    case MainButtonCase::Building: return ui::iconLabel(kIconHammer, "BUILDING");
+    case MainButtonCase::Play: return ui::iconLabel(kIconPlay, "PLAY");
+    case MainButtonCase::Update: return ui::iconLabel(kIconDownload, "UPDATE");
+    case MainButtonCase::BuildGame: return ui::iconLabel(kIconHammer, "BUILD GAME");
   }
   return {};
 }

@@ -7,14 +7,14 @@ GameBuildButton gameBuildButton(UpdateState update, const std::string& latestVer
                                 bool needsRebuild) {
   GameBuildButton button;
   if (update == UpdateState::Available) {
-    button.label = std::string(kIconDownload) + "  Update to " + latestVersion;
+    button.label = ui::iconLabel(kIconDownload, "Update to " + latestVersion);
     button.help = "A new Quillon is out. Its setup updates Quillon and rebuilds the game.";
     button.opensUpdate = true;
     return button;
   }
   button.help = "Built on this PC from your disc. A rebuild only compiles what changed, after an Quillon update.";
-  if (!gameBuilt) button.label = std::string(kIconHammer) + "  Build the game";
-  else if (needsRebuild) button.label = std::string(kIconHammer) + "  Rebuild the game (updated)";
-  else button.label = std::string(kIconHammer) + "  Rebuild the game";
+  if (!gameBuilt) button.label = ui::iconLabel(kIconHammer, "Build the game");
+  else if (needsRebuild) button.label = ui::iconLabel(kIconHammer, "Rebuild the game (updated)");
+  else button.label = ui::iconLabel(kIconHammer, "Rebuild the game");
   return button;
 }

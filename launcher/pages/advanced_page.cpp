@@ -2,11 +2,11 @@
 // the build or update button, the community link, the troubleshooting folders,
 // the experimental 60 FPS patch and "Restore default settings". Controls that
 // need a desktop (file dialog, folders) are left out in Game Mode.
-#include <cstring>
 #include <string>
 
 #include "build_update/update_info.h"
 #include "imgui.h"
+#include "misc/cpp/imgui_stdlib.h"
 #include "pages/advanced_options.h"
 #include "pages/pages.h"
 #include "play/game_executable.h"
@@ -40,14 +40,12 @@ void useChosenFile(LauncherState& state, const std::string& chosen) {
   state.statusIsError = false;
 }
 
-// The read-only field shows the path in a 1024-byte buffer; a longer path is
-// cut there rather than overrun it.
+// The path in a read-only field, where it can be selected and copied; shown
+// whole however long it is.
 void executableField(const LauncherState& state, float width) {
-  char buffer[1024] = {};
-  const std::string shown = state.gameExecutable.empty() ? "(not found)" : state.gameExecutable.string();
-  std::strncpy(buffer, shown.c_str(), sizeof buffer - 1);
+  std::string shown = state.gameExecutable.empty() ? "(not found)" : state.gameExecutable.string();
   ImGui::SetNextItemWidth(width);
-  ImGui::InputText("##elf", buffer, sizeof buffer, ImGuiInputTextFlags_ReadOnly);
+  ImGui::InputText("##elf", &shown, ImGuiInputTextFlags_ReadOnly);
 }
 
 void drawExecutableRow(LauncherState& state) {
@@ -103,7 +101,7 @@ void drawGameBuildSection(LauncherState& state) {
 void drawCommunitySection() {
   ui::sectionHeader("Community");
   ui::settingRow("Discord");
-  if (ImGui::Button(iconLabel(kIconComments, "Join the Quillon Discord").c_str())) openWithDesktop(kCommunityUrl);
+  if (ImGui::Button(ui::iconLabel(kIconComments, "Join the Quillon Discord").c_str())) openWithDesktop(kCommunityUrl);
   ui::helpText("News, help, and co-op partners.");
 }
 
@@ -111,15 +109,15 @@ void drawFolderButtons(const LauncherState& state) {
   ui::settingRow("Folders");
   ImGui::PushID("Folders");
   const bool haveGame = !state.gameExecutable.empty();
-  if (ImGui::Button(iconLabel(kIconFileLines, "run_log.txt").c_str()) && haveGame) {
+  if (ImGui::Button(ui::iconLabel(kIconFileLines, "run_log.txt").c_str()) && haveGame) {
     openWithDesktop(gameLogOf(state.gameExecutable).string());
   }
   ImGui::SameLine();
-  if (ImGui::Button(iconLabel(kIconFolderOpen, "Memory card").c_str()) && haveGame) {
+  if (ImGui::Button(ui::iconLabel(kIconFolderOpen, "Memory card").c_str()) && haveGame) {
     openWithDesktop(memoryCardFolderOf(state.gameExecutable).string());
   }
   ImGui::SameLine();
-  if (ImGui::Button(iconLabel(kIconFolderOpen, "Launcher folder").c_str())) {
+  if (ImGui::Button(ui::iconLabel(kIconFolderOpen, "Launcher folder").c_str())) {
     openWithDesktop(launcherFolder().string());
   }
   ImGui::PopID();
@@ -135,7 +133,7 @@ void drawTroubleshootingSection(LauncherState& state) {
 }
 
 void drawExperimentalSection(LauncherSettings& s) {
-  ui::sectionHeader(iconLabel(kIconFlask, "Experimental").c_str());
+  ui::sectionHeader(ui::iconLabel(kIconFlask, "Experimental").c_str());
   checkboxRow("60 FPS patch", "Run the game at 60 FPS where your PC keeps up", s.fps60,
               "Drops to 30 in heavy scenes instead of slowing down. Not playable yet: some animations run at "
               "double speed at 60. Use frame generation for smooth play.");

@@ -3,12 +3,12 @@
 // the "XXXX-XXXX" form while the player types; the rest binds straight to the
 // co-op settings. In Game Mode the desktop-only buttons (Paste, Choose...,
 // Launcher folder) are left out.
-#include <cstring>
 #include <string>
 
 #include "coop/eos_ini.h"
 #include "coop/join_code.h"
 #include "imgui.h"
+#include "misc/cpp/imgui_stdlib.h"
 #include "pages/pages.h"
 #include "play/game_launch.h"
 #include "process/desktop.h"
@@ -16,38 +16,15 @@
 #include "settings/settings.h"
 #include "state/launcher_state.h"
 #include "widgets/icons.h"
+#include "widgets/text.h"
 #include "widgets/ui.h"
 
 namespace {
 
 constexpr ImVec4 kPaleAmber{1.0f, 0.8f, 0.4f, 1.0f};
-constexpr size_t kFieldBytes = 256;
 
 // The one value the page keeps: the code field's length after its last edit.
 int gRememberedCodeLength = 0;
-
-std::string iconText(const char* icon, const char* text) { return std::string(icon) + "  " + text; }
-
-void mutedText(const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
-
-void colouredText(const ImVec4& colour, const std::string& text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::TextUnformatted(text.c_str());
-  ImGui::PopStyleColor();
-}
-
-// A single-line field over a 256-byte buffer bound to `value`; true on a change.
-bool textField(const char* hint, std::string& value) {
-  char buffer[kFieldBytes] = {};
-  std::strncpy(buffer, value.c_str(), sizeof buffer - 1);
-  if (!ImGui::InputTextWithHint("##v", hint, buffer, sizeof buffer)) return false;
-  value = buffer;
-  return true;
-}
 
 // ---------------------------------------------------------------------------
 // Mode and name
@@ -70,20 +47,15 @@ void drawModeRow(LauncherSettings& s) {
 }
 
 void drawHoldNotice(bool host) {
-  ImGui::PushStyleColor(ImGuiCol_Text, kPaleAmber);
-  ImGui::PushTextWrapPos(0.0f);
-  const std::string notice =
-      host ? iconText(kIconCircleInfo, "The game holds at the start until your friend joins. Set Mode to Off to play alone.")
-           : iconText(kIconCircleInfo, "Start after the host: their game waits for you at the start.");
-  ImGui::TextUnformatted(notice.c_str());
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
+  const char* notice = host ? "The game holds at the start until your friend joins. Set Mode to Off to play alone."
+                            : "Start after the host: their game waits for you at the start.";
+  ui::colouredTextWrapped(kPaleAmber, ui::iconLabel(kIconCircleInfo, notice));
 }
 
 void drawNameRow(LauncherSettings& s, bool host) {
   ui::settingRow("Your name");
   ImGui::PushID("Your name");
-  textField(host ? "Host" : "Guest", s.net_name);
+  ImGui::InputTextWithHint("##v", host ? "Host" : "Guest", &s.net_name);
   ImGui::PopID();
 }
 
@@ -96,9 +68,9 @@ void drawHostCodeRow() {
   if (!code.empty()) {
     ImGui::TextUnformatted(code.c_str());
     ImGui::SameLine();
-    if (ImGui::SmallButton(iconText(kIconCopy, "Copy").c_str())) ImGui::SetClipboardText(code.c_str());
+    if (ImGui::SmallButton(ui::iconLabel(kIconCopy, "Copy").c_str())) ImGui::SetClipboardText(code.c_str());
   } else {
-    mutedText("Shown here after you host once");
+    ui::mutedText("Shown here after you host once");
   }
   ui::helpText(
       "Send it to your friend. It stays the same on this PC, so they only need it once. The game also prints it "
@@ -125,12 +97,12 @@ int joinCodeCallback(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
+// imgui_stdlib keeps `code` sized to the field and hands every other event
+// (the filter, the edit) on to joinCodeCallback.
 void drawJoinCodeField(std::string& code) {
-  char buffer[kFieldBytes] = {};
-  std::strncpy(buffer, code.c_str(), sizeof buffer - 1);
   const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackEdit;
-  if (ImGui::InputTextWithHint("##v", "XXXX-XXXX", buffer, sizeof buffer, flags, joinCodeCallback)) code = buffer;
-  if (!ImGui::IsItemActive()) gRememberedCodeLength = static_cast<int>(std::strlen(buffer));
+  ImGui::InputTextWithHint("##v", "XXXX-XXXX", &code, flags, joinCodeCallback);
+  if (!ImGui::IsItemActive()) gRememberedCodeLength = static_cast<int>(code.size());
 }
 
 void drawJoinCodeRow(LauncherState& state) {
@@ -142,12 +114,12 @@ void drawJoinCodeRow(LauncherState& state) {
 
   ImGui::SetCursorPosX(ui::valueColumn());
   if (!state.gameMode) {
-    if (ImGui::SmallButton(iconText(kIconPaste, "Paste").c_str())) {
+    if (ImGui::SmallButton(ui::iconLabel(kIconPaste, "Paste").c_str())) {
       if (const char* clipboard = ImGui::GetClipboardText()) s.net_code = joinCodeFromPaste(clipboard);
     }
     ImGui::SameLine();
   }
-  if (ImGui::SmallButton(iconText(kIconDeleteLeft, "Clear").c_str())) s.net_code.clear();
+  if (ImGui::SmallButton(ui::iconLabel(kIconDeleteLeft, "Clear").c_str())) s.net_code.clear();
   ImGui::Spacing();
 }
 
@@ -163,8 +135,8 @@ void drawDelayRow(LauncherSettings& s) {
 void drawEosRow(const LauncherState& state, bool host) {
   ui::sectionHeader("Epic Online Services");
   ui::settingRow("eos.ini");
-  if (!findEosIni(state.gameExecutable).empty()) colouredText(ui::kAccent, iconText(kIconCheck, "Found"));
-  else colouredText(ui::kAmber, iconText(kIconWarning, "Missing"));
+  if (!findEosIni(state.gameExecutable).empty()) ui::colouredText(ui::kAccent, ui::iconLabel(kIconCheck, "Found"));
+  else ui::colouredText(ui::kAmber, ui::iconLabel(kIconWarning, "Missing"));
   if (!state.gameMode) {
     ImGui::SameLine();
     if (ImGui::SmallButton("Choose...")) {
@@ -173,7 +145,7 @@ void drawEosRow(const LauncherState& state, bool host) {
       if (!chosen.empty()) copyPrivateFile(chosen, eosIniFile());  // a failure shows as Missing
     }
     ImGui::SameLine();
-    if (ImGui::SmallButton(iconText(kIconFolderOpen, "Launcher folder").c_str())) {
+    if (ImGui::SmallButton(ui::iconLabel(kIconFolderOpen, "Launcher folder").c_str())) {
       openWithDesktop(launcherFolder().string());
     }
   }
@@ -186,7 +158,7 @@ void drawEosRow(const LauncherState& state, bool host) {
 
 void drawCoopPage(LauncherState& state) {
   LauncherSettings& s = state.settings;
-  ui::sectionHeader(iconText(kIconUsers, "Online co-op").c_str());
+  ui::sectionHeader(ui::iconLabel(kIconUsers, "Online co-op").c_str());
   drawModeRow(s);
   if (s.net_mode != kNetHost && s.net_mode != kNetJoin) return;
   const bool host = s.net_mode == kNetHost;

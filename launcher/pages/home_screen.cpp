@@ -14,6 +14,7 @@
 #include "state/launcher_state.h"
 #include "widgets/gem.h"
 #include "widgets/icons.h"
+#include "widgets/text.h"
 #include "widgets/ui.h"
 
 namespace {
@@ -55,7 +56,7 @@ void drawHeader(const LauncherState& state, ImVec2 p, float H) {
   ImGui::PopFont();
   const float nextLine = ImGui::GetCursorScreenPos().y;
   ImGui::SetCursorScreenPos(ImVec2(p.x + 0.8f * H, nextLine - 0.35f * fs));
-  ImGui::TextDisabled("%s", "Hearthmoor  -  PS2 recompiled for PC");
+  ui::mutedText("Hearthmoor  -  PS2 recompiled for PC");
 }
 
 // ---------------------------------------------------------------------------
@@ -76,16 +77,14 @@ void progressRow(const BarLayout& bar, const std::string& text, float fraction) 
   ImGui::PopStyleColor();
 }
 
+// The icon is an item of its own so that a long status wraps beside it.
 void statusRow(LauncherState& state, const BarLayout& bar) {
-  ImGui::PushStyleColor(ImGuiCol_Text, state.statusIsError ? ui::kAmber : ui::kMutedGrey);
+  const ImVec4 colour = state.statusIsError ? ui::kAmber : ui::kMutedGrey;
   if (state.statusIsError) {
-    ImGui::TextUnformatted(kIconWarning);
+    ui::colouredText(colour, kIconWarning);
     ImGui::SameLine();
   }
-  ImGui::PushTextWrapPos(bar.right - bar.W - bar.fs);
-  ImGui::TextUnformatted(state.statusText.c_str());
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
+  ui::colouredTextWrapped(colour, state.statusText, bar.right - bar.W - bar.fs);
   if (state.gameFailed && !state.gameExecutable.empty() && !state.gameMode) {
     ImGui::SameLine();
     if (ImGui::SmallButton("Open log")) openWithDesktop(gameLogOf(state.gameExecutable).string());
@@ -103,12 +102,10 @@ void drawBarLeft(LauncherState& state, UpdateInfo& info, const HomeFacts& facts,
       break;
     case BottomBarCase::UpdateAvailable: {
       const bool failed = facts.downloadFailed;
-      const std::string line = failed ? std::string(kIconWarning) + "  Update failed: " + info.downloadError
-                                      : std::string(kIconCircleDown) + "  Quillon " + info.latestVersion +
-                                            " is available.";
-      ImGui::PushStyleColor(ImGuiCol_Text, failed ? ui::kAmber : ui::kAccent);
-      ImGui::TextUnformatted(line.c_str());
-      ImGui::PopStyleColor();
+      const std::string line =
+          failed ? ui::iconLabel(kIconWarning, "Update failed: " + info.downloadError)
+                 : ui::iconLabel(kIconCircleDown, "Quillon " + info.latestVersion + " is available.");
+      ui::colouredText(failed ? ui::kAmber : ui::kAccent, line);
       ImGui::SameLine();
       if (ImGui::SmallButton(failed ? "Retry" : "Update")) info.updateDialogRequest = true;
       break;
@@ -117,10 +114,10 @@ void drawBarLeft(LauncherState& state, UpdateInfo& info, const HomeFacts& facts,
       statusRow(state, bar);
       break;
     case BottomBarCase::NotBuilt:
-      ImGui::TextDisabled("%s", kNotBuiltText);
+      ui::mutedText(kNotBuiltText);
       break;
     case BottomBarCase::Ready:
-      ImGui::TextDisabled("%s", readyLine(state).c_str());
+      ui::mutedText(readyLine(state));
       break;
   }
 }
@@ -223,7 +220,7 @@ void drawUpdateDialog(UpdateInfo& info) {
                 static_cast<double>(info.downloadSize) / 1048576.0);
   ImGui::TextUnformatted(text);
   ImGui::Spacing();
-  if (ImGui::Button((std::string(kIconDownload) + "  Update").c_str())) {
+  if (ImGui::Button(ui::iconLabel(kIconDownload, "Update").c_str())) {
     beginUpdateDownload(info);
     ImGui::CloseCurrentPopup();
   }

@@ -2,36 +2,27 @@
 // worker found. The worker starts the first time the page is drawn with an
 // eos.ini in place; the page only reads its status and a copy of its list.
 // Lobby names and ids come from other players and are drawn as plain text.
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "coop/eos_ini.h"
 #include "coop/lan_worker.h"
 #include "imgui.h"
+#include "misc/cpp/imgui_stdlib.h"
 #include "pages/pages.h"
 #include "play/game_launch.h"
 #include "settings/settings.h"
 #include "state/launcher_state.h"
 #include "widgets/icons.h"
+#include "widgets/text.h"
 #include "widgets/ui.h"
 
 namespace {
 
-std::string iconText(const char* icon, const char* text) { return std::string(icon) + "  " + text; }
-
-void mutedText(const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
-
 void drawNameRow(LauncherSettings& s) {
   ui::settingRow("Your name");
   ImGui::PushID("Your name");
-  char buffer[256] = {};
-  std::strncpy(buffer, s.net_name.c_str(), sizeof buffer - 1);
-  if (ImGui::InputTextWithHint("##v", "Player", buffer, sizeof buffer)) s.net_name = buffer;
+  ImGui::InputTextWithHint("##v", "Player", &s.net_name);
   ImGui::PopID();
   ui::helpText("Shown to others when you host.");
 }
@@ -44,13 +35,13 @@ void drawDelayRow(LauncherSettings& s) {
 
 void drawActions(LauncherState& state) {
   ImGui::SetCursorPosX(ui::valueColumn());
-  if (ImGui::Button(iconText(kIconServer, "Host on LAN").c_str())) {
+  if (ImGui::Button(ui::iconLabel(kIconServer, "Host on LAN").c_str())) {
     state.settings.net_mode = kNetHost;
     launchGame(state);
   }
   ImGui::SameLine();
   ImGui::BeginDisabled(isLanBusy());
-  if (ImGui::Button(iconText(kIconArrowsRotate, "Refresh").c_str())) requestLanRefresh();
+  if (ImGui::Button(ui::iconLabel(kIconArrowsRotate, "Refresh").c_str())) requestLanRefresh();
   ImGui::EndDisabled();
   ui::helpText(
       "Hosting starts the game; it waits at the start until someone on your network joins, then leaves the "
@@ -59,15 +50,8 @@ void drawActions(LauncherState& state) {
 
 void drawStatusLine() {
   const std::string status = lanStatusText();
-  if (lanStatusIsError()) {
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::kAmber);
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted((std::string(kIconWarning) + "  " + status).c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-  } else {
-    mutedText(status.c_str());
-  }
+  if (lanStatusIsError()) ui::colouredTextWrapped(ui::kAmber, ui::iconLabel(kIconWarning, status));
+  else ui::mutedText(status);
   ImGui::Spacing();
 }
 
@@ -79,7 +63,7 @@ bool drawLobbyRow(const LobbyInfo& lobby, const std::string& joinLabel) {
   ImGui::TextUnformatted(lobby.name.c_str());
   if (lobby.isThisPc) {
     ImGui::SameLine();
-    mutedText("(this PC)");
+    ui::mutedText("(this PC)");
   }
   ImGui::TableNextColumn();
   ImGui::AlignTextToFramePadding();
@@ -101,7 +85,7 @@ void drawLobbyTable(LauncherState& state) {
   ImGui::TableSetupColumn("Delay", ImGuiTableColumnFlags_WidthFixed, 6 * fs);
   ImGui::TableSetupColumn("##join", ImGuiTableColumnFlags_WidthFixed, 6 * fs);
   ImGui::TableHeadersRow();
-  const std::string joinLabel = iconText(kIconRightToBracket, "Join");
+  const std::string joinLabel = ui::iconLabel(kIconRightToBracket, "Join");
   const LobbyInfo* joined = nullptr;
   for (size_t i = 0; i < lobbies.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
@@ -118,15 +102,12 @@ void drawLobbyTable(LauncherState& state) {
 }  // namespace
 
 void drawLanPage(LauncherState& state) {
-  ui::sectionHeader(iconText(kIconNetworkWired, "LAN").c_str());
+  ui::sectionHeader(ui::iconLabel(kIconNetworkWired, "LAN").c_str());
   const std::filesystem::path eosIni = findEosIni(state.gameExecutable);
   if (eosIni.empty()) {
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::kAmber);
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(
-        iconText(kIconWarning, "LAN play needs eos.ini in the launcher's folder (see the Co-op tab).").c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
+    const std::string notice =
+        ui::iconLabel(kIconWarning, "LAN play needs eos.ini in the launcher's folder (see the Co-op tab).");
+    ui::colouredTextWrapped(ui::kAmber, notice);
     return;
   }
   startLanWorker(eosIni);

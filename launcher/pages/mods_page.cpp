@@ -14,24 +14,9 @@
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
 #include "widgets/icons.h"
-#include "widgets/page_rows.h"
-#include "widgets/ui.h"
+#include "widgets/text.h"
 
 namespace {
-
-void dimmedText(const std::string& text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopStyleColor();
-}
-
-void greyWrappedText(const std::string& text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ui::kMutedGrey);
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-}
 
 // ---------------------------------------------------------------------------
 // Top rows
@@ -40,26 +25,26 @@ void drawLoadModsRow(LauncherState& state) {
   ImGui::Spacing();
   ImGui::Checkbox("Load mods", &state.settings.mods);
   ImGui::SameLine();
-  dimmedText(state.settings.mods ? "Enabled mods below are loaded when the game starts."
-                                 : "The game starts without any mods.");
+  ui::mutedText(state.settings.mods ? "Enabled mods below are loaded when the game starts."
+                                    : "The game starts without any mods.");
   ImGui::Spacing();
 }
 
 void drawFolderButtons(LauncherState& state) {
   const std::filesystem::path folder = modsFolder();
   if (!state.gameMode) {
-    if (ImGui::Button(iconLabel(kIconFolderOpen, "Open mods folder").c_str())) {
+    if (ImGui::Button(ui::iconLabel(kIconFolderOpen, "Open mods folder").c_str())) {
       prepareModsFolder(folder);
       openWithDesktop(folder.string());
     }
     ImGui::SameLine();
   }
-  if (ImGui::Button(iconLabel(kIconRotate, "Refresh").c_str())) startModScan(state.modScan, folder);
+  if (ImGui::Button(ui::iconLabel(kIconRotate, "Refresh").c_str())) startModScan(state.modScan, folder);
   ImGui::SameLine();
   if (state.gameMode) {
     ImGui::AlignTextToFramePadding();
-    dimmedText("Add mods from Desktop Mode, in " + folder.string());
-  } else if (ImGui::Button(iconLabel(kIconFileLines, "How to make a mod").c_str())) {
+    ui::mutedText("Add mods from Desktop Mode, in " + folder.string());
+  } else if (ImGui::Button(ui::iconLabel(kIconFileLines, "How to make a mod").c_str())) {
     prepareModsFolder(folder);
     openWithDesktop((folder / "README.txt").string());
   }
@@ -75,8 +60,9 @@ void drawEmptyNotice() {
   ImGui::PushTextWrapPos(0.0f);
   ImGui::TextUnformatted("No mods installed yet.");
   ImGui::PopTextWrapPos();
-  greyWrappedText("Put each mod in its own folder inside the mods folder, then press Refresh. A mod folder holds "
-                  "files/ (disc files to replace), textures/ and an optional mod.ini.");
+  ui::mutedTextWrapped(
+      "Put each mod in its own folder inside the mods folder, then press Refresh. A mod folder holds files/ (disc "
+      "files to replace), textures/ and an optional mod.ini.");
   ImGui::EndChild();
 }
 
@@ -84,14 +70,14 @@ void drawModCell(const ModInfo& mod) {
   ImGui::TextUnformatted(mod.name.data(), mod.name.data() + mod.name.size());
   if (!mod.version.empty()) {
     ImGui::SameLine();
-    dimmedText("v" + mod.version);
+    ui::mutedText("v" + mod.version);
   }
   if (!mod.author.empty()) {
     ImGui::SameLine();
-    dimmedText("by " + mod.author);
+    ui::mutedText("by " + mod.author);
   }
-  if (!mod.description.empty()) greyWrappedText(mod.description);
-  greyWrappedText(modSummaryLine(mod));
+  if (!mod.description.empty()) ui::mutedTextWrapped(mod.description);
+  ui::mutedTextWrapped(modSummaryLine(mod));
 }
 
 void drawModRow(ModInfo& mod, ModScanner& scanner, bool gameMode) {

@@ -1,6 +1,10 @@
 // Icon glyphs of the merged icon font, as UTF-8 text for labels. A label is the
-// icon, two spaces and the text.
+// icon, two spaces and the text: iconLabel() below, which logic without UI uses
+// for its labels too.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 inline constexpr const char* kIconDisplay = "\uE163";
 inline constexpr const char* kIconImage = "\uF03E";
@@ -33,3 +37,15 @@ inline constexpr unsigned kIconCodePoints[] = {
     0xE163, 0xF03E, 0xF028, 0xF12E, 0xF0C0, 0xF6FF, 0xF013, 0xF04B, 0xF6E3,
     0xF019, 0xF071, 0xF358, 0xF07C, 0xF15C, 0xF0C3, 0xF00C, 0xF05A, 0xF086,
     0xF0C5, 0xF0EA, 0xF55A, 0xF233, 0xF021, 0xF2F6, 0xF2F1};
+
+namespace ui {
+
+// "<icon>  <text>": how every label with an icon is written.
+inline std::string iconLabel(const char* icon, std::string_view text) {
+  std::string label(icon);
+  label += "  ";
+  label += text;
+  return label;
+}
+
+}  // namespace ui

@@ -37,5 +37,3 @@ void checkboxRow(const char* label, const char* text, bool& value, const char* h
   ImGui::PopID();
   if (help) ui::helpText(help);
 }
-
-std::string iconLabel(const char* icon, const char* text) { return std::string(icon) + "  " + text; }

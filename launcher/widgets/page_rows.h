@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 struct OptionTable;
 
@@ -13,6 +12,3 @@ void optionRow(const char* label, const OptionTable& table, int32_t& index, cons
 
 // Label, checkbox with its own text, optional help text (null: none).
 void checkboxRow(const char* label, const char* text, bool& value, const char* help);
-
-// An icon, two spaces and the text, as every icon label is written.
-std::string iconLabel(const char* icon, const char* text);

@@ -2,6 +2,7 @@
 #include "widgets/ui.h"
 
 #include "assets/assets.h"
+#include "widgets/text.h"
 
 namespace ui {
 
@@ -20,7 +21,7 @@ void applyTheme(float uiScale) {
   style.TabRounding = 6;
 
   ImVec4* c = style.Colors;
-  c[ImGuiCol_TextDisabled] = ImVec4(0.62f, 0.66f, 0.70f, 1);
+  c[ImGuiCol_TextDisabled] = kMutedGrey;
   c[ImGuiCol_WindowBg] = ImVec4(0.086f, 0.098f, 0.114f, 1);
   c[ImGuiCol_ChildBg] = ImVec4(0.118f, 0.133f, 0.153f, 1);
   c[ImGuiCol_PopupBg] = ImVec4(0.118f, 0.133f, 0.153f, 0.98f);
@@ -79,9 +80,7 @@ float valueColumn() { return 11.0f * ImGui::GetFontSize(); }
 
 void sectionHeader(const char* text) {
   ImGui::Spacing();
-  ImGui::PushStyleColor(ImGuiCol_Text, kAccent);
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
+  colouredText(kAccent, text);
   ImGui::Separator();
   ImGui::Spacing();
 }
@@ -97,11 +96,7 @@ void settingRow(const char* label) {
 
 void helpText(const char* text) {
   ImGui::SetCursorPosX(valueColumn());
-  ImGui::PushStyleColor(ImGuiCol_Text, kMutedGrey);
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text);
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
+  mutedTextWrapped(text);
   ImGui::Spacing();
 }
 

@@ -1,5 +1,5 @@
 // The UI layer every screen shares: the dark green-accented theme, the fonts
-// and the row helpers of the settings pages.
+// and the row helpers of the settings pages (text helpers: widgets/text.h).
 #pragma once
 
 #include "imgui.h"
@@ -11,7 +11,7 @@ inline constexpr ImVec4 kAccent{0.33f, 0.78f, 0.36f, 1.0f};
 inline constexpr ImVec4 kAccentHovered{0.40f, 0.86f, 0.42f, 1.0f};
 inline constexpr ImVec4 kAccentActive{0.26f, 0.66f, 0.29f, 1.0f};
 inline constexpr ImVec4 kAmber{0.98f, 0.72f, 0.30f, 1.0f};
-inline constexpr ImVec4 kMutedGrey{0.62f, 0.66f, 0.70f, 1.0f};
+inline constexpr ImVec4 kMutedGrey{0.62f, 0.66f, 0.70f, 1.0f};  // also the theme's TextDisabled
 inline constexpr ImVec4 kTextOnAccent{0.04f, 0.10f, 0.05f, 1.0f};
 inline constexpr unsigned char kClearColour[3] = {22, 25, 29};
 

@@ -1,10 +1,12 @@
 // The Co-op page in real frames with the real fonts: its rows and texts per
-// mode and in Game Mode, the join code field as a player types into it, Paste
-// and Clear, and eos.ini found beside the game. (The rows that read or write
-// the launcher folder, the host's code and Choose..., are in coop_folder_test.)
+// mode and in Game Mode, the join code field as a player types into it, long
+// names and codes, Paste and Clear, and eos.ini found beside the game. (The
+// rows that read or write the launcher folder, the host's code and Choose...,
+// are in coop_folder_test.)
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "imgui.h"
 #include "page_frame.h"
@@ -139,6 +141,47 @@ TEST(CoopPage, TheCodeFieldFormatsAsThePlayerTypes) {
   page.pressKey(ImGuiKey_Delete);
   EXPECT_EQ(code, "KQZ2-M4P");
   EXPECT_EQ(PageFrame::textCursor(), 1);
+}
+
+// launcher.ini may hold a name or a code longer than any field: the field
+// shows it whole, leaves it alone until the player types, and a key pressed
+// at its end edits the whole text rather than a cut copy.
+TEST(CoopPage, LongValuesShowWholeAndChangeOnlyWhenTyped) {
+  struct Case {
+    const char* name;
+    int32_t mode;
+    std::string LauncherSettings::*value;
+    size_t fromLast;  // which "##v" of the page, counted from the last
+  };
+  const Case cases[] = {
+      {"name when hosting", kNetHost, &LauncherSettings::net_name, 0},
+      {"name when joining", kNetJoin, &LauncherSettings::net_name, 1},
+      {"join code", kNetJoin, &LauncherSettings::net_code, 0},
+  };
+  std::string longText;
+  while (longText.size() < 300) longText += "K7QZ2M4P";
+  longText += "END";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UiHarness ui;
+    ui.state.settings.net_mode = c.mode;
+    std::string& value = ui.state.settings.*c.value;
+    value = longText;
+    PageFrame page(ui, drawCoopPage);
+    page.frames(2);
+    EXPECT_TRUE(page.shows(longText)) << "shown whole";
+
+    const std::vector<ui_hooks::Item> fields = page.findAll("##v");
+    ASSERT_GT(fields.size(), c.fromLast);
+    page.click(fields[fields.size() - 1 - c.fromLast]);
+    ASSERT_GE(PageFrame::textCursor(), 0) << "the field has the keyboard";
+    page.frames(2);
+    EXPECT_EQ(value, longText) << "clicked into, nothing typed";
+
+    page.pressKey(ImGuiKey_End);
+    page.type("7");
+    EXPECT_EQ(value, longText + "7");
+  }
 }
 
 TEST(CoopPage, PasteAndClear) {
