@@ -2,21 +2,21 @@
 #include "ui_harness.h"
 
 #include "core/home_screen.h"
-#include "core/imgui_impl_raylib.h"
 #include "core/ui.h"
 #include "imgui_internal.h"
 
 UiHarness::UiHarness(float uiScale, ImVec2 displaySize) {
   context_ = ImGui::CreateContext();
   ImGui::SetCurrentContext(context_);
-  ImGui_ImplRaylib_AddDefaultFont(1.0f, false);
   state.uiScale = uiScale;
   ui::applyTheme(uiScale);
-  const ui::Fonts fonts = ui::addFonts();
+  // The program's fonts through the program's function, at the DPI of a plain X server.
+  const ui::Fonts fonts = ui::loadFonts(1.0f, false);
   state.bodyFont = fonts.body;
   state.headingFont = fonts.heading;
-  ImGui_ImplRaylib_MergeIconFont(1.0f, false);
 
+  // No backend without a window: we declare what the launcher's backend declares
+  // for the gamepad and textures, and markTextures plays its texture part.
   ImGuiIO& io = ImGui::GetIO();
   io.BackendFlags |= ImGuiBackendFlags_HasGamepad | ImGuiBackendFlags_RendererHasTextures;
   io.DisplaySize = displaySize;
