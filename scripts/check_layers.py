@@ -26,7 +26,7 @@ LAYERS = [
     ["launcher/core"],
     ["launcher/pages"],
     ["launcher/app"],
-    ["standins", "scripts/demo"],
+    ["standins"],
 ]
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

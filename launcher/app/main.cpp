@@ -75,11 +75,17 @@ void setWindowIcon() {
   UnloadImage(icon);
 }
 
+// The program owns the ImGui context; the backend only hangs its data off it.
 void setUpUi(LauncherState& state) {
-  ImGui_ImplRaylib_BeginInit();
+  ImGui::CreateContext();
+  ImGui_ImplRaylib_Init();
   ui::applyTheme(state.uiScale);
-  ui::addFonts();
-  ImGui_ImplRaylib_EndInit();
+  ui::loadFonts(GetWindowScaleDPI().y, IsWindowState(FLAG_WINDOW_HIGHDPI));
+}
+
+void tearDownUi() {
+  ImGui_ImplRaylib_Shutdown();
+  ImGui::DestroyContext();
 }
 
 void loadSettingsAndGame(LauncherState& state) {
@@ -178,7 +184,7 @@ int main() {
 
   saveSettings(state.settings);
   stopLanWorker();  // joins the worker, which releases the online services first
-  ImGui_ImplRaylib_Shutdown();
+  tearDownUi();
   CloseWindow();
   bench.finish();
   return 0;

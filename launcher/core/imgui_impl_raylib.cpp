@@ -1,20 +1,20 @@
 // Dear ImGui backend on raylib: platform (input, cursor, clipboard, display) and
-// renderer (textures and draw lists through rlgl) in one file.
+// renderer (textures and draw lists through rlgl) in one file. The program
+// creates the ImGui context and loads the fonts; we upload the atlas like any texture.
 //
 // Supported: keyboard with modifiers, typed text, mouse buttons (every press
 // and release, also two within one frame) and wheel, mouse
 // cursor shapes, clipboard, textures created, updated and destroyed by ImGui
 // (RendererHasTextures), scissored draw commands, user callbacks.
-// Not supported: gamepad input (the launcher feeds the gamepad itself), multiple
-// viewports, vertex offsets (16-bit indices only), partial texture updates.
+// Not supported: gamepad input (the launcher feeds the gamepad itself, so we
+// only declare HasGamepad for it), multiple viewports, multiple ImGui contexts,
+// moving the mouse for ImGui (HasSetMousePos is declared, but on
+// io.WantSetMousePos we only hold back the position), vertex offsets (16-bit
+// indices only), partial texture updates.
 
 #include "core/imgui_impl_raylib.h"
 
-#include "assets/assets.h"
-
-#include <cfloat>
-#include <cmath>
-#include <vector>
+#include <utility>
 
 #include "imgui.h"
 #include "raylib.h"
@@ -25,192 +25,78 @@
 #include <GLFW/glfw3.h>
 
 // ---------------------------------------------------------------------------
-// Module state
+// Backend data
 // ---------------------------------------------------------------------------
 namespace {
 
 constexpr int kKeyCount = 349;  // raylib key codes 0..348
 
-struct BackendData {
-  ImGuiContext* context = nullptr;
-  bool lastFocused = false;
-  bool lastCtrl = false, lastShift = false, lastAlt = false, lastSuper = false;
+// What Init declares and Shutdown takes back.
+constexpr ImGuiBackendFlags kBackendFlags = ImGuiBackendFlags_HasGamepad | ImGuiBackendFlags_HasMouseCursors |
+                                            ImGuiBackendFlags_HasSetMousePos |
+                                            ImGuiBackendFlags_RendererHasTextures;
+
+}  // namespace
+
+// Everything the backend keeps between calls. Init hangs it off the context's
+// io (as platform and renderer data: we are both) and Shutdown frees it.
+struct ImGui_ImplRaylib_Data {
+  GLFWwindow* window = nullptr;                    // raylib's window, where our callback sits
+  GLFWmousebuttonfun raylibMouseButton = nullptr;  // called first by ours; Shutdown puts it back
+
+  // Mouse button changes in the order GLFW reported them since the last frame.
+  // raylib keeps only the state at the end of the frame, so a click whose press
+  // and release both arrive within one (slow) frame would be lost; ImGui spreads
+  // queued events over frames by itself. Filled by the callback and drained by
+  // ProcessInput, both on the main thread.
+  std::vector<ImGui_ImplRaylib_MouseButtonEvent> mouseButtons;
+
+  ImGui_ImplRaylib_FocusAndModifiers sent;               // what ImGui was told last
   ImGuiMouseCursor lastCursor = ImGuiMouseCursor_COUNT;  // no real cursor has this value
-  int cursorMap[ImGuiMouseCursor_COUNT] = {};
+
+  // The clipboard handlers Init replaced, for Shutdown to put back.
+  const char* (*previousGetClipboard)(ImGuiContext*) = nullptr;
+  void (*previousSetClipboard)(ImGuiContext*, const char*) = nullptr;
+  void* previousClipboardUserData = nullptr;
 };
 
-BackendData gData;
+namespace {
 
-// Mouse button changes in the order GLFW reported them since the last frame.
-// raylib keeps only the state at the end of the frame, so a click whose press
-// and release both arrive within one (slow) frame would be lost; ImGui spreads
-// queued events over frames by itself. Filled and drained on the main thread.
-struct MouseButtonEvent {
-  int button;
-  bool down;
-};
-std::vector<MouseButtonEvent> gMouseEvents;
-GLFWmousebuttonfun gRaylibMouseButton = nullptr;
+// The one way to the backend data: the current context's io. Null before Init,
+// after Shutdown and without a context.
+ImGui_ImplRaylib_Data* ImGui_ImplRaylib_GetBackendData() {
+  return ImGui::GetCurrentContext() ? static_cast<ImGui_ImplRaylib_Data*>(ImGui::GetIO().BackendPlatformUserData)
+                                    : nullptr;
+}
+
+// raylib's high-DPI mode draws into a framebuffer larger than the window; out
+// of it, one window pixel is one framebuffer pixel.
+bool highDpi() { return IsWindowState(FLAG_WINDOW_HIGHDPI); }
 
 void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
-  if (gRaylibMouseButton) gRaylibMouseButton(window, button, action, mods);
-  gMouseEvents.push_back({button, action == GLFW_PRESS});
-}
-
-// GLFW's button number to ImGui's: left, right, middle, forward, back as raylib names them.
-int imguiMouseButton(int glfwButton) {
-  switch (glfwButton) {
-    case MOUSE_BUTTON_LEFT: return 0;
-    case MOUSE_BUTTON_RIGHT: return 1;
-    case MOUSE_BUTTON_MIDDLE: return 2;
-    case MOUSE_BUTTON_FORWARD: return 3;
-    case MOUSE_BUTTON_BACK: return 4;
-    default: return -1;
-  }
-}
-ImGuiKey gKeyMap[kKeyCount];
-bool gKeyMapBuilt = false;
-
-// Raylib's DPI factor matters only outside its high-DPI mode, where the fonts are
-// rasterised at the scaled pixel size instead of through a framebuffer scale.
-bool highDpi() { return IsWindowState(FLAG_WINDOW_HIGHDPI); }
-float dpiY() { return GetWindowScaleDPI().y; }
-
-void buildKeyMap() {
-  if (gKeyMapBuilt) return;
-  for (ImGuiKey& k : gKeyMap) k = ImGuiKey_None;
-  struct Pair { int raylib; ImGuiKey imgui; };
-  static const Pair pairs[] = {
-      {KEY_SPACE, ImGuiKey_Space}, {KEY_APOSTROPHE, ImGuiKey_Apostrophe},
-      {KEY_COMMA, ImGuiKey_Comma}, {KEY_MINUS, ImGuiKey_Minus}, {KEY_PERIOD, ImGuiKey_Period},
-      {KEY_SLASH, ImGuiKey_Slash}, {KEY_SEMICOLON, ImGuiKey_Semicolon}, {KEY_EQUAL, ImGuiKey_Equal},
-      {KEY_LEFT_BRACKET, ImGuiKey_LeftBracket}, {KEY_BACKSLASH, ImGuiKey_Backslash},
-      {KEY_RIGHT_BRACKET, ImGuiKey_RightBracket}, {KEY_GRAVE, ImGuiKey_GraveAccent},
-      {KEY_ESCAPE, ImGuiKey_Escape}, {KEY_ENTER, ImGuiKey_Enter}, {KEY_TAB, ImGuiKey_Tab},
-      {KEY_BACKSPACE, ImGuiKey_Backspace}, {KEY_INSERT, ImGuiKey_Insert}, {KEY_DELETE, ImGuiKey_Delete},
-      {KEY_RIGHT, ImGuiKey_RightArrow}, {KEY_LEFT, ImGuiKey_LeftArrow}, {KEY_DOWN, ImGuiKey_DownArrow},
-      {KEY_UP, ImGuiKey_UpArrow}, {KEY_PAGE_UP, ImGuiKey_PageUp}, {KEY_PAGE_DOWN, ImGuiKey_PageDown},
-      {KEY_HOME, ImGuiKey_Home}, {KEY_END, ImGuiKey_End}, {KEY_CAPS_LOCK, ImGuiKey_CapsLock},
-      {KEY_SCROLL_LOCK, ImGuiKey_ScrollLock}, {KEY_NUM_LOCK, ImGuiKey_NumLock},
-      {KEY_PRINT_SCREEN, ImGuiKey_PrintScreen}, {KEY_PAUSE, ImGuiKey_Pause},
-      {KEY_KP_DECIMAL, ImGuiKey_KeypadDecimal}, {KEY_KP_DIVIDE, ImGuiKey_KeypadDivide},
-      {KEY_KP_MULTIPLY, ImGuiKey_KeypadMultiply}, {KEY_KP_SUBTRACT, ImGuiKey_KeypadSubtract},
-      {KEY_KP_ADD, ImGuiKey_KeypadAdd}, {KEY_KP_ENTER, ImGuiKey_KeypadEnter},
-      {KEY_KP_EQUAL, ImGuiKey_KeypadEqual}, {KEY_LEFT_SHIFT, ImGuiKey_LeftShift},
-      {KEY_LEFT_CONTROL, ImGuiKey_LeftCtrl}, {KEY_LEFT_ALT, ImGuiKey_LeftAlt},
-      {KEY_LEFT_SUPER, ImGuiKey_LeftSuper}, {KEY_RIGHT_SHIFT, ImGuiKey_RightShift},
-      {KEY_RIGHT_CONTROL, ImGuiKey_RightCtrl}, {KEY_RIGHT_ALT, ImGuiKey_RightAlt},
-      {KEY_RIGHT_SUPER, ImGuiKey_RightSuper}, {KEY_KB_MENU, ImGuiKey_Menu},
-  };
-  for (const Pair& p : pairs) gKeyMap[p.raylib] = p.imgui;
-  for (int i = 0; i <= 9; ++i) {
-    gKeyMap[KEY_ZERO + i] = static_cast<ImGuiKey>(ImGuiKey_0 + i);
-    gKeyMap[KEY_KP_0 + i] = static_cast<ImGuiKey>(ImGuiKey_Keypad0 + i);
-  }
-  for (int i = 0; i < 26; ++i) gKeyMap[KEY_A + i] = static_cast<ImGuiKey>(ImGuiKey_A + i);
-  for (int i = 0; i < 12; ++i) gKeyMap[KEY_F1 + i] = static_cast<ImGuiKey>(ImGuiKey_F1 + i);
-  gKeyMapBuilt = true;
-}
-
-void buildCursorMap() {
-  int* m = gData.cursorMap;
-  m[ImGuiMouseCursor_Arrow] = MOUSE_CURSOR_ARROW;
-  m[ImGuiMouseCursor_TextInput] = MOUSE_CURSOR_IBEAM;
-  m[ImGuiMouseCursor_ResizeAll] = MOUSE_CURSOR_RESIZE_ALL;
-  m[ImGuiMouseCursor_ResizeNS] = MOUSE_CURSOR_RESIZE_NS;
-  m[ImGuiMouseCursor_ResizeEW] = MOUSE_CURSOR_RESIZE_EW;
-  m[ImGuiMouseCursor_ResizeNESW] = MOUSE_CURSOR_RESIZE_NESW;
-  m[ImGuiMouseCursor_ResizeNWSE] = MOUSE_CURSOR_RESIZE_NWSE;
-  m[ImGuiMouseCursor_Hand] = MOUSE_CURSOR_POINTING_HAND;
-  m[ImGuiMouseCursor_Wait] = MOUSE_CURSOR_DEFAULT;
-  m[ImGuiMouseCursor_Progress] = MOUSE_CURSOR_DEFAULT;
-  m[ImGuiMouseCursor_NotAllowed] = MOUSE_CURSOR_NOT_ALLOWED;
+  ImGui_ImplRaylib_Data* bd = ImGui_ImplRaylib_GetBackendData();
+  if (!bd) return;  // not reached: Shutdown puts raylib's callback back before the data goes
+  if (bd->raylibMouseButton) bd->raylibMouseButton(window, button, action, mods);
+  bd->mouseButtons.push_back({button, action == GLFW_PRESS});
 }
 
 const char* getClipboard(ImGuiContext*) { return GetClipboardText(); }
 void setClipboard(ImGuiContext*, const char* text) { SetClipboardText(text); }
 
-void updateMouseCursor() {
-  ImGuiIO& io = ImGui::GetIO();
-  if (!(io.BackendFlags & ImGuiBackendFlags_HasMouseCursors)) return;
-  if (io.ConfigFlags & ImGuiConfigFlags_NoMouseCursorChange) return;
-  const ImGuiMouseCursor wanted = ImGui::GetMouseCursor();
-  if (wanted != gData.lastCursor) {
-    gData.lastCursor = wanted;
-    if (io.MouseDrawCursor || wanted == ImGuiMouseCursor_None) {
-      HideCursor();
-    } else {
-      ShowCursor();
-      const bool mapped = wanted >= 0 && wanted < ImGuiMouseCursor_COUNT;
-      SetMouseCursor(mapped ? gData.cursorMap[wanted] : MOUSE_CURSOR_DEFAULT);
-    }
-  } else if (io.MouseDrawCursor) {
-    HideCursor();
+int raylibCursor(ImGuiMouseCursor cursor) {
+  switch (cursor) {
+    case ImGuiMouseCursor_Arrow: return MOUSE_CURSOR_ARROW;
+    case ImGuiMouseCursor_TextInput: return MOUSE_CURSOR_IBEAM;
+    case ImGuiMouseCursor_ResizeAll: return MOUSE_CURSOR_RESIZE_ALL;
+    case ImGuiMouseCursor_ResizeNS: return MOUSE_CURSOR_RESIZE_NS;
+    case ImGuiMouseCursor_ResizeEW: return MOUSE_CURSOR_RESIZE_EW;
+    case ImGuiMouseCursor_ResizeNESW: return MOUSE_CURSOR_RESIZE_NESW;
+    case ImGuiMouseCursor_ResizeNWSE: return MOUSE_CURSOR_RESIZE_NWSE;
+    case ImGuiMouseCursor_Hand: return MOUSE_CURSOR_POINTING_HAND;
+    case ImGuiMouseCursor_NotAllowed: return MOUSE_CURSOR_NOT_ALLOWED;
+    default: return MOUSE_CURSOR_DEFAULT;  // raylib has no wait or progress cursor
   }
 }
-
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Initialisation and shutdown
-// ---------------------------------------------------------------------------
-void ImGui_ImplRaylib_AddDefaultFont(float dpiScale, bool highDpiMode) {
-  ImFontConfig config;
-  config.SizePixels = highDpiMode ? 13.0f : std::ceil(13.0f * dpiScale);
-  config.PixelSnapH = true;
-  config.RasterizerMultiply = dpiScale;
-  ImGui::GetIO().Fonts->AddFontDefault(&config);
-}
-
-void ImGui_ImplRaylib_MergeIconFont(float dpiScale, bool highDpiMode) {
-  static const ImWchar iconRanges[] = {0xE005, 0xF8FF, 0};
-  ImFontConfig icons;
-  icons.MergeMode = true;
-  icons.FontDataOwnedByAtlas = false;
-  icons.PixelSnapH = true;
-  icons.OversampleH = 2;
-  icons.OversampleV = 1;
-  icons.GlyphMaxAdvanceX = FLT_MAX;
-  icons.RasterizerMultiply = dpiScale;
-  icons.GlyphRanges = iconRanges;
-  const float size = highDpiMode ? 11.0f : 11.0f * dpiScale;
-  ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(qln_font_icons),
-                                             static_cast<int>(qln_font_icons_size), size, &icons, iconRanges);
-}
-
-void ImGui_ImplRaylib_BeginInit() {
-  if (!gData.context) gData.context = ImGui::CreateContext();
-  ImGui::SetCurrentContext(gData.context);
-  gData.lastFocused = IsWindowFocused();
-  gData.lastCtrl = gData.lastShift = gData.lastAlt = gData.lastSuper = false;
-  buildKeyMap();
-
-  ImGui_ImplRaylib_AddDefaultFont(dpiY(), highDpi());
-}
-
-void ImGui_ImplRaylib_EndInit() {
-  ImGui::SetCurrentContext(gData.context);
-  ImGuiIO& io = ImGui::GetIO();
-
-  ImGui_ImplRaylib_MergeIconFont(dpiY(), highDpi());
-  buildCursorMap();
-  io.BackendFlags |= ImGuiBackendFlags_HasGamepad | ImGuiBackendFlags_HasMouseCursors |
-                     ImGuiBackendFlags_HasSetMousePos | ImGuiBackendFlags_RendererHasTextures;
-  io.BackendPlatformName = "imgui_impl_raylib";
-  io.BackendRendererName = "imgui_impl_raylib";
-
-  ImGuiPlatformIO& platform = ImGui::GetPlatformIO();
-  platform.Platform_GetClipboardTextFn = getClipboard;
-  platform.Platform_SetClipboardTextFn = setClipboard;
-  platform.Platform_ClipboardUserData = nullptr;
-
-  // The window whose GL context raylib made current (GetWindowHandle gives the X11 window).
-  if (GLFWwindow* window = glfwGetCurrentContext()) {
-    gRaylibMouseButton = glfwSetMouseButtonCallback(window, onMouseButton);
-  }
-}
-
-namespace {
 
 void destroyTexture(ImTextureData* tex) {
   if (auto* texture = static_cast<Texture2D*>(tex->BackendUserData)) {
@@ -224,27 +110,86 @@ void destroyTexture(ImTextureData* tex) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Initialisation and shutdown
+// ---------------------------------------------------------------------------
+void ImGui_ImplRaylib_Init() {
+  ImGuiIO& io = ImGui::GetIO();
+  IM_ASSERT(io.BackendPlatformUserData == nullptr && "the raylib backend is already installed");
+  auto* bd = IM_NEW(ImGui_ImplRaylib_Data)();
+  io.BackendPlatformUserData = bd;
+  io.BackendRendererUserData = bd;
+  io.BackendPlatformName = "imgui_impl_raylib";
+  io.BackendRendererName = "imgui_impl_raylib";
+  io.BackendFlags |= kBackendFlags;
+  // We tell ImGui of changes of focus only, counted from the window's focus now.
+  bd->sent.focused = IsWindowFocused();
+
+  ImGuiPlatformIO& platform = ImGui::GetPlatformIO();
+  bd->previousGetClipboard = platform.Platform_GetClipboardTextFn;
+  bd->previousSetClipboard = platform.Platform_SetClipboardTextFn;
+  bd->previousClipboardUserData = platform.Platform_ClipboardUserData;
+  platform.Platform_GetClipboardTextFn = getClipboard;
+  platform.Platform_SetClipboardTextFn = setClipboard;
+  platform.Platform_ClipboardUserData = nullptr;
+
+  // The window whose GL context raylib made current (GetWindowHandle gives the X11 window).
+  bd->window = glfwGetCurrentContext();
+  if (bd->window) bd->raylibMouseButton = glfwSetMouseButtonCallback(bd->window, onMouseButton);
+}
+
 void ImGui_ImplRaylib_Shutdown() {
-  if (!gData.context) return;
-  ImGui::SetCurrentContext(gData.context);
-  for (ImTextureData* tex : ImGui::GetPlatformIO().Textures) {
+  ImGui_ImplRaylib_Data* bd = ImGui_ImplRaylib_GetBackendData();
+  IM_ASSERT(bd != nullptr && "the raylib backend is not installed, or already shut down");
+  ImGuiIO& io = ImGui::GetIO();
+  ImGuiPlatformIO& platform = ImGui::GetPlatformIO();
+
+  // The font atlas outlives us (the program destroys the context), its GPU
+  // copies do not: raylib's GL context goes with the window.
+  for (ImTextureData* tex : platform.Textures) {
     if (tex->RefCount == 1) destroyTexture(tex);
   }
-  ImGuiIO& io = ImGui::GetIO();
+  if (bd->window) glfwSetMouseButtonCallback(bd->window, bd->raylibMouseButton);
+  platform.Platform_GetClipboardTextFn = bd->previousGetClipboard;
+  platform.Platform_SetClipboardTextFn = bd->previousSetClipboard;
+  platform.Platform_ClipboardUserData = bd->previousClipboardUserData;
+
+  io.BackendFlags &= ~kBackendFlags;
   io.BackendPlatformName = nullptr;
   io.BackendRendererName = nullptr;
-  io.BackendFlags = ImGuiBackendFlags_None;
-  if (GLFWwindow* window = glfwGetCurrentContext()) glfwSetMouseButtonCallback(window, gRaylibMouseButton);
-  gRaylibMouseButton = nullptr;
-  gMouseEvents.clear();
-  ImGui::DestroyContext(gData.context);
-  gData = BackendData{};
+  io.BackendPlatformUserData = nullptr;
+  io.BackendRendererUserData = nullptr;
+  IM_DELETE(bd);
 }
 
 // ---------------------------------------------------------------------------
 // Per frame
 // ---------------------------------------------------------------------------
+namespace {
+
+void updateMouseCursor(ImGui_ImplRaylib_Data* bd) {
+  ImGuiIO& io = ImGui::GetIO();
+  if (!(io.BackendFlags & ImGuiBackendFlags_HasMouseCursors)) return;
+  if (io.ConfigFlags & ImGuiConfigFlags_NoMouseCursorChange) return;
+  const ImGuiMouseCursor wanted = ImGui::GetMouseCursor();
+  if (wanted != bd->lastCursor) {
+    bd->lastCursor = wanted;
+    if (io.MouseDrawCursor || wanted == ImGuiMouseCursor_None) {
+      HideCursor();
+    } else {
+      ShowCursor();
+      SetMouseCursor(raylibCursor(wanted));
+    }
+  } else if (io.MouseDrawCursor) {
+    HideCursor();
+  }
+}
+
+}  // namespace
+
 void ImGui_ImplRaylib_NewFrame(float frameTime) {
+  ImGui_ImplRaylib_Data* bd = ImGui_ImplRaylib_GetBackendData();
+  IM_ASSERT(bd != nullptr && "call ImGui_ImplRaylib_Init first");
   ImGuiIO& io = ImGui::GetIO();
   if (IsWindowFullscreen()) {
     const int monitor = GetCurrentMonitor();
@@ -260,59 +205,142 @@ void ImGui_ImplRaylib_NewFrame(float frameTime) {
     io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
   }
   io.DeltaTime = frameTime > 0.0f ? frameTime : 0.001f;
-  updateMouseCursor();
+  updateMouseCursor(bd);
 }
 
-void ImGui_ImplRaylib_ProcessInput() {
-  ImGuiIO& io = ImGui::GetIO();
+namespace {
 
-  const bool focused = IsWindowFocused();
-  if (focused != gData.lastFocused) {
-    io.AddFocusEvent(focused);
-    gData.lastFocused = focused;
-  }
-
-  struct Modifier { int left, right; ImGuiKey key; bool* last; };
-  const Modifier modifiers[] = {
-      {KEY_LEFT_CONTROL, KEY_RIGHT_CONTROL, ImGuiMod_Ctrl, &gData.lastCtrl},
-      {KEY_LEFT_SHIFT, KEY_RIGHT_SHIFT, ImGuiMod_Shift, &gData.lastShift},
-      {KEY_LEFT_ALT, KEY_RIGHT_ALT, ImGuiMod_Alt, &gData.lastAlt},
-      {KEY_LEFT_SUPER, KEY_RIGHT_SUPER, ImGuiMod_Super, &gData.lastSuper},
-  };
-  for (const Modifier& m : modifiers) {
-    const bool down = IsKeyDown(m.right) || IsKeyDown(m.left);
-    if (down != *m.last) {
-      io.AddKeyEvent(m.key, down);
-      *m.last = down;
-    }
-  }
-
+// raylib's view of the frame. Reading has no side effect on raylib beyond
+// draining its typed-text queue, which raylib empties every frame anyway.
+ImGui_ImplRaylib_InputSnapshot readInput(ImGui_ImplRaylib_Data* bd) {
+  ImGui_ImplRaylib_InputSnapshot input;
+  ImGui_ImplRaylib_FocusAndModifiers& held = input.held;
+  held.focused = IsWindowFocused();
+  held.ctrl = IsKeyDown(KEY_RIGHT_CONTROL) || IsKeyDown(KEY_LEFT_CONTROL);
+  held.shift = IsKeyDown(KEY_RIGHT_SHIFT) || IsKeyDown(KEY_LEFT_SHIFT);
+  held.alt = IsKeyDown(KEY_RIGHT_ALT) || IsKeyDown(KEY_LEFT_ALT);
+  held.super = IsKeyDown(KEY_RIGHT_SUPER) || IsKeyDown(KEY_LEFT_SUPER);
   for (int code = 0; code < kKeyCount; ++code) {
-    const ImGuiKey key = gKeyMap[code];
-    if (key == ImGuiKey_None) continue;
-    if (IsKeyReleased(code)) io.AddKeyEvent(key, false);
-    else if (IsKeyPressed(code)) io.AddKeyEvent(key, true);
+    if (ImGui_ImplRaylib_KeyToImGuiKey(code) == ImGuiKey_None) continue;
+    if (IsKeyReleased(code)) input.keys.push_back({code, false});
+    else if (IsKeyPressed(code)) input.keys.push_back({code, true});
   }
-
-  if (io.WantCaptureKeyboard) {
-    while (const int c = GetCharPressed()) io.AddInputCharacter(static_cast<unsigned>(c));
-  }
-
-  if (!io.WantSetMousePos) io.AddMousePosEvent(static_cast<float>(GetMouseX()), static_cast<float>(GetMouseY()));
-  for (const MouseButtonEvent& event : gMouseEvents) {
-    const int button = imguiMouseButton(event.button);
-    if (button >= 0) io.AddMouseButtonEvent(button, event.down);
-  }
-  gMouseEvents.clear();
+  while (const int c = GetCharPressed()) input.characters.push_back(static_cast<unsigned>(c));
+  input.mouseX = static_cast<float>(GetMouseX());
+  input.mouseY = static_cast<float>(GetMouseY());
+  input.mouseButtons = std::exchange(bd->mouseButtons, {});
   const Vector2 wheel = GetMouseWheelMoveV();
-  io.AddMouseWheelEvent(wheel.x, wheel.y);
+  input.wheelX = wheel.x;
+  input.wheelY = wheel.y;
+  return input;
+}
+
+}  // namespace
+
+void ImGui_ImplRaylib_ProcessInput() {
+  ImGui_ImplRaylib_Data* bd = ImGui_ImplRaylib_GetBackendData();
+  IM_ASSERT(bd != nullptr && "call ImGui_ImplRaylib_Init first");
+  ImGui_ImplRaylib_AddInputEvents(ImGui::GetIO(), readInput(bd), bd->sent);
   // The gamepad is fed by the launcher's own mapping, never here.
 }
 
 void ImGui_ImplRaylib_EndFrame() {
-  ImGui::SetCurrentContext(gData.context);
   ImGui::Render();
   ImGui_ImplRaylib_RenderDrawData(ImGui::GetDrawData());
+}
+
+// ---------------------------------------------------------------------------
+// Input translation (no window: the tests call these directly)
+// ---------------------------------------------------------------------------
+ImGuiKey ImGui_ImplRaylib_KeyToImGuiKey(int key) {
+  struct Table {
+    ImGuiKey keys[kKeyCount] = {};  // ImGuiKey_None is 0
+    Table() {
+      struct Pair { int raylib; ImGuiKey imgui; };
+      static const Pair pairs[] = {
+          {KEY_SPACE, ImGuiKey_Space}, {KEY_APOSTROPHE, ImGuiKey_Apostrophe},
+          {KEY_COMMA, ImGuiKey_Comma}, {KEY_MINUS, ImGuiKey_Minus}, {KEY_PERIOD, ImGuiKey_Period},
+          {KEY_SLASH, ImGuiKey_Slash}, {KEY_SEMICOLON, ImGuiKey_Semicolon}, {KEY_EQUAL, ImGuiKey_Equal},
+          {KEY_LEFT_BRACKET, ImGuiKey_LeftBracket}, {KEY_BACKSLASH, ImGuiKey_Backslash},
+          {KEY_RIGHT_BRACKET, ImGuiKey_RightBracket}, {KEY_GRAVE, ImGuiKey_GraveAccent},
+          {KEY_ESCAPE, ImGuiKey_Escape}, {KEY_ENTER, ImGuiKey_Enter}, {KEY_TAB, ImGuiKey_Tab},
+          {KEY_BACKSPACE, ImGuiKey_Backspace}, {KEY_INSERT, ImGuiKey_Insert}, {KEY_DELETE, ImGuiKey_Delete},
+          {KEY_RIGHT, ImGuiKey_RightArrow}, {KEY_LEFT, ImGuiKey_LeftArrow}, {KEY_DOWN, ImGuiKey_DownArrow},
+          {KEY_UP, ImGuiKey_UpArrow}, {KEY_PAGE_UP, ImGuiKey_PageUp}, {KEY_PAGE_DOWN, ImGuiKey_PageDown},
+          {KEY_HOME, ImGuiKey_Home}, {KEY_END, ImGuiKey_End}, {KEY_CAPS_LOCK, ImGuiKey_CapsLock},
+          {KEY_SCROLL_LOCK, ImGuiKey_ScrollLock}, {KEY_NUM_LOCK, ImGuiKey_NumLock},
+          {KEY_PRINT_SCREEN, ImGuiKey_PrintScreen}, {KEY_PAUSE, ImGuiKey_Pause},
+          {KEY_KP_DECIMAL, ImGuiKey_KeypadDecimal}, {KEY_KP_DIVIDE, ImGuiKey_KeypadDivide},
+          {KEY_KP_MULTIPLY, ImGuiKey_KeypadMultiply}, {KEY_KP_SUBTRACT, ImGuiKey_KeypadSubtract},
+          {KEY_KP_ADD, ImGuiKey_KeypadAdd}, {KEY_KP_ENTER, ImGuiKey_KeypadEnter},
+          {KEY_KP_EQUAL, ImGuiKey_KeypadEqual}, {KEY_LEFT_SHIFT, ImGuiKey_LeftShift},
+          {KEY_LEFT_CONTROL, ImGuiKey_LeftCtrl}, {KEY_LEFT_ALT, ImGuiKey_LeftAlt},
+          {KEY_LEFT_SUPER, ImGuiKey_LeftSuper}, {KEY_RIGHT_SHIFT, ImGuiKey_RightShift},
+          {KEY_RIGHT_CONTROL, ImGuiKey_RightCtrl}, {KEY_RIGHT_ALT, ImGuiKey_RightAlt},
+          {KEY_RIGHT_SUPER, ImGuiKey_RightSuper}, {KEY_KB_MENU, ImGuiKey_Menu},
+      };
+      for (const Pair& p : pairs) keys[p.raylib] = p.imgui;
+      for (int i = 0; i <= 9; ++i) {
+        keys[KEY_ZERO + i] = static_cast<ImGuiKey>(ImGuiKey_0 + i);
+        keys[KEY_KP_0 + i] = static_cast<ImGuiKey>(ImGuiKey_Keypad0 + i);
+      }
+      for (int i = 0; i < 26; ++i) keys[KEY_A + i] = static_cast<ImGuiKey>(ImGuiKey_A + i);
+      for (int i = 0; i < 12; ++i) keys[KEY_F1 + i] = static_cast<ImGuiKey>(ImGuiKey_F1 + i);
+    }
+  };
+  static const Table table;  // constant once built; C++ builds it once, thread-safely
+  return key >= 0 && key < kKeyCount ? table.keys[key] : ImGuiKey_None;
+}
+
+// Left, right, middle, forward, back as raylib names GLFW's buttons.
+int ImGui_ImplRaylib_MouseButtonToImGui(int button) {
+  switch (button) {
+    case MOUSE_BUTTON_LEFT: return 0;
+    case MOUSE_BUTTON_RIGHT: return 1;
+    case MOUSE_BUTTON_MIDDLE: return 2;
+    case MOUSE_BUTTON_FORWARD: return 3;
+    case MOUSE_BUTTON_BACK: return 4;
+    default: return -1;
+  }
+}
+
+void ImGui_ImplRaylib_AddInputEvents(ImGuiIO& io, const ImGui_ImplRaylib_InputSnapshot& input,
+                                     ImGui_ImplRaylib_FocusAndModifiers& sent) {
+  if (input.held.focused != sent.focused) {
+    io.AddFocusEvent(input.held.focused);
+    sent.focused = input.held.focused;
+  }
+
+  struct Modifier { bool held; bool* sent; ImGuiKey key; };
+  const Modifier modifiers[] = {
+      {input.held.ctrl, &sent.ctrl, ImGuiMod_Ctrl},
+      {input.held.shift, &sent.shift, ImGuiMod_Shift},
+      {input.held.alt, &sent.alt, ImGuiMod_Alt},
+      {input.held.super, &sent.super, ImGuiMod_Super},
+  };
+  for (const Modifier& m : modifiers) {
+    if (m.held == *m.sent) continue;
+    io.AddKeyEvent(m.key, m.held);
+    *m.sent = m.held;
+  }
+
+  for (const ImGui_ImplRaylib_KeyChange& change : input.keys) {
+    const ImGuiKey key = ImGui_ImplRaylib_KeyToImGuiKey(change.key);
+    if (key != ImGuiKey_None) io.AddKeyEvent(key, change.down);
+  }
+
+  // Text goes only where ImGui wants the keyboard (a focused field, as of the
+  // last frame); otherwise the characters are dropped, as raylib would drop them.
+  if (io.WantCaptureKeyboard) {
+    for (const unsigned c : input.characters) io.AddInputCharacter(c);
+  }
+
+  if (!io.WantSetMousePos) io.AddMousePosEvent(input.mouseX, input.mouseY);
+  for (const ImGui_ImplRaylib_MouseButtonEvent& event : input.mouseButtons) {
+    const int button = ImGui_ImplRaylib_MouseButtonToImGui(event.button);
+    if (button >= 0) io.AddMouseButtonEvent(button, event.down);
+  }
+  io.AddMouseWheelEvent(input.wheelX, input.wheelY);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,28 +1,58 @@
 // Dear ImGui platform and renderer backend on raylib ("imgui_impl_raylib").
-// Called by the frame loop only, in this order: BeginInit, (theme and fonts),
-// EndInit, then per frame NewFrame, ProcessInput, ImGui::NewFrame, ..., EndFrame,
-// and Shutdown at exit.
+// The program owns the ImGui context and the fonts. Order of calls:
+// ImGui::CreateContext, Init, (theme, fonts), then per frame NewFrame,
+// ProcessInput, ImGui::NewFrame, ..., EndFrame; at exit Shutdown, then
+// ImGui::DestroyContext.
 #pragma once
 
-// Creates the ImGui context, the key map and the built-in default font.
-void ImGui_ImplRaylib_BeginInit();
-// Merges the icon font into the last font added, declares the backend's
-// capabilities and installs the clipboard callbacks.
-void ImGui_ImplRaylib_EndInit();
+#include <vector>
+
+#include "imgui.h"
+
+struct ImDrawData;
+
+// Installs the backend on the current context and raylib's window: flags, clipboard, mouse-button callback.
+void ImGui_ImplRaylib_Init();
+// Removes exactly what Init installed and destroys the textures; raylib's mouse-button callback is back.
+void ImGui_ImplRaylib_Shutdown();
 // Display size, framebuffer scale, time step and mouse cursor for the frame.
 void ImGui_ImplRaylib_NewFrame(float frameTime);
-// Focus, modifiers, keys, typed text and mouse into ImGui's input queue.
+// Reads the frame's input from raylib and queues it in ImGui (AddInputEvents below).
 void ImGui_ImplRaylib_ProcessInput();
 // Finishes the ImGui frame and renders its draw data.
 void ImGui_ImplRaylib_EndFrame();
-// Destroys the textures, the backend data and the ImGui context.
-void ImGui_ImplRaylib_Shutdown();
-
-// The font steps of initialisation with the DPI values given, so the UI tests
-// build the same fonts without a window.
-void ImGui_ImplRaylib_AddDefaultFont(float dpiScale, bool highDpiMode);
-void ImGui_ImplRaylib_MergeIconFont(float dpiScale, bool highDpiMode);
-
-struct ImDrawData;
 // Handles texture requests and draws the lists through rlgl (part of EndFrame).
 void ImGui_ImplRaylib_RenderDrawData(ImDrawData* drawData);
+
+// ---------------------------------------------------------------------------
+// Input translation without a window: ProcessInput is a snapshot read from
+// raylib handed to AddInputEvents, which the tests call with their own.
+// ---------------------------------------------------------------------------
+struct ImGui_ImplRaylib_KeyChange {
+  int key = 0;        // raylib key code
+  bool down = false;  // pressed (true) or released this frame
+};
+struct ImGui_ImplRaylib_MouseButtonEvent {
+  int button = 0;     // GLFW's button number, which raylib's MOUSE_BUTTON_* names
+  bool down = false;
+};
+struct ImGui_ImplRaylib_FocusAndModifiers {
+  bool focused = true;  // as ImGui starts
+  bool ctrl = false, shift = false, alt = false, super = false;  // either side held
+};
+struct ImGui_ImplRaylib_InputSnapshot {
+  ImGui_ImplRaylib_FocusAndModifiers held;
+  std::vector<ImGui_ImplRaylib_KeyChange> keys;                 // by ascending key code
+  std::vector<unsigned> characters;                             // typed text, in order
+  float mouseX = 0.0f, mouseY = 0.0f;
+  std::vector<ImGui_ImplRaylib_MouseButtonEvent> mouseButtons;  // in the order GLFW reported them
+  float wheelX = 0.0f, wheelY = 0.0f;
+};
+
+// raylib key code to ImGuiKey; ImGuiKey_None for codes ImGui has no key for.
+ImGuiKey ImGui_ImplRaylib_KeyToImGuiKey(int key);
+// GLFW's mouse button number to ImGui's; -1 for buttons we do not pass on.
+int ImGui_ImplRaylib_MouseButtonToImGui(int button);
+// Queues the snapshot in io; focus and modifiers only where they differ from `sent`, which it updates.
+void ImGui_ImplRaylib_AddInputEvents(ImGuiIO& io, const ImGui_ImplRaylib_InputSnapshot& input,
+                                     ImGui_ImplRaylib_FocusAndModifiers& sent);

@@ -1,6 +1,9 @@
 // Theme, fonts and row helpers.
 #include "widgets/ui.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "assets/assets.h"
 #include "widgets/text.h"
 
@@ -57,13 +60,44 @@ void applyTheme(float uiScale) {
 }
 
 namespace {
+
+// Dear ImGui's built-in font has always come first in the atlas; we keep it
+// there so that the atlas, and every picture drawn from it, stays as it was.
+void addBuiltInFont(ImGuiIO& io, float dpiScale, bool highDpiMode) {
+  ImFontConfig config;
+  config.SizePixels = highDpiMode ? 13.0f : std::ceil(13.0f * dpiScale);
+  config.PixelSnapH = true;
+  config.RasterizerMultiply = dpiScale;
+  io.Fonts->AddFontDefault(&config);
+}
+
+// Font Awesome's icons, merged into the last font added (the body font), so
+// that a label mixes text and icons without a font change.
+void mergeIconFont(ImGuiIO& io, float dpiScale, bool highDpiMode) {
+  static const ImWchar iconRanges[] = {0xE005, 0xF8FF, 0};
+  ImFontConfig icons;
+  icons.MergeMode = true;
+  icons.FontDataOwnedByAtlas = false;
+  icons.PixelSnapH = true;
+  icons.OversampleH = 2;
+  icons.OversampleV = 1;
+  icons.GlyphMaxAdvanceX = FLT_MAX;
+  icons.RasterizerMultiply = dpiScale;
+  icons.GlyphRanges = iconRanges;
+  const float size = highDpiMode ? 11.0f : 11.0f * dpiScale;
+  io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(qln_font_icons), static_cast<int>(qln_font_icons_size),
+                                 size, &icons, iconRanges);
+}
+
 Fonts gFonts;
+
 }  // namespace
 
 const Fonts& fonts() { return gFonts; }
 
-Fonts addFonts() {
+Fonts loadFonts(float dpiScale, bool highDpiMode) {
   ImGuiIO& io = ImGui::GetIO();
+  addBuiltInFont(io, dpiScale, highDpiMode);
   ImFontConfig config;
   config.FontDataOwnedByAtlas = false;
   Fonts fonts;
@@ -72,6 +106,7 @@ Fonts addFonts() {
   fonts.body = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(qln_font_body),
                                               static_cast<int>(qln_font_body_size), kBaseFontSize, &config);
   io.FontDefault = fonts.body;
+  mergeIconFont(io, dpiScale, highDpiMode);
   gFonts = fonts;
   return fonts;
 }

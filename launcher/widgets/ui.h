@@ -23,12 +23,15 @@ void applyTheme(float uiScale);
 
 struct Fonts {
   ImFont* heading = nullptr;  // Roboto Medium
-  ImFont* body = nullptr;     // Open Sans; the default font, icons merged in later
+  ImFont* body = nullptr;     // Open Sans with the icons merged in; the default font
 };
-// Adds the two text fonts from the embedded data (the atlas does not own it)
-// and keeps them for fonts().
-Fonts addFonts();
-// The fonts added last; null fonts before addFonts.
+// Loads every font into the current context's atlas from the embedded data (the
+// atlas does not own it): ImGui's built-in font, the two text fonts, the icons.
+// dpiScale (the window's DPI factor) and highDpiMode (raylib's high-DPI flag)
+// size the built-in font and the icons; the text fonts keep kBaseFontSize.
+// The fonts are kept for fonts().
+Fonts loadFonts(float dpiScale, bool highDpiMode);
+// The fonts loaded last; null fonts before loadFonts.
 const Fonts& fonts();
 
 // Two-column rows of the settings pages.

@@ -1,7 +1,6 @@
 // In-process UI harness.
 #include "ui_harness.h"
 
-#include "core/imgui_impl_raylib.h"
 #include "imgui_internal.h"
 #include "pages/home_screen.h"
 #include "widgets/ui.h"
@@ -9,12 +8,13 @@
 UiHarness::UiHarness(float uiScale, ImVec2 displaySize) {
   context_ = ImGui::CreateContext();
   ImGui::SetCurrentContext(context_);
-  ImGui_ImplRaylib_AddDefaultFont(1.0f, false);
   state.uiScale = uiScale;
   ui::applyTheme(uiScale);
-  ui::addFonts();
-  ImGui_ImplRaylib_MergeIconFont(1.0f, false);
+  // The program's fonts through the program's function, at the DPI of a plain X server.
+  ui::loadFonts(1.0f, false);
 
+  // No backend without a window: we declare what the launcher's backend declares
+  // for the gamepad and textures, and markTextures plays its texture part.
   ImGuiIO& io = ImGui::GetIO();
   io.BackendFlags |= ImGuiBackendFlags_HasGamepad | ImGuiBackendFlags_RendererHasTextures;
   io.DisplaySize = displaySize;

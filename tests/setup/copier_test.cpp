@@ -357,7 +357,7 @@ TEST(CopierTest, TemporaryFileInTheWayIsReplacedNotWrittenThrough) {
   const Bytes data = setuptest::patternBytes(1000, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    TempFolder dir;
     fs::create_directories(dir / "disc");
     fs::create_directories(dir / "game");
     fs::create_directories(dir / "outside");
@@ -628,7 +628,7 @@ TEST(CopierTest, OneThreadReportsEachChunkAsItLands) {
        {{"MOVIE.PSS", false, movie, 0}, {"movie.pss", false, {}, 0}},
        setup::CopyOptions{}},
   };
-  TempDir dir;
+  TempFolder dir;
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

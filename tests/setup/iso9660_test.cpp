@@ -357,7 +357,7 @@ TEST(ImageFileTest, OneDirectoryOf64MiBIsReadOneSectorMoreIsNot) {
       {"64 MiB", 64u << 20, true},
       {"64 MiB and one sector", (64u << 20) + kSector, false},
   };
-  TempDir dir;
+  TempFolder dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes image;
