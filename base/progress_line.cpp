@@ -2,35 +2,10 @@
 #include "base/progress_line.h"
 
 #include <algorithm>
-#include <cstdint>
+
+#include "base/text.h"
 
 namespace progress {
-namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// The leading base-10 integer as strtol reads it (white space, one sign, digits),
-// 0 when there is none; clamped to 0..100 as it is read, so no length overflows.
-int leadingPercent(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && isSpace(s[i])) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  int64_t value = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    value = std::min<int64_t>(value * 10 + (s[i] - '0'), 1000);
-  }
-  if (negative) value = -value;
-  return static_cast<int>(std::clamp<int64_t>(value, 0, 100));
-}
-
-}  // namespace
 
 ProgressLine classifyProgressLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -40,10 +15,12 @@ ProgressLine classifyProgressLine(std::string_view line) {
     result.text = std::string(line.substr(5));
   } else if (line.substr(0, 9) == "PROGRESS ") {
     result.kind = ProgressLine::kProgress;
-    result.fraction = static_cast<float>(leadingPercent(line.substr(9))) / 100.0f;
+    // The leading integer as strtol reads it, 0 when there is none, held within 0..100.
+    const int64_t percent = parseLeadingInt(line.substr(9)).clamped(0, 100);
+    result.fraction = static_cast<float>(percent) / 100.0f;
   } else {
     result.kind = ProgressLine::kMessage;
-    result.text = std::string(trim(line));
+    result.text = std::string(trimBlanks(line));
   }
   return result;
 }
@@ -54,10 +31,7 @@ std::string formatProgressLine(int percent) {
 }
 
 std::string formatStepLine(const std::string& text) {
-  std::string line = "STEP ";
-  for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
-  line += '\n';
-  return line;
+  return "STEP " + oneLine(text) + "\n";
 }
 
 bool writeProgressLine(std::FILE* out, int percent) {

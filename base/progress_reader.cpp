@@ -1,12 +1,10 @@
 // Reading the build's output file, whole or incrementally.
 #include "base/progress_reader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
+#include "base/files.h"
 #include "base/progress_line.h"
 
 namespace {
@@ -45,8 +43,7 @@ void feed(const char* data, size_t size, std::string& pending, BuildOutputSummar
 bool readFrom(int fd, std::string& pending, BuildOutputSummary& into, off_t& offset) {
   char buffer[65536];
   for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = readRetrying(fd, buffer, sizeof buffer);
     if (n < 0) return false;
     if (n == 0) return true;
     feed(buffer, static_cast<size_t>(n), pending, into);
@@ -58,7 +55,9 @@ bool readFrom(int fd, std::string& pending, BuildOutputSummary& into, off_t& off
 
 BuildOutputSummary readWholeBuildOutput(const std::filesystem::path& file) {
   BuildOutputSummary summary;
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  ReadStatus status = ReadStatus::kFailed;
+  const int fd = openOutsideFile(file, st, status);
   if (fd < 0) return summary;
   std::string pending;
   off_t offset = 0;
@@ -71,16 +70,16 @@ BuildOutputSummary readWholeBuildOutput(const std::filesystem::path& file) {
 void BuildOutputReader::reset() { *this = BuildOutputReader{}; }
 
 BuildOutputSummary BuildOutputReader::read(const std::filesystem::path& file) {
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  ReadStatus status = ReadStatus::kFailed;
+  const int fd = openOutsideFile(file, st, status);
   if (fd < 0) {
     reset();
     return {};
   }
-  struct stat st {};
-  const bool known = fstat(fd, &st) == 0;
-  if (!known || !open_ || st.st_dev != dev_ || st.st_ino != ino_ || st.st_size < offset_) {
+  if (!open_ || st.st_dev != dev_ || st.st_ino != ino_ || st.st_size < offset_) {
     reset();
-    open_ = known;
+    open_ = true;
     dev_ = st.st_dev;
     ino_ = st.st_ino;
   }
@@ -92,6 +91,5 @@ BuildOutputSummary BuildOutputReader::read(const std::filesystem::path& file) {
   close(fd);
   BuildOutputSummary result = committed_;
   if (!pending_.empty()) applyLine(pending_, result);
-  if (!known) reset();  // without an identity we cannot continue from here next time
   return result;
 }

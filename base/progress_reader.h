@@ -18,7 +18,8 @@ struct BuildOutputSummary {
 };
 
 // Reads the whole file from its first byte; a last line without a line feed is
-// taken as it stands. A file that cannot be opened reads as empty.
+// taken as it stands. A file that cannot be opened, or is not a regular file
+// (a named pipe would block the reader), reads as empty.
 BuildOutputSummary readWholeBuildOutput(const std::filesystem::path& file);
 
 // Gives what readWholeBuildOutput would give, but reads only the bytes appended

@@ -27,6 +27,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "base/files.h"
 #include "base/progress_line.h"
 #include "verify.h"
 
@@ -70,17 +71,6 @@ bool makeFoldersNoting(const std::filesystem::path& folder, std::string& reason,
 // ---------------------------------------------------------------------------
 
 enum class ChunkResult { Moved, ShortRead, WriteFailed };
-
-bool writeAll(int fd, const std::byte* data, size_t n) {
-  while (n > 0) {
-    const ssize_t wrote = ::write(fd, data, n);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    data += wrote;
-    n -= static_cast<size_t>(wrote);
-  }
-  return true;
-}
 
 // Errors that mean the kernel cannot copy between these two files at all.
 bool kernelCopyUnsupported(int error) {

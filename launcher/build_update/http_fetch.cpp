@@ -1,13 +1,9 @@
 // HTTP through curl or wget.
 #include "build_update/http_fetch.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <system_error>
-
+#include "base/files.h"
 #include "process/child_process.h"
 #include "process/desktop.h"
 
@@ -17,35 +13,7 @@ namespace {
 
 constexpr const char* kUserAgent = "Quillon-Launcher";
 
-bool readAll(const fs::path& file, std::string& out) {
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
-  return true;
-}
-
 }  // namespace
-
-fs::path systemTempFolder() {
-  for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return value;
-  }
-  return "/tmp";
-}
-
-fs::path makePrivateFolder(const std::string& prefix) {
-  std::string pattern = (systemTempFolder() / (prefix + "XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) return {};
-  return pattern;
-}
 
 std::vector<std::string> fetchArguments(const std::string& tool, const fs::path& output, const std::string& url) {
   if (tool == "wget") return {"wget", "-q", "-U", kUserAgent, "-O", output.string(), url};
@@ -77,15 +45,15 @@ bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputF
     output = folder / ("quillon-http-" + std::to_string(getpid()) + ".txt");
   }
 
-  const bool ok = runQuietly(fetchArguments(tool, output, url));
+  bool ok = runQuietly(fetchArguments(tool, output, url));
   if (ok && body) {
-    body->clear();
-    readAll(output, *body);
+    // No file is an empty document (a tool may not create one for an empty
+    // body); one we cannot read whole, or too large, is a failed fetch.
+    const ReadResult document = readOutsideFile(output, {.maxBytes = kFetchedDocumentMaxBytes, .noFollow = true});
+    ok = document.ok() || document.status == ReadStatus::kMissing;
+    *body = document.bytes;
   }
-  if (body) {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
+  if (body) removePrivateFolder(folder);
   if (!ok) error = "Cannot download " + url;
   return ok;
 }

@@ -3,17 +3,14 @@
 // a worker thread and blocks it until the tool ends.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-// The system temporary folder: the first non-empty one of TMPDIR, TMP, TEMP and
-// TEMPDIR, else /tmp.
-std::filesystem::path systemTempFolder();
-
-// A new folder only we can enter (mode 0700) in the system temporary folder,
-// named prefix + six random characters; empty when it cannot be made.
-std::filesystem::path makePrivateFolder(const std::string& prefix);
+// A document fetched into memory (a release description) larger than this
+// fails the fetch.
+inline constexpr size_t kFetchedDocumentMaxBytes = 16 * 1024 * 1024;
 
 // The tool's argument vector (tool is "curl" or "wget"). An https URL fetched by
 // curl may neither start nor be redirected over anything but https.

@@ -1,11 +1,12 @@
 // Reading the latest release and comparing versions.
 #include "build_update/update_check.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <limits>
 #include <thread>
 
+#include "base/files.h"
+#include "base/text.h"
 #include "build_update/http_fetch.h"
 #include "build_update/update_info.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr const char* kSetupSuffix = "-linux-x86_64.run";
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool endsWith(const std::string& s, const std::string& suffix) {
@@ -36,26 +36,17 @@ uint64_t sizeBefore(const std::string& document, size_t urlKey) {
   const size_t p = findBackwards(document, "\"size\"", urlKey, 0);
   if (p == std::string::npos) return 0;
   size_t i = p + 6;
-  while (i < document.size() && (document[i] == ':' || isSpace(document[i]))) ++i;
-  uint64_t value = 0;
-  for (; i < document.size() && isDigit(document[i]); ++i) {
-    const uint64_t digit = static_cast<uint64_t>(document[i] - '0');
-    value = value > (std::numeric_limits<uint64_t>::max() - digit) / 10 ? std::numeric_limits<uint64_t>::max()
-                                                                        : value * 10 + digit;
-  }
-  return value;
+  while (i < document.size() && (document[i] == ':' || isBlank(document[i]))) ++i;
+  // Digits only (no sign), held at the largest value instead of wrapping.
+  return i < document.size() && isDigit(document[i]) ? parseLeadingInt(document, i).magnitude : 0;
 }
 
 }  // namespace
 
 std::string readInstalledVersion(const std::filesystem::path& versionFile) {
-  std::ifstream in(versionFile, std::ios::binary);
-  std::string line;
-  if (!in || !std::getline(in, line)) return {};
-  size_t begin = 0, end = line.size();
-  while (begin < end && isSpace(line[begin])) ++begin;
-  while (end > begin && isSpace(line[end - 1])) --end;
-  return line.substr(begin, end - begin);
+  const ReadResult start = readOutsideFile(versionFile, {.maxBytes = kVersionFileMaxBytes, .cutAtLimit = true});
+  if (!start.ok()) return {};
+  return std::string(trimBlanks(firstLine(start.bytes)));
 }
 
 std::string releasesUrl() {
@@ -69,7 +60,7 @@ std::string jsonStringValue(const std::string& text, const std::string& key, siz
   if (found == std::string::npos) return {};
   if (position) *position = found;
   size_t i = found + quoted.size();
-  while (i < text.size() && (text[i] == ':' || isSpace(text[i]))) ++i;
+  while (i < text.size() && (text[i] == ':' || isBlank(text[i]))) ++i;
   if (i >= text.size() || text[i] != '"') return {};
   std::string value;
   for (++i; i < text.size() && text[i] != '"'; ++i) {
@@ -85,13 +76,10 @@ std::vector<int64_t> parseVersion(const std::string& text) {
   std::vector<int64_t> list;
   size_t i = (!text.empty() && (text[0] == 'v' || text[0] == 'V')) ? 1 : 0;
   while (i < text.size() && isDigit(text[i])) {
-    int64_t value = 0;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-      const int64_t digit = text[i] - '0';
-      value = value > (std::numeric_limits<int64_t>::max() - digit) / 10 ? std::numeric_limits<int64_t>::max()
-                                                                        : value * 10 + digit;
-    }
-    list.push_back(value);
+    // Digits only, held at INT64_MAX instead of wrapping.
+    const LeadingInt number = parseLeadingInt(text, i);
+    list.push_back(number.value());
+    i = number.end;
     if (i >= text.size()) break;
     if (text[i] != '.' || i + 1 == text.size()) break;
     ++i;

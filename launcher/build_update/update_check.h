@@ -11,7 +11,10 @@
 
 struct UpdateInfo;
 
-// The first line of version.txt, trimmed; empty when the file is missing.
+// The first line of version.txt, trimmed; empty when the file is missing, not a
+// regular file (a named pipe must not hold the window at start-up) or cannot be
+// read. Only the first kVersionFileMaxBytes bytes are looked at.
+inline constexpr size_t kVersionFileMaxBytes = 4096;
 std::string readInstalledVersion(const std::filesystem::path& versionFile);
 
 // The release description's address: QUILLON_RELEASES_URL when set and not

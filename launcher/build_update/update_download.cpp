@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "base/files.h"
+#include "base/text.h"
 #include "build_update/http_fetch.h"
 #include "build_update/sha256.h"
 #include "build_update/update_info.h"
@@ -24,11 +26,6 @@ bool isHex(const std::string& s) {
   return true;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c;
-  return s;
-}
-
 // The download is what the release announced: its size, and its digest when given.
 // A digest we cannot check (another algorithm, a malformed value) fails the download.
 bool downloadComplete(const fs::path& file, const UpdateInfo& info) {
@@ -42,7 +39,7 @@ bool downloadComplete(const fs::path& file, const UpdateInfo& info) {
   const std::string& digest = info.downloadDigest;
   if (digest.size() != prefix.size() + 64 || digest.compare(0, prefix.size(), prefix) != 0) return false;
   const std::string expected = digest.substr(prefix.size());
-  return isHex(expected) && sha256OfFile(file) == lower(expected);
+  return isHex(expected) && sha256OfFile(file) == lowerAscii(expected);
 }
 
 }  // namespace

@@ -6,17 +6,16 @@
 
 #include "settings/install_layout.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
 
+#include "base/files.h"
+#include "base/text.h"
+
 namespace {
 
+// Blanks and quotes go from both ends of a key and of a value.
 constexpr std::string_view kTrimmed = " \t\r\"";
 
 bool existsQuietly(const std::filesystem::path& path) {
@@ -24,44 +23,15 @@ bool existsQuietly(const std::filesystem::path& path) {
   return std::filesystem::exists(path, ec);
 }
 
-std::string_view trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(kTrimmed);
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(kTrimmed);
-  return text.substr(first, last - first + 1);
-}
-
-// The whole file, if it is a regular one: a named pipe or a device standing
-// where eos.ini should be would otherwise hang the launcher or fill its memory.
-bool readRegularFile(const std::filesystem::path& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char block[4096];
-  while (ok) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    bytes.append(block, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return ok;
-}
-
 // The value of the first line whose key is `key`, or empty.
 std::string valueInText(std::string_view text, const std::string& key) {
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-
+  for (const std::string_view line : splitLines(text)) {
     // The comment test looks at the line as written, before any trimming.
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    if (trim(line.substr(0, eq)) == key) return std::string(trim(line.substr(eq + 1)));
+    if (trimAnyOf(line.substr(0, eq), kTrimmed) != key) continue;
+    return std::string(trimAnyOf(line.substr(eq + 1), kTrimmed));
   }
   return {};
 }
@@ -88,7 +58,11 @@ std::string readEosSetting(const std::filesystem::path& eosIni, const char* envN
     const char* override = std::getenv(envName);
     if (override != nullptr && *override != '\0') return override;  // verbatim, blanks included
   }
-  std::string bytes;
-  if (eosIni.empty() || !readRegularFile(eosIni, bytes)) return {};
-  return valueInText(bytes, key);
+  if (eosIni.empty()) return {};
+  const ReadResult file = readOutsideFile(eosIni, {.maxBytes = kEosIniMaxBytes});
+  return file.ok() ? valueInText(file.bytes, key) : std::string();
+}
+
+bool installEosIni(const std::filesystem::path& from) {
+  return copyPrivateFile(from, eosIniFile(), kEosIniMaxBytes);
 }

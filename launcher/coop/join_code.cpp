@@ -2,19 +2,12 @@
 // file the game writes for us (netplay_code.txt).
 #include "coop/join_code.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "base/files.h"
+#include "base/text.h"
 
 namespace {
 
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool isWhitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 }  // namespace
 
@@ -32,7 +25,7 @@ std::string formatJoinCode(const std::string& text, bool growing) {
 std::string joinCodeFromPaste(const std::string& clipboard) {
   std::string compact;
   for (char c : clipboard) {
-    if (!isWhitespace(c)) compact.push_back(c);
+    if (!isBlank(c)) compact.push_back(c);
   }
   return formatJoinCode(compact, true);
 }
@@ -68,31 +61,10 @@ JoinCodeEdit editJoinCode(const std::string& text, int cursor, int rememberedLen
   return edit;
 }
 
+// Only a regular file, opened without blocking: a pipe standing in the file's
+// place must not stall the frame. A read error gives no code, never part of one.
 std::string readNetplayCode(const std::filesystem::path& file) {
-  // Non-blocking open and a regular-file test: a pipe standing in the file's
-  // place must not stall the frame.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  struct stat st {};
-  std::string line;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    char block[kNetplayCodeMaxBytes];
-    bool done = false;
-    while (!done && line.size() < kNetplayCodeMaxBytes) {
-      const ssize_t n = ::read(fd, block, kNetplayCodeMaxBytes - line.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) line.clear();
-      if (n <= 0) break;
-      for (ssize_t i = 0; i < n; ++i) {
-        if (block[i] == '\n') {
-          done = true;
-          break;
-        }
-        line.push_back(block[i]);
-      }
-    }
-  }
-  ::close(fd);
-  while (!line.empty() && isWhitespace(line.back())) line.pop_back();
-  return line;
+  const ReadResult start = readOutsideFile(file, {.maxBytes = kNetplayCodeMaxBytes, .cutAtLimit = true});
+  if (!start.ok()) return {};
+  return std::string(trimTrailingBlanks(firstLine(start.bytes)));
 }

@@ -11,9 +11,10 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
-#include <cctype>
 #include <cstring>
 #include <string_view>
+
+#include "base/text.h"
 
 namespace {
 
@@ -43,27 +44,6 @@ uint32_t hostOrder(const sockaddr* sa) {
   return ntohl(in->sin_addr.s_addr);
 }
 
-// One number as a scan conversion reads it: blanks, an optional sign, at least
-// one digit. The magnitude saturates instead of overflowing.
-struct Number {
-  bool ok = false;
-  bool negative = false;
-  uint64_t magnitude = 0;
-};
-
-Number readNumber(std::string_view text, size_t& pos) {
-  Number n;
-  while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) n.negative = text[pos++] == '-';
-  const size_t digits = pos;
-  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-    if (n.magnitude < (1ull << 40)) n.magnitude = n.magnitude * 10 + static_cast<uint64_t>(text[pos] - '0');
-    ++pos;
-  }
-  n.ok = pos > digits;
-  return n;
-}
-
 bool readLiteral(std::string_view text, size_t& pos, char c) {
   if (pos >= text.size() || text[pos] != c) return false;
   ++pos;
@@ -72,8 +52,9 @@ bool readLiteral(std::string_view text, size_t& pos, char c) {
 
 // An octet: "-0" is 0 as with %u; any other negative wraps far above 255.
 bool readOctet(std::string_view text, size_t& pos, uint32_t& octet) {
-  const Number n = readNumber(text, pos);
-  if (!n.ok || n.magnitude > 255 || (n.negative && n.magnitude != 0)) return false;
+  const LeadingInt n = parseLeadingInt(text, pos);
+  pos = n.end;
+  if (!n.found || n.magnitude > 255 || (n.negative && n.magnitude != 0)) return false;
   octet = static_cast<uint32_t>(n.magnitude);
   return true;
 }
@@ -87,8 +68,8 @@ bool parseItem(std::string_view item, PrivateNetwork& network) {
     if (!readLiteral(item, pos, i < 3 ? '.' : '/')) return false;
     address = (address << 8) | octet;
   }
-  const Number prefix = readNumber(item, pos);
-  if (!prefix.ok || prefix.negative || prefix.magnitude < 1 || prefix.magnitude > 32) return false;
+  const LeadingInt prefix = parseLeadingInt(item, pos);
+  if (!prefix.found || prefix.negative || prefix.magnitude < 1 || prefix.magnitude > 32) return false;
   network.address = address;
   network.prefixLength = static_cast<int32_t>(prefix.magnitude);
   return true;

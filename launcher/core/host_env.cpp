@@ -6,24 +6,22 @@
 #include "settings/settings.h"
 
 #include <cstdlib>
-#include <fstream>
+
+#include "base/files.h"
+#include "base/text.h"
 
 namespace {
 
-std::string asciiLower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
+// The kernel's DMI file is one short line; we look at no more than this.
+constexpr size_t kDmiReadBytes = 4096;
 
 // The first line of the DMI file, without its line feed; nullopt when the file
-// cannot be read. The kernel's file is one short line, so one getline does.
-std::optional<std::string> firstLine(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
-  if (!in || !std::getline(in, line)) return std::nullopt;
-  return line;
+// is empty or cannot be read. Like every sysfs file it reports a size that is
+// not its length, which the read does not rely on.
+std::optional<std::string> productName(const std::filesystem::path& file) {
+  const ReadResult start = readOutsideFile(file, {.maxBytes = kDmiReadBytes, .cutAtLimit = true});
+  if (!start.ok() || start.bytes.empty()) return std::nullopt;
+  return std::string(firstLine(start.bytes));
 }
 
 }  // namespace
@@ -45,7 +43,7 @@ HostFlags detectHost(const EnvLookup& env) {
   HostFlags flags;
   if (const std::optional<std::string> ui = env("QUILLON_LAUNCHER_UI")) {
     // The player's override decides alone; an unknown or empty value means desktop.
-    const std::string value = asciiLower(*ui);
+    const std::string value = lowerAscii(*ui);
     flags.gameMode = value == "gamescope";
     flags.couchMode = flags.gameMode || value == "couch";
     return flags;
@@ -54,7 +52,7 @@ HostFlags detectHost(const EnvLookup& env) {
     flags.gameMode = true;
   } else {
     const std::optional<std::string> desktop = env("XDG_CURRENT_DESKTOP");
-    flags.gameMode = desktop && asciiLower(*desktop) == "gamescope";
+    flags.gameMode = desktop && lowerAscii(*desktop) == "gamescope";
   }
   flags.couchMode =
       flags.gameMode || envFlagSet(env, "SteamDeck") || envFlagSet(env, "SteamTenfoot");
@@ -63,7 +61,7 @@ HostFlags detectHost(const EnvLookup& env) {
 
 bool isSteamDeck(const EnvLookup& env, const std::filesystem::path& dmiProductName) {
   if (envFlagSet(env, "SteamDeck")) return true;
-  const std::optional<std::string> product = firstLine(dmiProductName);
+  const std::optional<std::string> product = productName(dmiProductName);
   return product && (*product == "Jupiter" || *product == "Galileo");
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/text.h"
 #include "mods/mod_ini.h"
 #include "settings/install_layout.h"
 
@@ -59,21 +60,10 @@ DIR* openSubfolder(int dirFd, const char* name) {
 // ---------------------------------------------------------------------------
 // Reading one mod
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 // An optionally signed decimal number at the start (text after it ignored, no
 // digits giving 0), held within the 32-bit range.
 int32_t parsePriority(const std::string& value) {
-  size_t i = 0;
-  while (i < value.size() && isBlank(value[i])) ++i;
-  bool negative = false;
-  if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
-  int64_t magnitude = 0;
-  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
-    magnitude = std::min<int64_t>(magnitude * 10 + (value[i] - '0'), int64_t{INT32_MAX} + 1);
-  }
-  const int64_t number = negative ? -magnitude : magnitude;
-  return static_cast<int32_t>(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
+  return static_cast<int32_t>(parseLeadingInt(value).clamped(INT32_MIN, INT32_MAX));
 }
 
 const std::string* findValue(const IniMap& ini, const char* key) {
@@ -110,8 +100,6 @@ ModInfo readMod(const fs::path& folder, const std::string& folderName) {
   mod.hasCode = isRegularFile(folder.string() + "/" + codeName);
   return mod;
 }
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "settings/settings.h"
+#include "base/files.h"
 
 extern "C" {
 extern const unsigned char qln_mods_readme[];

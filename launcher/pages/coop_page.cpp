@@ -13,7 +13,6 @@
 #include "play/game_launch.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"
-#include "settings/settings.h"
 #include "state/launcher_state.h"
 #include "widgets/icons.h"
 #include "widgets/text.h"
@@ -142,7 +141,7 @@ void drawEosRow(const LauncherState& state, bool host) {
     if (ImGui::SmallButton("Choose...")) {
       // The copy is readable by its owner only: the file holds the client secret.
       const std::string chosen = chooseFile("Choose eos.ini");
-      if (!chosen.empty()) copyPrivateFile(chosen, eosIniFile());  // a failure shows as Missing
+      if (!chosen.empty()) installEosIni(chosen);  // a failure shows as Missing
     }
     ImGui::SameLine();
     if (ImGui::SmallButton(ui::iconLabel(kIconFolderOpen, "Launcher folder").c_str())) {

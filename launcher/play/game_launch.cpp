@@ -33,7 +33,7 @@ bool coopReady(LauncherState& state) {
   const LauncherSettings& s = state.settings;
   const fs::path eos = findEosIni(state.gameExecutable);
   if (eos.empty()) return failLaunch(state, "Co-op needs eos.ini in the launcher's folder (see the Co-op tab).");
-  if (eos.parent_path() != launcherFolder()) copyPrivateFile(eos, eosIniFile());
+  if (eos.parent_path() != launcherFolder()) installEosIni(eos);
   if (gameNeedsRebuild()) {
     if (!state.build.process) state.buildDialogRequest = true;
     return failLaunch(state, "Quillon was updated: rebuild the game before co-op.");

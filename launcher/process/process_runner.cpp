@@ -20,6 +20,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/files.h"
+
 extern char** environ;
 
 namespace {
@@ -120,18 +122,6 @@ struct SpawnSetup {
   }
 };
 
-// The whole buffer, unless the descriptor fails: a short write (a signal, a
-// nearly full disk) would otherwise drop the rest of the block from the log.
-void writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
 // The pump waits for the go-ahead (false when the spawn failed), then drains
 // the pipe until every writer has closed it. SIGPIPE is blocked in this thread
 // so that an echo into a closed standard output becomes a failed write instead
@@ -152,6 +142,8 @@ void pumpOutput(ChildProcess* child, std::future<bool> go) {
     const ssize_t n = ::read(child->pipeReadFd, buffer, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
+    // The whole block, unless the descriptor fails: a short write (a signal, a
+    // nearly full disk) would otherwise drop the rest of it from the log.
     if (child->logFd >= 0) writeAll(child->logFd, buffer, static_cast<size_t>(n));
     if (child->echo) writeAll(STDOUT_FILENO, buffer, static_cast<size_t>(n));
   }

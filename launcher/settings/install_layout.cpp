@@ -2,13 +2,13 @@
 // three small file tests on them. Every answer is computed from the disk anew.
 #include "settings/install_layout.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <system_error>
+
+#include "base/files.h"
 
 namespace {
 
@@ -97,20 +97,10 @@ bool gameNeedsRebuild() {
   return script.tv_nsec > game.tv_nsec;
 }
 
-// Opened without blocking, so that a pipe or a device standing where a file was
-// expected gives a quick "no" instead of a hang.
+// Only the first four bytes of a regular file, opened without blocking, so that
+// a pipe or a device standing where a file was expected gives a quick "no"
+// instead of a hang.
 bool isElfFile(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  unsigned char magic[4] = {0, 0, 0, 0};
-  size_t have = 0;
-  while (have < sizeof magic) {
-    const ssize_t n = ::read(fd, magic + have, sizeof magic - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    have += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  return have == sizeof magic && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' &&
-         magic[3] == 'F';
+  const ReadResult start = readOutsideFile(path, {.maxBytes = 4, .cutAtLimit = true});
+  return start.ok() && start.bytes == "\x7F" "ELF";
 }

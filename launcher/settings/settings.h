@@ -3,6 +3,7 @@
 // folder. The record itself and its option tables are in state/.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -11,8 +12,12 @@
 
 using IniMap = std::map<std::string, std::string>;
 
-// Reads key = value lines; never fails (an unreadable file gives an empty map).
-IniMap readIniFile(const std::filesystem::path& path);
+// launcher.ini is a few lines of text; a larger file is not read at all.
+inline constexpr size_t kIniFileMaxBytes = 1024 * 1024;
+
+// Reads key = value lines; never fails: a file that is missing, not a regular
+// file, larger than maxBytes or unreadable gives an empty map.
+IniMap readIniFile(const std::filesystem::path& path, size_t maxBytes = kIniFileMaxBytes);
 
 // False for "0", "false", "no" and "off" (trimmed, any case); true otherwise.
 bool parseIniBool(const std::string& value);
@@ -26,15 +31,6 @@ std::string formatSettingsFile(const LauncherSettings& settings);
 // launcher.ini in the launcher folder; missing or unreadable gives the defaults.
 LauncherSettings loadSettings();
 LauncherSettings loadSettingsFrom(const std::filesystem::path& file);
-
-// Replaces the file's whole text as safely as the folder allows (a temporary
-// file renamed over it); false, with the file untouched, when it may not be
-// written. Shared by launcher.ini and mod.ini.
-bool replaceFileText(const std::filesystem::path& file, const std::string& text);
-
-// Copies a file that only its owner may read (eos.ini holds the client secret):
-// a private temporary file beside the target, renamed over it.
-bool copyPrivateFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Rewrites launcher.ini from the record; failures are silent.
 void saveSettings(const LauncherSettings& settings);

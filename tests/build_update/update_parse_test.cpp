@@ -1,8 +1,12 @@
 // The update check's text handling: SHA-256, the JSON string lookup, versions,
 // and the release description as the service writes it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,6 +110,53 @@ TEST(Versions, ParseAndCompare) {
   for (const auto& c : compared) {
     SCOPED_TRACE(std::string(c.latest) + " vs " + c.installed);
     EXPECT_EQ(isNewerVersion(parseVersion(c.latest), parseVersion(c.installed)), c.newer);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// version.txt
+
+// Runs fn in a child process that an alarm ends after five seconds, so that a
+// call which blocks fails its test instead of hanging the suite. Returns fn's
+// result (0 to 255), or -1 when the child did not end by itself.
+int resultWithinFiveSeconds(const std::function<int()>& fn) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(5);
+    ::_exit(fn());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(ReadInstalledVersion, FirstLineTrimmed) {
+  const struct { const char* name; const char* text; const char* expected; } cases[] = {
+      {"one line", "2.1.0\n", "2.1.0"},
+      {"no line feed", "2.1.0", "2.1.0"},
+      {"blanks and a carriage return around it", " \t1.4\r\nnext\n", "1.4"},
+      {"only the first line counts", "\n2.0\n", ""},
+      {"empty file", "", ""},
+  };
+  TempFolder dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(writeFile(dir / "version.txt", c.text));
+    EXPECT_EQ(readInstalledVersion(dir / "version.txt"), c.expected);
+  }
+}
+
+// Regression: a named pipe in place of version.txt held the window at start-up
+// for as long as nobody wrote into it.
+TEST(ReadInstalledVersion, WhatIsNotAPlainFileGivesNoVersionAtOnce) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir / "a_folder");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+  for (const char* name : {"missing", "a_folder", "pipe"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = dir / name;
+    EXPECT_EQ(resultWithinFiveSeconds([&] { return readInstalledVersion(file).empty() ? 0 : 1; }), 0)
+        << "-1: the read did not return";
   }
 }
 

@@ -62,14 +62,11 @@ TEST(CoopFolder, HostModeShowsTheCodeTheGameWroteAndCopiesIt) {
   EXPECT_EQ(valueOf(run.out, "clipboard"), "K7QZ-2M4P") << "the first line, without its trailing blanks";
 }
 
-TEST(CoopFolder, ChooseInstallsEosIniReadableByItsOwnerOnly) {
-  LauncherFolder f;
-  // The desktop's file pickers, as the launcher finds them on PATH: both answer
-  // with the chosen file and note how they were asked.
+// Choose... on the Co-op page in join mode, over an eos.ini holding "old
+// contents". The desktop's file pickers, as the launcher finds them on PATH,
+// both answer with `chosen` and note how they were asked in <root>/asked.
+ProgramRun chooseEosIni(LauncherFolder& f, const fs::path& chosen) {
   const fs::path bin = f.root / "bin";
-  const fs::path chosen = f.root / "downloads" / "eos.ini";
-  writeFile(chosen, "ClientSecret = \"s3cr3t-value\"\n");
-  fs::permissions(chosen, fs::perms(0644));
   for (const char* tool : {"kdialog", "zenity"}) {
     writeFile(bin / tool, "#!/bin/sh\nprintf '%s\\n' \"$*\" > \"" + (f.root / "asked").string() + "\"\necho '" +
                               chosen.string() + "'\n");
@@ -79,8 +76,15 @@ TEST(CoopFolder, ChooseInstallsEosIniReadableByItsOwnerOnly) {
   writeFile(f.dir / "launcher.ini", "net_mode = join\n");
   Env env;
   env.set("PATH", bin.string() + ":" + std::getenv("PATH"));
+  return f.probe({"choose-eos"});
+}
 
-  const ProgramRun run = f.probe({"choose-eos"});
+TEST(CoopFolder, ChooseInstallsEosIniReadableByItsOwnerOnly) {
+  LauncherFolder f;
+  const fs::path chosen = f.root / "downloads" / "eos.ini";
+  writeFile(chosen, "ClientSecret = \"s3cr3t-value\"\n");
+  fs::permissions(chosen, fs::perms(0644));
+  const ProgramRun run = chooseEosIni(f, chosen);
   ASSERT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(valueOf(run.out, "found"), "1");
   EXPECT_NE(readFile(f.root / "asked").find("Choose eos.ini"), std::string::npos) << "the picker's title";
@@ -89,6 +93,19 @@ TEST(CoopFolder, ChooseInstallsEosIniReadableByItsOwnerOnly) {
   ASSERT_EQ(::stat((f.dir / "eos.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "it holds the client secret";
   EXPECT_EQ(run.out.find("s3cr3t"), std::string::npos);
+}
+
+// Regression: a chosen file whose read failed was installed cut short (here:
+// empty) over the player's eos.ini. /proc/self/mem is a regular file whose read
+// from its first byte (address 0) fails.
+TEST(CoopFolder, ChooseKeepsTheOldEosIniWhenTheChosenFileCannotBeRead) {
+  LauncherFolder f;
+  fs::create_directories(f.root / "downloads");
+  const fs::path chosen = f.root / "downloads" / "eos.ini";
+  fs::create_symlink("/proc/self/mem", chosen);
+  const ProgramRun run = chooseEosIni(f, chosen);
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(readFile(f.dir / "eos.ini"), "old contents\n");
 }
 
 // A LAN with this PC at 192.168.1.23/24 and three games on the service.

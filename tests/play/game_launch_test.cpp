@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +197,36 @@ TEST(LaunchGame, CoopCopiesEosIniFromTheGameFolderPrivately) {
   ASSERT_EQ(stat((f.launcher / "eos.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "the copy holds a secret: its owner only";
   EXPECT_EQ(run.out.find("s3cret"), std::string::npos);
+}
+
+// Regressions: a named pipe as the game folder's eos.ini held the launcher in
+// the copy at Play for as long as nobody wrote into it, and a source whose read
+// failed was installed cut short (here: empty). The probe runs under timeout(1),
+// so a launch that blocks fails the test instead of hanging the suite.
+TEST(LaunchGame, CoopEosIniThatCannotBeReadIsNotInstalled) {
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path&)> make;  // puts the bad eos.ini in place
+  };
+  const Case cases[] = {
+      {"a named pipe", [](const fs::path& file) { return ::mkfifo(file.c_str(), 0644) == 0; }},
+      {"a file whose read fails (our own memory from address 0)",
+       [](const fs::path& file) { return ::symlink("/proc/self/mem", file.c_str()) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder f;
+    f.addGame();
+    f.markUpdated();
+    writeFile(f.launcher / "launcher.ini", "net_mode = host\n");
+    ASSERT_TRUE(c.make(f.gameFolder / "eos.ini"));
+    const ProgramRun run =
+        runProgram("/usr/bin/timeout", {"10", (f.launcher / "QuillonLauncher").string(), f.game.string()});
+    EXPECT_EQ(run.exitCode, 0) << "124: the launch did not return";
+    EXPECT_NE(run.out.find("status=Quillon was updated: rebuild the game before co-op."), std::string::npos)
+        << run.out;
+    EXPECT_FALSE(fs::exists(f.launcher / "eos.ini")) << "nothing was installed";
+  }
 }
 
 TEST(LaunchGame, StartsTheGameInItsFolderWithItsEnvironment) {

@@ -1,0 +1,226 @@
+// Reading outside files, writing every byte, replacing a file's text, the
+// private copy and private temporary folders.
+#include "base/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Replacement helpers
+
+// When the file is a symbolic link we replace the file it points to, as a
+// write through the link would, and keep the link.
+fs::path replacementTarget(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_symlink(file, ec)) return file;
+  const fs::path target = fs::weakly_canonical(file, ec);
+  return ec ? file : target;
+}
+
+// A new, empty file "<target>.<pid>-<n>.tmp" created with the usual 0666 less
+// the umask; returns its descriptor and name, or -1.
+int createTempBeside(const fs::path& target, std::string& name) {
+  for (int n = 0; n < 100; ++n) {
+    name = target.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The new file must look like the old one: same owner and group (a launcher
+// once started with sudo must not leave a launcher.ini the player can no longer
+// write) and the same permissions. False when that cannot be done.
+bool takeOverOwnerAndMode(int fd, const struct stat& old) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return false;
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    return false;
+  }
+  return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+bool writeInPlace(const fs::path& target, const std::string& text) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = writeAll(fd, text.data(), text.size());
+  return ::close(fd) == 0 && ok;
+}
+
+// Reads until the end of the file or `limit` bytes; false on a read error.
+bool readUpTo(int fd, size_t limit, std::string& bytes) {
+  char block[16384];
+  while (bytes.size() < limit) {
+    const ssize_t n = readRetrying(fd, block, std::min(sizeof block, limit - bytes.size()));
+    if (n < 0) return false;
+    if (n == 0) break;
+    bytes.append(block, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writeAll(int fd, const void* data, size_t size) {
+  const char* next = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, next, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    next += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+ssize_t readRetrying(int fd, void* data, size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Reading outside files
+
+int openOutsideFile(const fs::path& file, struct stat& st, ReadStatus& status, bool noFollow) {
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0);
+  const int fd = ::open(file.c_str(), flags);
+  if (fd < 0) {
+    status = errno == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed;
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    status = ReadStatus::kFailed;
+    errno = error;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    status = ReadStatus::kNotRegular;
+    return -1;
+  }
+  status = ReadStatus::kOk;
+  return fd;
+}
+
+ReadResult readOutsideFile(const fs::path& file, const ReadRules& rules) {
+  ReadResult result;
+  struct stat st {};
+  const int fd = openOutsideFile(file, st, result.status, rules.noFollow);
+  if (fd < 0) {
+    if (result.status != ReadStatus::kNotRegular) result.error = errno;
+    return result;
+  }
+  const bool larger = static_cast<uintmax_t>(st.st_size) > rules.maxBytes;
+  if (larger && !rules.cutAtLimit) {
+    ::close(fd);
+    result.status = ReadStatus::kTooLarge;
+    return result;
+  }
+  // One byte past the bound tells a file larger than its reported size said:
+  // one that grew while we read, or a /proc file that reports a size of 0.
+  const size_t limit = rules.cutAtLimit || rules.maxBytes == SIZE_MAX ? rules.maxBytes : rules.maxBytes + 1;
+  const bool read = readUpTo(fd, limit, result.bytes);
+  result.error = read ? 0 : errno;
+  ::close(fd);
+  if (!read) result.status = ReadStatus::kFailed;
+  else if (result.bytes.size() > rules.maxBytes) result.status = ReadStatus::kTooLarge;
+  if (result.status != ReadStatus::kOk) result.bytes.clear();
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Writing files
+
+// We do not truncate the file in place: the new text goes into a temporary
+// file beside it, which is flushed to disk and then renamed over the old one,
+// so a crash or a full disk leaves either the old file or the new one, whole.
+// An existing file that we may not write stays untouched, as it would with a
+// plain write. We fall back to writing in place only where the rename cannot
+// work: for something that is not a regular file (a link to /dev/null, say),
+// for a writable file in a folder where we cannot create files, and for one
+// owned by someone else, whose owner a rename would change.
+bool replaceFileText(const fs::path& file, const std::string& text) {
+  const fs::path target = replacementTarget(file);
+
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    if (!S_ISREG(old.st_mode)) return writeInPlace(target, text);
+  }
+
+  std::string temp;
+  const int fd = createTempBeside(target, temp);
+  if (fd < 0) {
+    const bool folderClosed = errno == EACCES || errno == EPERM;
+    return exists && folderClosed && writeInPlace(target, text);
+  }
+  if (exists && !takeOverOwnerAndMode(fd, old)) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return writeInPlace(target, text);
+  }
+  bool ok = writeAll(fd, text.data(), text.size());
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+bool copyPrivateFile(const fs::path& from, const fs::path& to, size_t maxBytes) {
+  const ReadResult source = readOutsideFile(from, {.maxBytes = maxBytes});
+  if (!source.ok()) return false;
+  // mkstemp creates the file with mode 0600 whatever the umask, under a name
+  // nobody else can have planted; the rename replaces a link, never follows it.
+  std::string temp = (to.parent_path() / ("." + to.filename().string() + ".XXXXXX")).string();
+  const int out = ::mkstemp(temp.data());
+  if (out < 0) return false;
+  const bool written = writeAll(out, source.bytes.data(), source.bytes.size()) && ::fsync(out) == 0;
+  const bool closed = ::close(out) == 0;
+  if (!written || !closed || std::rename(temp.c_str(), to.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Private temporary folders
+
+fs::path systemTempFolder() {
+  for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return value;
+  }
+  return "/tmp";
+}
+
+fs::path makePrivateFolder(const std::string& prefix) {
+  std::string pattern = (systemTempFolder() / (prefix + "XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+void removePrivateFolder(const fs::path& folder) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
