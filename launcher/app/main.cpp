@@ -133,8 +133,9 @@ bool watchGame(LauncherState& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return true;
   }
+  const int logError = state.gameProcess->logError;
   closeProcess(state.gameProcess);
-  finishGameRun(state, exitCode);
+  finishGameRun(state, exitCode, logError);
   ClearWindowState(FLAG_WINDOW_HIDDEN);
   return false;
 }

@@ -8,8 +8,8 @@
 //     ends them at once instead of after the rest of a 50 ms tick.
 //   - stop, refreshRequested and busy are atomics read and written without it.
 //   - eosIni is written by the UI thread before the thread starts, then only
-//     read by the worker, like ownNetworks; `thread` and `started` belong to
-//     the UI thread.
+//     read by the worker, like ownNetworks; `thread`, `started` and
+//     `threadFailed` belong to the UI thread.
 //   - `eos` belongs to the worker thread alone: the SDK calls its completion
 //     callbacks inside EOS_Platform_Tick on that thread, so it needs no lock.
 #pragma once
@@ -75,6 +75,7 @@ struct LanWorker {
   std::filesystem::path eosIni;
   std::thread thread;
   bool started = false;
+  bool threadFailed = false;  // the thread could not be created; Refresh tries again
 
   EosContext eos;
   // Where the search learns this PC's networks; tests give a list of their own.

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <system_error>
 
 #include "coop/eos_sign_in.h"
 #include "coop/join_code.h"
@@ -148,15 +149,34 @@ bool lanStatusIsError(LanWorker& worker) {
   return worker.statusIsError;
 }
 
+// Without a thread (too many processes, no memory) the status line says so and
+// the launcher goes on; Refresh tries again (requestLanRefresh).
 void startLanWorker(const std::filesystem::path& eosIni, LanWorker& worker) {
   if (worker.started) return;
   worker.started = true;
   worker.eosIni = eosIni;
   worker.busy = true;
-  worker.thread = std::thread(runWorker, std::ref(worker));
+  try {
+    worker.thread = std::thread(runWorker, std::ref(worker));
+    worker.threadFailed = false;
+  } catch (const std::system_error& e) {
+    worker.threadFailed = true;
+    worker.refreshRequested = false;
+    worker.busy = false;
+    setLanStatus(std::string("The search for games could not start: ") + std::strerror(e.code().value()) +
+                     ". Press Refresh to try again.",
+                 true, worker);
+  }
 }
 
-void requestLanRefresh(LanWorker& worker) { worker.refreshRequested = true; }
+void requestLanRefresh(LanWorker& worker) {
+  if (worker.threadFailed) {
+    worker.started = false;
+    startLanWorker(worker.eosIni, worker);
+    return;
+  }
+  worker.refreshRequested = true;
+}
 
 bool isLanBusy(LanWorker& worker) { return worker.busy.load() || worker.refreshRequested.load(); }
 

@@ -18,8 +18,10 @@
 
 struct LauncherSettings;
 
-// Starts the worker with this eos.ini unless one was started before in this run.
+// Starts the worker with this eos.ini unless one was started before in this
+// run. When no thread can be had the status line says so (an error).
 void startLanWorker(const std::filesystem::path& eosIni, LanWorker& worker = lanWorker());
+// Asks for a new search; after a thread that could not be created, tries to start the worker again.
 void requestLanRefresh(LanWorker& worker = lanWorker());
 // Signing in, searching, or a refresh asked for and not yet taken.
 bool isLanBusy(LanWorker& worker = lanWorker());

@@ -3,6 +3,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "build_update/update_download.h"
@@ -120,11 +121,24 @@ std::string gameExitMessage(int32_t exitCode) {
   return text;
 }
 
-void finishGameRun(LauncherState& state, int32_t exitCode) {
+std::string gameEndMessage(int32_t exitCode, int logError) {
+  if (logError == 0) return exitCode == 0 ? std::string() : gameExitMessage(exitCode);
+  const std::string noLog = std::string("run_log.txt could not be written: ") + std::strerror(logError);
+  if (exitCode == 0) return noLog;
+  char code[64];
+  std::snprintf(code, sizeof code, "The game stopped with an error (exit code 0x%" PRIX32 "). ",
+                static_cast<uint32_t>(exitCode));
+  return code + noLog;
+}
+
+// "Open log" (gameFailed) is offered only for a log that was written. A good
+// run without a log still says so, as a notice: the game went fine, but the
+// player should know there will be nothing to look at next time either.
+void finishGameRun(LauncherState& state, int32_t exitCode, int logError) {
   state.gameProcess = nullptr;
-  state.statusText.clear();
-  state.gameFailed = state.statusIsError = exitCode != 0;
-  if (state.gameFailed) state.statusText = gameExitMessage(exitCode);
+  state.statusText = gameEndMessage(exitCode, logError);
+  state.statusIsError = exitCode != 0;
+  state.gameFailed = exitCode != 0 && logError == 0;
   // Mods may have been added or edited while the game ran.
   startModScan(state.modScan, modsFolder());
   state.focusRequest = true;

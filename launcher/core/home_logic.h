@@ -49,10 +49,17 @@ float downloadFraction(uint64_t expectedSize, const std::filesystem::path& targe
 // "The game stopped with an error (exit code 0x%X). run_log.txt has the details."
 std::string gameExitMessage(int32_t exitCode);
 
-// The game has ended with exitCode: the status tells a failure, the mods are
-// scanned again, the main button gets the focus back. The caller has released
-// the handle.
-void finishGameRun(LauncherState& state, int32_t exitCode);
+// The status after a game run: empty for a good run with its log;
+// gameExitMessage for a failed one; when run_log.txt could not be created
+// (logError, the open's errno) "run_log.txt could not be written: <reason>",
+// after "The game stopped with an error (exit code 0x%X). " for a failed run.
+std::string gameEndMessage(int32_t exitCode, int logError);
+
+// The game has ended with exitCode: the status tells a failure (an error) or
+// a missing log (a notice after a good run), the mods are scanned again, the
+// main button gets the focus back. logError is the handle's (0 when its log
+// was opened); the caller has released the handle.
+void finishGameRun(LauncherState& state, int32_t exitCode, int logError = 0);
 
 // Start-up: the elf setting when it names an existing ELF file, else the
 // automatic search; sets the not-found status when nothing is found.

@@ -2,21 +2,26 @@
 #include "mods/mod_scan.h"
 
 #include <chrono>
+#include <cstring>
 #include <system_error>
 
 #include "mods/mod_catalogue.h"
 
 namespace {
 
+// No thread to be had (too many processes, no memory): no scan runs, the
+// list on screen stays as it is, and the Mods page says so until a Refresh
+// gets a thread. We never list on the frame loop's thread instead: a large
+// mods folder would stall the window.
 void launch(ModScanner& scanner) {
   scanner.again = false;
   try {
     scanner.running = std::async(std::launch::async, scanModsIn, scanner.folder);
-  } catch (const std::system_error&) {
-    // No thread to be had: the frame that asked waits for the scan instead.
-    std::promise<std::vector<ModInfo>> done;
-    done.set_value(scanModsIn(scanner.folder));
-    scanner.running = done.get_future();
+    scanner.error.clear();
+  } catch (const std::system_error& e) {
+    scanner.running = {};
+    scanner.error = std::string("The mods could not be listed: ") + std::strerror(e.code().value()) +
+                    ". Press Refresh to try again.";
   }
 }
 

@@ -12,7 +12,8 @@
 
 // Starts a scan of the folder. While one runs, its result will be dropped and
 // the folder scanned again, so what the player sees is never older than the
-// moment of the request.
+// moment of the request. When no thread can be had nothing runs, the list
+// stays as it is and scanner.error says why (a later start clears it).
 void startModScan(ModScanner& scanner, const std::filesystem::path& modsFolder);
 
 // A mod.ini was just written: a scan in flight may have read the old text.

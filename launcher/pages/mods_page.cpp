@@ -15,6 +15,7 @@
 #include "state/launcher_state.h"
 #include "widgets/icons.h"
 #include "widgets/text.h"
+#include "widgets/ui.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ void drawFolderButtons(LauncherState& state) {
     openWithDesktop((folder / "README.txt").string());
   }
   ImGui::Spacing();
+  if (!state.modScan.error.empty()) {
+    ui::colouredTextWrapped(ui::kAmber, ui::iconLabel(kIconWarning, state.modScan.error));
+    ImGui::Spacing();
+  }
 }
 
 // ---------------------------------------------------------------------------

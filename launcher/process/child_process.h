@@ -2,7 +2,8 @@
 // pumped into a log), the build script (in a session of its own, output
 // straight into a file), the downloaded setup (detached) and command-line tools
 // run to completion. Children are started with posix_spawn, never a shell, and
-// the launcher never signals them.
+// the launcher never signals them. Each child gets an explicit environment and
+// its own working directory; ours are never changed (child_environment.h).
 #pragma once
 
 #include <sys/types.h>
@@ -20,6 +21,7 @@ struct ChildProcess {
   pid_t pid = -1;
   int pipeReadFd = -1;   // -1 when the child has no pipe
   int logFd = -1;        // the log the pump writes to; -1 when none
+  int logError = 0;      // errno of the log's open when it failed; 0 otherwise
   bool echo = false;     // the pump also copies the output to descriptor 1
   bool reaped = false;
   int32_t exitCode = 0;  // 0..255, or 0x80000000 | signal; valid once reaped
@@ -36,21 +38,25 @@ struct EnvChange {
 namespace launcher {
 
 // The program (not searched on PATH) with the given argv (argv[0] included),
-// stdin /dev/null, stdout and stderr into one pipe that a pump thread copies
-// into logFile (truncated) and, with echo, to our stdout. Null and error set on failure.
+// the launcher's start-up environment, stdin /dev/null, stdout and stderr into
+// one pipe that a pump thread copies into logFile (truncated) and, with echo,
+// to our stdout. A working directory that cannot be entered is left out (the
+// child starts in ours). Null and error set on failure.
 ChildProcess* startProcess(const std::string& program, const std::vector<std::string>& argv,
                            const std::filesystem::path& workingDirectory, const std::filesystem::path& logFile,
                            bool echo, std::string& error);
 
 }  // namespace launcher
 
-// The game: applies the environment changes to our own environment, puts the
-// program's lib/ folder in front of LD_LIBRARY_PATH, and starts it with one argument.
+// The game: applies the environment changes to the game's own environment
+// (kept from one game start to the next, never ours), puts the program's lib/
+// folder in front of its LD_LIBRARY_PATH, and starts it with one argument.
 ChildProcess* startGameProcess(const std::string& program, const std::string& argument,
                                const std::filesystem::path& workingDirectory, const std::vector<EnvChange>& env,
                                const std::filesystem::path& logFile, bool echo, std::string& error);
 
-// The build script: a new session, stdout and stderr straight into logFile.
+// The build script: the start-up environment, a new session, stdout and
+// stderr straight into logFile.
 ChildProcess* startLoggedProcess(const std::string& program, const std::vector<std::string>& args,
                                  const std::filesystem::path& workingDirectory,
                                  const std::filesystem::path& logFile, std::string& error);
@@ -58,8 +64,9 @@ ChildProcess* startLoggedProcess(const std::string& program, const std::vector<s
 // The downloaded setup: made executable, started in a new session, never waited for.
 bool startDetachedProcess(const std::string& program, const std::vector<std::string>& args, std::string& error);
 
-// A tool run to completion with every stream on /dev/null (argv[0] searched on
-// PATH); true when it exited with status 0.
+// A tool run to completion with every stream on /dev/null and the start-up
+// environment (argv[0] searched on that environment's PATH); true when it
+// exited with status 0. Safe on any thread.
 bool runQuietly(const std::vector<std::string>& argv);
 
 // True while the child runs; false once it ended, with exitCode set. A null

@@ -2,6 +2,11 @@
 // command line goes in as one single-quoted word, so a path or title holding
 // quotes, blanks, "$", backquotes or line breaks reaches the tool byte for
 // byte and nothing in it is ever run. The tools are looked up on every call.
+//
+// system() and popen() hand the shell our own environment. That is safe from
+// any thread and is the launcher's start-up environment: the launcher never
+// writes its environment (the game's changes live in the game's own list, see
+// child_environment.h), so the tools see none of the game's settings.
 #include "process/desktop.h"
 
 #include <cstdio>

@@ -21,8 +21,7 @@
 #include <utility>
 
 #include "base/files.h"
-
-extern char** environ;
+#include "process/child_environment.h"
 
 namespace {
 
@@ -58,34 +57,19 @@ std::vector<std::string> programThenArgs(const std::string& program, const std::
   return list;
 }
 
-// The child starts in its folder because we change into it for the moment of
-// the spawn and then come back. We hold the old directory open rather than by
-// name, so coming back works even for a long or renamed path; when we cannot
-// hold it we stay where we are, and the child starts in our directory, just as
-// when the folder cannot be entered.
-class DirectoryDuringSpawn {
- public:
-  explicit DirectoryDuringSpawn(const std::filesystem::path& folder) {
-    if (folder.empty()) return;
-    previous_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (previous_ >= 0 && ::chdir(folder.c_str()) != 0) {
-      ::close(previous_);
-      previous_ = -1;
-    }
-  }
-  ~DirectoryDuringSpawn() {
-    if (previous_ < 0) return;
-    if (::fchdir(previous_) != 0) {
-      // Nothing sensible left to do: the launcher names its files by absolute paths.
-    }
-    ::close(previous_);
-  }
-  DirectoryDuringSpawn(const DirectoryDuringSpawn&) = delete;
-  DirectoryDuringSpawn& operator=(const DirectoryDuringSpawn&) = delete;
+// True when a child could make `folder` its working directory: a folder we
+// may search. A folder that cannot be entered has always been ignored (the
+// child then starts in our own directory), so we leave the chdir action out
+// for it instead of letting the whole spawn fail. A folder that goes away
+// between this check and the spawn fails the start with the system's reason.
+bool canEnter(const std::filesystem::path& folder) {
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         ::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) == 0;
+}
 
- private:
-  int previous_ = -1;
-};
+// The null-terminated environment that posix_spawn wants, pointing into `list`.
+std::vector<char*> makeEnvp(const launcher::EnvironmentList& list) { return makeArgv(list); }
 
 // File actions and attributes released on every path out of a start.
 struct SpawnSetup {
@@ -112,13 +96,19 @@ struct SpawnSetup {
     note(posix_spawn_file_actions_addopen(&actions, fd, path, flags, 0644));
   }
   void dup2(int from, int to) { note(posix_spawn_file_actions_adddup2(&actions, from, to)); }
+  // The child's own working directory; ours never changes.
+  void workIn(const std::filesystem::path& folder) {
+    if (!folder.empty() && canEnter(folder)) note(posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()));
+  }
 
-  // Returns 0 or the error code; pid is set on success.
-  int spawn(pid_t& pid, const std::string& program, const std::vector<std::string>& argvList, bool searchPath) {
+  // Returns 0 or the error code; pid is set on success. The program is never
+  // searched on PATH here: runQuietly finds it in the child's own list first.
+  int spawn(pid_t& pid, const std::string& program, const std::vector<std::string>& argvList,
+            const launcher::EnvironmentList& environment) {
     if (failure != 0) return failure;
     std::vector<char*> argv = makeArgv(argvList);
-    return searchPath ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
-                      : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    std::vector<char*> envp = makeEnvp(environment);
+    return posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   }
 };
 
@@ -151,8 +141,10 @@ void pumpOutput(ChildProcess* child, std::future<bool> go) {
 
 // Opened without blocking so that a named pipe lying where the log should be
 // cannot stop the launcher; the descriptor is made blocking again afterwards.
-int openLog(const std::filesystem::path& logFile) {
+// On failure -1, with the open's errno in `error`.
+int openLog(const std::filesystem::path& logFile, int& error) {
   const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+  error = fd < 0 ? errno : 0;
   if (fd < 0) return -1;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -165,17 +157,13 @@ int32_t encodeExitStatus(int status) {
   return 0;
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Starting
-
 // The pump thread is created before the child: if no thread can be had we
 // fail with nothing started, instead of leaving a running game whose output
 // nobody drains (it would block once the pipe is full).
-ChildProcess* launcher::startProcess(const std::string& program, const std::vector<std::string>& argv,
-                                     const std::filesystem::path& workingDirectory,
-                                     const std::filesystem::path& logFile, bool echo, std::string& error) {
+ChildProcess* startPumpedProcess(const std::string& program, const std::vector<std::string>& argv,
+                                 const std::filesystem::path& workingDirectory,
+                                 const launcher::EnvironmentList& environment, const std::filesystem::path& logFile,
+                                 bool echo, std::string& error) {
   int pipeFds[2] = {-1, -1};
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     error = std::string("Cannot create the output pipe: ") + std::strerror(errno);
@@ -204,8 +192,8 @@ ChildProcess* launcher::startProcess(const std::string& program, const std::vect
     setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
     setup.dup2(pipeFds[1], STDOUT_FILENO);
     setup.dup2(pipeFds[1], STDERR_FILENO);
-    DirectoryDuringSpawn directory(workingDirectory);
-    spawned = setup.spawn(pid, program, argv, false);
+    setup.workIn(workingDirectory);
+    spawned = setup.spawn(pid, program, argv, environment);
   }
   ::close(pipeFds[1]);
 
@@ -217,31 +205,39 @@ ChildProcess* launcher::startProcess(const std::string& program, const std::vect
     return nullptr;
   }
   child->pid = pid;
-  child->logFd = openLog(logFile);  // -1 is fine: the output is then drained and dropped
+  // -1 is fine: the output is then drained and dropped, and the reason kept for the status.
+  child->logFd = openLog(logFile, child->logError);
   go.set_value(true);
   return child.release();
 }
 
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Starting
+
+ChildProcess* launcher::startProcess(const std::string& program, const std::vector<std::string>& argv,
+                                     const std::filesystem::path& workingDirectory,
+                                     const std::filesystem::path& logFile, bool echo, std::string& error) {
+  return startPumpedProcess(program, argv, workingDirectory, startupEnvironment(), logFile, echo, error);
+}
+
+// The changes go into the game's own list, never into our environment, and
+// stay there for the next game start: the game sees what it has always seen.
 ChildProcess* startGameProcess(const std::string& program, const std::string& argument,
                                const std::filesystem::path& workingDirectory, const std::vector<EnvChange>& env,
                                const std::filesystem::path& logFile, bool echo, std::string& error) {
-  // A name setenv refuses (empty, or holding "=") is skipped.
-  for (const EnvChange& change : env) {
-    if (change.remove) {
-      ::unsetenv(change.name.c_str());
-    } else {
-      ::setenv(change.name.c_str(), change.value.c_str(), 1);
-    }
-  }
+  launcher::EnvironmentList& game = launcher::gameEnvironmentRecord();
+  for (const EnvChange& change : env) launcher::applyEnvironmentChange(game, change);
 
   // In front on every start: the game's own libraries win over anything the
   // player's environment names.
   const std::string libraryFolder = (std::filesystem::path(program).parent_path() / "lib").string();
-  const char* old = std::getenv("LD_LIBRARY_PATH");
-  const std::string value = old != nullptr && *old != '\0' ? libraryFolder + ":" + old : libraryFolder;
-  ::setenv("LD_LIBRARY_PATH", value.c_str(), 1);
+  const std::string old = launcher::environmentValue(game, "LD_LIBRARY_PATH").value_or("");
+  const std::string value = old.empty() ? libraryFolder : libraryFolder + ":" + old;
+  launcher::applyEnvironmentChange(game, {"LD_LIBRARY_PATH", value, false});
 
-  return launcher::startProcess(program, {program, argument}, workingDirectory, logFile, echo, error);
+  return startPumpedProcess(program, {program, argument}, workingDirectory, game, logFile, echo, error);
 }
 
 // The log is opened by the spawn itself, so one that cannot be created fails
@@ -259,8 +255,8 @@ ChildProcess* startLoggedProcess(const std::string& program, const std::vector<s
     setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
     setup.open(STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK);
     setup.dup2(STDOUT_FILENO, STDERR_FILENO);
-    DirectoryDuringSpawn directory(workingDirectory);
-    spawned = setup.spawn(pid, program, argv, false);
+    setup.workIn(workingDirectory);
+    spawned = setup.spawn(pid, program, argv, launcher::startupEnvironment());
   }
   if (spawned != 0) {
     error = startError(program, spawned);
@@ -277,7 +273,7 @@ bool startDetachedProcess(const std::string& program, const std::vector<std::str
   SpawnSetup setup(true);
   setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
   pid_t pid = -1;
-  const int spawned = setup.spawn(pid, program, argv, false);
+  const int spawned = setup.spawn(pid, program, argv, launcher::startupEnvironment());
   if (spawned != 0) {
     error = startError(program, spawned);
     return false;
@@ -289,12 +285,17 @@ bool startDetachedProcess(const std::string& program, const std::vector<std::str
 // do not know how the tool ended, and the caller must not take its output as good.
 bool runQuietly(const std::vector<std::string>& argv) {
   if (argv.empty()) return false;
+  // Searched on the PATH of the list the tool gets, not by posix_spawnp, which
+  // would read our live environment.
+  const launcher::EnvironmentList& environment = launcher::startupEnvironment();
+  const std::string program = launcher::findProgramOnPath(argv[0], environment);
+  if (program.empty()) return false;
   SpawnSetup setup(false);
   setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
   setup.open(STDOUT_FILENO, "/dev/null", O_WRONLY);
   setup.open(STDERR_FILENO, "/dev/null", O_WRONLY);
   pid_t pid = -1;
-  if (setup.spawn(pid, argv[0], argv, true) != 0) return false;
+  if (setup.spawn(pid, program, argv, environment) != 0) return false;
 
   int status = 0;
   pid_t waited = -1;

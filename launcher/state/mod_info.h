@@ -28,4 +28,5 @@ struct ModScanner {
   std::future<std::vector<ModInfo>> running;  // valid while a scan runs or waits to be taken
   std::filesystem::path folder;               // what the running scan lists
   bool again = false;                         // its result is out of date: scan once more
+  std::string error;                          // why the last scan could not start; empty otherwise
 };

@@ -15,6 +15,7 @@
 #include "coop/eos_sign_in.h"
 #include "lan_support.h"
 #include "settings/settings.h"
+#include "support/programs.h"
 
 namespace {
 
@@ -308,6 +309,33 @@ TEST(LanWorkerLifecycle, StartsOnceAndASignInFailureStaysOnThePage) {
   stopLanWorker(worker);
   EXPECT_EQ(service.count("EOS_Initialize"), 1);
   EXPECT_EQ(lanStatusText(worker), "Couldn't sign in to Epic (device ID: EOS_AccessDenied).");
+}
+
+// A worker thread that cannot be created is a status on the LAN page, not the
+// end of the launcher; Refresh starts the worker once threads can be had.
+TEST(LanWorkerLifecycle, NoThreadIsAStatusAndRefreshTriesAgain) {
+  Service service(lobbyText(kOther, "Brom"));
+  std::filesystem::permissions(service.dir.path(), std::filesystem::perms::all);
+  const std::string noThread =
+      "The search for games could not start: Resource temporarily unavailable. Press Refresh to try again.";
+  const int status = testing_support::runWithoutNewThreads([&] {
+    LanWorker worker;
+    worker.ownNetworks = homeNetwork;
+    startLanWorker(service.eosIni, worker);
+    if (worker.thread.joinable() || isLanBusy(worker)) return 10;
+    if (lanStatusText(worker) != noThread || !lanStatusIsError(worker)) return 11;
+    requestLanRefresh(worker);  // still no thread
+    if (worker.thread.joinable() || isLanBusy(worker) || lanStatusText(worker) != noThread) return 12;
+
+    testing_support::allowNewThreads();
+    requestLanRefresh(worker);
+    if (!waitFor([&] { return !isLanBusy(worker); })) return 13;
+    const bool listed = copyLobbyList(worker).size() == 1 && lanStatusText(worker) == "1 game on your network.";
+    stopLanWorker(worker);
+    return listed ? 0 : 14;
+  });
+  EXPECT_EQ(status, 0) << "-1: the process died; 10: a worker started anyway; 11, 12: another status; "
+                          "13, 14: Refresh did not start the search";
 }
 
 }  // namespace

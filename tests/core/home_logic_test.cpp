@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "mods/mod_catalogue.h"
+#include "process/child_process.h"
 #include "settings/settings.h"
+#include "support/temp_folder.h"
 #include "widgets/icons.h"
 
 namespace {
@@ -215,6 +217,55 @@ TEST(HomeLogic, FinishedGameRunRescansTheMods) {
   }
   EXPECT_EQ(state.modList.size(), scanMods().size());
   for (const ModInfo& mod : state.modList) EXPECT_NE(mod.folderName, "removed while the game ran");
+}
+
+// The status after a game run, from a real child whose run_log.txt could or
+// could not be created (a folder lies where it should be). A log that does
+// not exist is never pointed to, and "Open log" (gameFailed) is not offered
+// for it; a good run without a log says so as a notice, not an error.
+TEST(HomeLogic, GameRunEndsWithItsExitAndTheFateOfItsLog) {
+  struct Case {
+    const char* name;
+    const char* script;
+    bool logIsAFolder;
+    const char* status;
+    bool isError;
+    bool gameFailed;
+  };
+  const Case cases[] = {
+      {"good run", "exit 0", false, "", false, false},
+      {"failed run", "exit 3", false, "The game stopped with an error (exit code 0x3). run_log.txt has the details.",
+       true, true},
+      {"good run without a log", "exit 0", true, "run_log.txt could not be written: Is a directory", false, false},
+      {"failed run without a log", "exit 3", true,
+       "The game stopped with an error (exit code 0x3). run_log.txt could not be written: Is a directory", true,
+       false},
+      {"crash without a log", "kill -SEGV $$", true,
+       "The game stopped with an error (exit code 0x8000000B). run_log.txt could not be written: Is a directory",
+       true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempFolder dir;
+    const std::filesystem::path log = dir / "run_log.txt";
+    if (c.logIsAFolder) std::filesystem::create_directories(log);
+    std::string error;
+    ChildProcess* game = launcher::startProcess("/bin/sh", {"sh", "-c", c.script}, dir.path(), log, false, error);
+    ASSERT_NE(game, nullptr) << error;
+    int32_t exitCode = 0;
+    while (pollProcess(game, exitCode)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int logError = game->logError;
+    closeProcess(game);
+
+    LauncherState state;
+    state.statusText = "left from before";
+    state.gameProcess = game;
+    finishGameRun(state, exitCode, logError);
+    EXPECT_EQ(state.gameProcess, nullptr);
+    EXPECT_EQ(state.statusText, c.status);
+    EXPECT_EQ(state.statusIsError, c.isError);
+    EXPECT_EQ(state.gameFailed, c.gameFailed);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "mods/mod_ini.h"
 #include "mods/mod_scan.h"
+#include "support/programs.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -83,6 +84,33 @@ TEST(ModScanner, ARefreshDuringTheScanListsTheNewFolder) {
   ASSERT_TRUE(takeWithin(scanner, list));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].folderName, "Elsewhere");
+}
+
+// Without a thread to be had no scan runs: the list on screen stays, the
+// page gets the reason, and Refresh scans once threads can be had again.
+TEST(ModScanner, NoThreadKeepsTheListAndRefreshTriesAgain) {
+  TempFolder dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::create_directories(dir / "mods" / "Fresh");
+  fs::permissions(dir / "mods", fs::perms::all);
+  const int status = testing_support::runWithoutNewThreads([&] {
+    ModScanner scanner;
+    std::vector<ModInfo> list(1);
+    list[0].folderName = "shown before";
+    startModScan(scanner, dir / "mods");
+    if (modScanRunning(scanner)) return 10;
+    if (takeModScan(scanner, list) || list.size() != 1 || list[0].folderName != "shown before") return 11;
+    if (scanner.error != "The mods could not be listed: Resource temporarily unavailable. Press Refresh to try again.")
+      return 12;
+
+    testing_support::allowNewThreads();
+    startModScan(scanner, dir / "mods");  // Refresh
+    if (!takeWithin(scanner, list)) return 13;
+    if (list.size() != 1 || list[0].folderName != "Fresh") return 14;
+    return scanner.error.empty() ? 0 : 15;
+  });
+  EXPECT_EQ(status, 0) << "-1: the process died; 10: a scan ran anyway; 11: the list changed; 12: another reason; "
+                          "13-15: Refresh did not scan";
 }
 
 }  // namespace

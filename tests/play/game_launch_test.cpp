@@ -9,10 +9,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "process/child_environment.h"
 #include "settings/settings.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
@@ -263,6 +265,67 @@ TEST(LaunchGame, GameThatCannotStartReportsWhy) {
       << run.out;
   EXPECT_NE(run.out.find("started=0"), std::string::npos);
   EXPECT_TRUE(fs::exists(f.launcher / "launcher.ini")) << "the checks passed, so the settings were saved";
+}
+
+// Game starts in one launcher run: each game sees the changes of the starts
+// before it, as the game always has. Turning co-op off after a co-op game
+// still passes the earlier name and delay (only the mode and the code go), and
+// the lib folder goes in front again at every start. The launcher's own
+// environment keeps none of it.
+TEST(GameStarts, ChangesCarryOverFromOneStartToTheNext) {
+  launcher::recaptureEnvironment();  // this program's environment, as at a launcher's start
+  TempFolder dir;
+  const fs::path program = dir / "install" / "ps2EntryRunner";
+  writeFile(program, kStandInGame);
+  fs::permissions(program, fs::perms::owner_all);
+  const std::string lib = (dir / "install" / "lib").string();
+  const auto ourLibraryPath = [] {
+    const char* value = std::getenv("LD_LIBRARY_PATH");
+    return value != nullptr ? std::string(value) : std::string("<unset>");
+  };
+  const std::string old = ourLibraryPath();
+  const std::string tail = old != "<unset>" && !old.empty() ? ":" + old : "";
+
+  LauncherSettings coop;
+  coop.net_mode = kNetJoin;
+  coop.net_name = "Ada";
+  coop.net_delay = 7;
+  coop.net_code = "ABCD-EFGH";
+  const LauncherSettings off;
+  struct Start {
+    const char* name;
+    const LauncherSettings& settings;
+    std::vector<std::string> netplay;  // the record's ZEPH_NETPLAY lines
+    std::string libraryPath;
+  };
+  const Start starts[] = {
+      {"co-op join", coop,
+       {"ZEPH_NETPLAY=join", "ZEPH_NETPLAY_CODE=ABCD-EFGH", "ZEPH_NETPLAY_DELAY=7", "ZEPH_NETPLAY_NAME=Ada"},
+       lib + tail},
+      {"co-op off afterwards", off, {"ZEPH_NETPLAY_DELAY=7", "ZEPH_NETPLAY_NAME=Ada"}, lib + ":" + lib + tail},
+  };
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.name);
+    std::string error;
+    ChildProcess* game = startGameProcess(program.string(), "SLES_246.80", dir.path(),
+                                          gameEnvironment(start.settings, false), dir / "run_log.txt", false, error);
+    ASSERT_NE(game, nullptr) << error;
+    int32_t code = 1;
+    while (pollProcess(game, code)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    closeProcess(game);
+    EXPECT_EQ(code, 0);
+
+    const std::string record = readFile(dir / "install" / "record.txt");
+    std::vector<std::string> netplay;
+    std::istringstream lines(record);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("ZEPH_NETPLAY", 0) == 0) netplay.push_back(line);
+    }
+    EXPECT_EQ(netplay, start.netplay) << record;
+    EXPECT_NE(record.find("\nLD_LIBRARY_PATH=" + start.libraryPath + "\n"), std::string::npos) << record;
+    EXPECT_EQ(std::getenv("ZEPH_NETPLAY_NAME"), nullptr) << "our own environment took the game's changes";
+    EXPECT_EQ(ourLibraryPath(), old);
+  }
 }
 
 }  // namespace

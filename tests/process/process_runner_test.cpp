@@ -5,6 +5,7 @@
 // the launcher's main loop would meet them.
 #include "process/child_process.h"
 
+#include "process/desktop.h"
 #include "process_test_support.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
@@ -17,10 +18,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -205,28 +211,34 @@ TEST(StartProcess, AnUnusableLogStillDrainsTheOutput) {
   struct Case {
     const char* name;
     fs::path log;
+    int reason;  // what the handle keeps for the status after the game
   };
   const Case cases[] = {
-      {"folder of the log missing", dir / "missing" / "run_log.txt"},
-      {"a named pipe nobody reads", dir / "fifo_log"},
-      {"a folder where the log should be", dir / "a folder"},
+      {"folder of the log missing", dir / "missing" / "run_log.txt", ENOENT},
+      {"a named pipe nobody reads", dir / "fifo_log", ENXIO},
+      {"a folder where the log should be", dir / "a folder", EISDIR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
     std::string echoed;
     int64_t code = -2;
+    int logFd = -2;
+    int logError = -1;
     {
       DescriptorCapture capture(STDOUT_FILENO, dir / "our_stdout.txt");
       ChildProcess* child = launcher::startProcess(kStandin, {kStandin, "lines:20000"}, {}, c.log, true, error);
       if (child != nullptr) {
-        EXPECT_EQ(child->logFd, -1);
+        logFd = child->logFd;
+        logError = child->logError;
         code = waitForEnd(child);
         closeProcess(child);
       }
       echoed = capture.text();
     }
     ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(logFd, -1);
+    EXPECT_EQ(logError, c.reason) << std::strerror(logError);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(echoed, numberedLines(20000));
   }
@@ -429,10 +441,180 @@ TEST(StartGameProcess, EnvironmentChangesAndLibraryFolderAtEveryStart) {
       EXPECT_EQ(valueOf(lines, "env=QLN_TEST_TWICE"), "second");
       EXPECT_EQ(valueOf(lines, "env=QLN_TEST_REMOVED"), "<missing env=QLN_TEST_REMOVED>");
     }
-    // The changes stay in our own environment, for every later child.
-    EXPECT_EQ(std::getenv("LD_LIBRARY_PATH"), withLib(c.afterSecond));
-    EXPECT_EQ(std::getenv("QLN_TEST_REMOVED"), nullptr);
+    // The changes stay in the game's own environment, never in ours.
+    EXPECT_EQ(launcher::environmentValue(launcher::gameEnvironmentRecord(), "LD_LIBRARY_PATH"),
+              withLib(c.afterSecond));
+    EXPECT_EQ(std::getenv("LD_LIBRARY_PATH") ? std::optional<std::string>(std::getenv("LD_LIBRARY_PATH"))
+                                              : std::nullopt,
+              c.libraryPath);
+    EXPECT_STREQ(std::getenv("QLN_TEST_REMOVED"), "there");
+    EXPECT_EQ(std::getenv("QLN_TEST_ADDED"), nullptr);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Each child's own environment; ours is never written
+
+std::vector<std::string> ourEnvironment() {
+  std::vector<std::string> entries;
+  for (char** e = environ; *e != nullptr; ++e) entries.emplace_back(*e);
+  return entries;
+}
+
+// A game start with changes of its own, then every other kind of child: none
+// of them sees the game's variables or its lib folder, and our own environment
+// is what it was, so a thread reading it never meets a change half done.
+TEST(ChildEnvironment, OnlyTheGameSeesTheGameChanges) {
+  TempFolder dir;
+  const fs::path game = placeStandin(dir / "install", "ps2EntryRunner");
+  const std::string lib = (dir / "install" / "lib").string();
+  ScopedEnv path("PATH", fs::path(kStandin).parent_path().string() + ":" +
+                             (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+  ScopedEnv libraryPath("LD_LIBRARY_PATH", "/opt/old libs");
+  ScopedEnv ours("QLN_TEST_OURS", "kept");
+  ScopedEnv scale("ZEPH_GS_SCALE", std::nullopt);
+  const std::vector<std::string> before = ourEnvironment();
+
+  const fs::path gameRecord = dir / "game.txt";
+  const std::vector<EnvChange> changes{
+      {"ZEPH_GS_SCALE", "3", false}, {"ZEPH_NETPLAY_NAME", "Ada", false}, {"QLN_TEST_OURS", "", true}};
+  std::string error;
+  ChildProcess* started = startGameProcess(game.string(), "record:" + gameRecord.string(), dir.path(), changes,
+                                           dir / "run_log.txt", false, error);
+  ASSERT_NE(started, nullptr) << error;
+  EXPECT_EQ(waitForEnd(started), 0);
+  closeProcess(started);
+  const std::string gameLines = readFile(gameRecord);
+  EXPECT_EQ(valueOf(gameLines, "env=ZEPH_NETPLAY_NAME"), "Ada");
+  EXPECT_EQ(valueOf(gameLines, "env=LD_LIBRARY_PATH"), lib + ":/opt/old libs");
+  EXPECT_EQ(valueOf(gameLines, "env=QLN_TEST_OURS"), "<missing env=QLN_TEST_OURS>");
+  EXPECT_EQ(ourEnvironment(), before) << "the game start wrote our own environment";
+
+  // Each kind of child records its environment as "env=" lines.
+  const fs::path record = dir / "record.txt";
+  const std::string standinName = fs::path(kStandin).filename().string();
+  struct Case {
+    const char* name;
+    std::function<bool()> start;  // true once the record is written
+  };
+  const auto ended = [](ChildProcess* child) {
+    const bool ok = child != nullptr && waitForEnd(child) == 0;
+    closeProcess(child);
+    return ok;
+  };
+  const Case cases[] = {
+      {"the build script", [&] {
+         std::string e;
+         return ended(startLoggedProcess(kStandin, {"record:" + record.string()}, dir.path(), dir / "out.txt", e));
+       }},
+      {"another child through the pump", [&] {
+         std::string e;
+         return ended(launcher::startProcess(kStandin, {kStandin, "record:" + record.string()}, {}, dir / "log.txt",
+                                             false, e));
+       }},
+      {"a tool run to completion", [&] { return runQuietly({standinName, "record:" + record.string()}); }},
+      {"the downloaded setup", [&] {
+         std::string e;
+         return startDetachedProcess(placeStandin(dir / "download", "QuillonSetup.run").string(),
+                                     {"record:" + record.string()}, e) &&
+                waitForFile(record, [](const std::string&) { return true; });
+       }},
+      {"the desktop's shell", [&] {
+         const std::string env = readCommandOutput("env | sed 's/^/env=/' > " + shellQuote(record.string()));
+         return env.empty();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(record);
+    ASSERT_TRUE(c.start());
+    const std::string lines = readFile(record);
+    for (const std::string& entry : valuesOf(lines, "env")) EXPECT_NE(entry.rfind("ZEPH_", 0), 0u) << entry;
+    EXPECT_EQ(valueOf(lines, "env=LD_LIBRARY_PATH"), "/opt/old libs");
+    EXPECT_EQ(valueOf(lines, "env=QLN_TEST_OURS"), "kept");
+  }
+}
+
+// Game starts on the main thread while another thread does what the update
+// and LAN threads do: read the environment and run a tool. Run under
+// ThreadSanitizer (the thread build) a write to our environment shows as a
+// race with the reads; elsewhere it may crash. Co-op on and off in turn adds
+// and removes variables, so the environment's table would be reallocated.
+TEST(ChildEnvironment, GameStartsWhileAnotherThreadReadsTheEnvironment) {
+  TempFolder dir;
+  const fs::path game = placeStandin(dir / "install", "ps2EntryRunner");
+  const std::vector<std::string> before = ourEnvironment();
+  std::atomic<bool> done{false};
+  std::atomic<int> toolRuns{0};
+  std::thread reader([&] {
+    size_t seen = 0;
+    while (!done) {
+      if (const char* path = std::getenv("PATH")) seen += std::strlen(path);
+      for (char** e = environ; *e != nullptr; ++e) seen += std::strlen(*e);
+      if (runQuietly({"true"})) ++toolRuns;
+    }
+    EXPECT_GT(seen, 0u);
+  });
+  for (int run = 0; run < 30; ++run) {
+    const bool coop = run % 2 == 0;
+    std::vector<EnvChange> changes{{"ZEPH_GS_SCALE", std::to_string(run % 4 + 1), false}};
+    changes.push_back(coop ? EnvChange{"ZEPH_NETPLAY", "host", false} : EnvChange{"ZEPH_NETPLAY", "", true});
+    changes.push_back(coop ? EnvChange{"ZEPH_NETPLAY_NAME", "Run " + std::to_string(run), false}
+                           : EnvChange{"ZEPH_NETPLAY_CODE", "", true});
+    std::string error;
+    ChildProcess* child =
+        startGameProcess(game.string(), "exit:0", dir.path(), changes, dir / "run_log.txt", false, error);
+    ASSERT_NE(child, nullptr) << error;
+    EXPECT_EQ(waitForEnd(child), 0);
+    closeProcess(child);
+  }
+  done = true;
+  reader.join();
+  EXPECT_GT(toolRuns.load(), 0);
+  EXPECT_EQ(ourEnvironment(), before);
+}
+
+// A folder that cannot be entered has always been ignored: the child starts
+// in our directory instead of failing to start.
+TEST(WorkingDirectory, AFolderThatCannotBeEnteredIsLeftOut) {
+  TempFolder dir;
+  ASSERT_TRUE(writeFile(dir / "a file", "not a folder\n"));
+  const std::string ourFolder = currentDirectory();
+  struct Case {
+    const char* name;
+    fs::path folder;
+  };
+  const Case cases[] = {
+      {"missing", dir / "missing"},
+      {"a file", dir / "a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path record = dir / "record.txt";
+    fs::remove(record);
+    std::string error;
+    ChildProcess* child = startLoggedProcess(kStandin, {"record:" + record.string()}, c.folder, dir / "out.txt", error);
+    ASSERT_NE(child, nullptr) << error;
+    EXPECT_EQ(waitForEnd(child), 0);
+    closeProcess(child);
+    EXPECT_EQ(valueOf(readFile(record), "cwd"), ourFolder);
+  }
+  // And one the player may not search, as the player would meet it.
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::create_directories(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+  const fs::path program = placeStandin(dir / "bin", "ps2EntryRunner");
+  const fs::path record = dir / "locked record.txt";
+  const int status = testing_support::runUnprivileged([&] {
+    std::string error;
+    ChildProcess* child = launcher::startProcess(program.string(), {program.string(), "record:" + record.string()},
+                                                 dir / "locked", "", false, error);
+    if (child == nullptr) return 10;
+    const bool ended = waitForEnd(child) == 0;
+    closeProcess(child);
+    return ended && valueOf(readFile(record), "cwd") == currentDirectory() ? 0 : 11;
+  });
+  EXPECT_EQ(status, 0) << "10: not started; 11: started elsewhere";
 }
 
 // ---------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 // Helpers shared by the process and desktop tests: capturing one of our own
 // standard descriptors into a file around a call, setting an environment
-// variable for the length of a scope, and waiting (with a deadline) for a
-// child or a file that a background process writes.
+// variable for the length of a scope (as if the launcher had been started
+// with it), and waiting (with a deadline) for a child or a file that a
+// background process writes.
 #pragma once
 
+#include "process/child_environment.h"
 #include "process/child_process.h"
 
 #include "support/temp_folder.h"
@@ -60,7 +62,10 @@ class DescriptorCapture {
   int saved_ = -1;
 };
 
-// Sets (or, with nullopt, removes) a variable and puts the old state back at the end of the scope.
+// Sets (or, with nullopt, removes) a variable and puts the old state back at
+// the end of the scope. The launcher takes its environment once, at start-up,
+// so each change is followed by a fresh take: the children then start as from
+// a launcher started with it (and the game's earlier changes are forgotten).
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
@@ -70,6 +75,7 @@ class ScopedEnv {
     } else {
       ::unsetenv(name);
     }
+    launcher::recaptureEnvironment();
   }
   ~ScopedEnv() {
     if (old_) {
@@ -77,6 +83,7 @@ class ScopedEnv {
     } else {
       ::unsetenv(name_.c_str());
     }
+    launcher::recaptureEnvironment();
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;

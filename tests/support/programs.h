@@ -33,6 +33,13 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
 // user it simply calls fn. Returns fn's result (0 to 255), or -1.
 int runUnprivileged(const std::function<int()>& fn);
 
+// Runs fn in a forked child that cannot create a thread or a process: with
+// the soft RLIMIT_NPROC at 0, as the unprivileged user "nobody" when we are
+// root (root ignores the limit). Inside, allowNewThreads() lifts the limit
+// again, to see what a retry does. Returns fn's result (0 to 255), or -1.
+int runWithoutNewThreads(const std::function<int()>& fn);
+void allowNewThreads();
+
 // The value of the first "key=value" line; "<missing key>" when there is none.
 std::string valueOf(const std::string& lines, const std::string& key);
 
