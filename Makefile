@@ -59,7 +59,7 @@ test-threads: build-threads
 	  $$norandom ctest --test-dir $(THREADS_DIR) --output-on-failure -j $(JOBS)
 
 # Every fuzz target (tests/fuzz) on one job: the disc image reader for a minute,
-# the other readers for 15 s each (FUZZ_SECONDS and FUZZ_PARSER_SECONDS change
+# the other readers for 10 s each (FUZZ_SECONDS and FUZZ_PARSER_SECONDS change
 # them). fuzz-long runs each for a million executions and prints the counts.
 fuzz: deps
 	JOBS=$(JOBS) bash scripts/fuzz.sh

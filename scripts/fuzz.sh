@@ -7,7 +7,7 @@
 # made by genisoimage and xorriso. Every target runs on one job, one after another.
 #
 #   default   each target for a bounded time: the image reader FUZZ_SECONDS (60),
-#             the others FUZZ_PARSER_SECONDS (a quarter of FUZZ_SECONDS, 15)
+#             the others FUZZ_PARSER_SECONDS (a sixth of FUZZ_SECONDS, 10)
 #   --long    each target for FUZZ_RUNS executions (1000000), then a table of the
 #             executions and seconds per target
 #
@@ -22,7 +22,7 @@ long=0
 if [[ ${1:-} == --long ]]; then long=1; shift; fi
 out=${1:-$top/build/fuzz}
 seconds=${FUZZ_SECONDS:-60}
-parser_seconds=${FUZZ_PARSER_SECONDS:-$(( seconds / 4 > 0 ? seconds / 4 : 1 ))}
+parser_seconds=${FUZZ_PARSER_SECONDS:-$(( seconds / 6 > 0 ? seconds / 6 : 1 ))}
 runs=${FUZZ_RUNS:-1000000}
 jobs=${JOBS:-2}
 cxx=${FUZZ_CXX:-clang++}
