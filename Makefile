@@ -10,9 +10,9 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 # (WITH_TESTS=1 does it for any target). The tests are built when those packages
 # are installed.
 WITH_TESTS   ?= 0
-test test-sanitize build-sanitize test-threads build-threads fuzz bench: WITH_TESTS = 1
+test test-sanitize build-sanitize test-threads build-threads fuzz fuzz-long bench: WITH_TESTS = 1
 
-.PHONY: all deps build build-sanitize build-threads demo run test test-sanitize test-threads fuzz bench clean
+.PHONY: all deps build build-sanitize build-threads demo run test test-sanitize test-threads fuzz fuzz-long bench clean
 
 all: build
 
@@ -36,7 +36,7 @@ run: demo
 
 # Every test, first on the normal build, then again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the tests of everything but the window under
-# ThreadSanitizer, then a bounded fuzzing run of the disc image reader.
+# ThreadSanitizer, then a bounded fuzzing run of every reader of outside text.
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) test-sanitize
@@ -58,8 +58,14 @@ test-threads: build-threads
 	if setarch "$$(uname -m)" -R true 2>/dev/null; then norandom="setarch $$(uname -m) -R"; else norandom=; fi; \
 	  $$norandom ctest --test-dir $(THREADS_DIR) --output-on-failure -j $(JOBS)
 
+# Every fuzz target (tests/fuzz) on one job: the disc image reader for a minute,
+# the other readers for 10 s each (FUZZ_SECONDS and FUZZ_PARSER_SECONDS change
+# them). fuzz-long runs each for a million executions and prints the counts.
 fuzz: deps
-	bash scripts/fuzz_setup.sh
+	JOBS=$(JOBS) bash scripts/fuzz.sh
+
+fuzz-long: deps
+	JOBS=$(JOBS) bash scripts/fuzz.sh --long
 
 bench: build
 	bash scripts/bench.sh $(BUILD_DIR)

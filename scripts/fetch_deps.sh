@@ -54,7 +54,7 @@ test_packages=(
   iproute2
   # disc images for qln_setup's tests, the fuzzing seeds and the copy benchmark
   xorriso genisoimage libarchive-tools p7zip-full
-  # libFuzzer for the fuzzing run of the disc image reader
+  # clang and libFuzzer for the fuzzing runs (make fuzz)
   clang libclang-rt-14-dev
   # /usr/bin/time for the benchmarks' wall time and peak memory
   time

@@ -94,8 +94,11 @@ bool parseIniBool(const std::string& value) {
 
 LauncherSettings settingsFromIni(const IniMap& ini) {
   LauncherSettings s;
+  // A text holds what launcher.ini can hold: the writer makes a carriage
+  // return inside a value a blank, so the reader does too, and the record
+  // saved and read again stays the same.
   auto text = [&](const char* key, std::string& field) {
-    if (auto it = ini.find(key); it != ini.end()) field = it->second;
+    if (auto it = ini.find(key); it != ini.end()) field = oneLine(it->second);
   };
   auto flag = [&](const char* key, bool& field) {
     if (auto it = ini.find(key); it != ini.end()) field = parseIniBool(it->second);

@@ -194,6 +194,8 @@ TEST(LoadSettings, ValueRules) {
        [](LauncherSettings& s) { s.net_name = "Ada Lovelace"; }},
       {"net_code as stored", "net_code = abcd-EFGH\n",
        [](LauncherSettings& s) { s.net_code = "abcd-EFGH"; }},
+      {"carriage return inside a text is a blank", "net_name = Ada\rLovelace\r\n",
+       [](LauncherSettings& s) { s.net_name = "Ada Lovelace"; }},
       // enumerated: whole value, case-sensitive
       {"renderer GPU in capitals is automatic", "renderer = GPU\n", [](LauncherSettings&) {}},
       {"renderer gpu", "renderer = gpu\n", [](LauncherSettings& s) { s.renderer = kRendererGpu; }},
@@ -326,6 +328,31 @@ TEST(LoadSettings, CarriageReturnLineEndsReadTheSame) {
   EXPECT_EQ(loadSettingsFrom(dir / "crlf.ini"), lf);
   EXPECT_EQ(lf.volume, 20);
   EXPECT_EQ(lf.net_name, "Ada");
+}
+
+// What a file gives is what saving it writes: loaded, saved and loaded again,
+// the record stays the same.
+TEST(LoadSettings, SavedAndLoadedAgainStaysTheSame) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      // Found by the fuzzer: a carriage return inside a text was kept when read
+      // but written as a blank.
+      {"carriage return inside a text", std::string("net_code=\xff\r\xff")},
+      {"carriage returns as line ends only", "elf = /a\rb/SLES_246.80\rvolume = 20\r"},
+      {"carriage return inside every text", "elf = a\r\rb\nnet_name = Ada\r Lovelace\r\nnet_code = \r\r\n"},
+      {"blanks and odd bytes", "net_name = \v\fAda\x01\xff\t\n"},
+  };
+  TempFolder dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(writeFile(dir / "launcher.ini", c.text));
+    const LauncherSettings loaded = loadSettingsFrom(dir / "launcher.ini");
+    ASSERT_TRUE(saveSettingsTo(dir / "launcher.ini", loaded));
+    EXPECT_EQ(loadSettingsFrom(dir / "launcher.ini"), loaded);
+  }
 }
 
 TEST(LoadSettings, MissingOrUnreadableFileGivesDefaults) {

@@ -1,7 +1,7 @@
 // libFuzzer target for the image reader: lists whatever bytes it is given and, when
 // the listing succeeds, checks what the copier relies on (names that stay inside the
 // game folder, the depth limit) and reads every file's first and last bytes.
-// scripts/fuzz_setup.sh builds and runs it.
+// scripts/fuzz.sh builds and runs it.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>

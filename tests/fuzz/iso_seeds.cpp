@@ -1,6 +1,6 @@
 // Writes the hand-made part of the fuzzer's seed corpus into a folder: small valid
 // trees (nested folders, padding, a multi-extent file, 32 levels) and a few images
-// damaged the way the reader's tests damage them. scripts/fuzz_setup.sh adds images
+// damaged the way the reader's tests damage them. scripts/fuzz.sh adds images
 // made by genisoimage and xorriso.
 #include <cstdio>
 #include <fstream>

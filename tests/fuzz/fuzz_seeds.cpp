@@ -1,0 +1,165 @@
+// Writes the seed corpus of the parsers' fuzz targets: one folder per target
+// (named after it) under the given folder, a few small inputs each, in the
+// shapes the targets read (see each target's opening comment). The files the
+// launcher itself writes come from its own writers.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/progress_line.h"
+#include "coop/networks.h"
+#include "settings/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Seed {
+  const char* name;
+  std::string bytes;
+};
+
+// Inputs made of parts separated by NUL bytes.
+std::string joined(std::initializer_list<std::string> parts) {
+  std::string out;
+  bool first = true;
+  for (const std::string& part : parts) {
+    if (!first) out += '\0';
+    out += part;
+    first = false;
+  }
+  return out;
+}
+
+LauncherSettings edited() {
+  LauncherSettings s;
+  s.elf = "/home/player/Hearthmoor/SLES_246.80";
+  s.renderer = kRendererCpu;
+  s.fullscreen = true;
+  s.window_auto = false;
+  s.window_width = 1920;
+  s.window_height = 1080;
+  s.volume = 80;
+  s.net_mode = kNetJoin;
+  s.net_name = "Ada";
+  s.net_code = "AB12-CD34";
+  s.net_delay = 5;
+  return s;
+}
+
+std::vector<Seed> iniFileSeeds() {
+  return {{"defaults.ini", formatSettingsFile(LauncherSettings{})},
+          {"edited.ini", formatSettingsFile(edited())},
+          {"mod.ini", "name = Sharper Fonts\nversion = 1.2\nauthor = Bea\nenabled = true\npriority = 10\n"},
+          {"hand_written.ini",
+           "; comment\n# another\n  SCALE=2\r\nwindow= 800x600 junk\nvolume = -5\nwindow = 10x10\nnoequals\n"
+           "= empty key\nrenderer = GPU\nrenderer = gpu\nfullscreen = OFF\nnet_delay = 99999999999999999999\n"}};
+}
+
+std::vector<Seed> settingsValueSeeds() {
+  return {{"keys", joined({"scale", " 2 ", "window", "1024x768", "volume", "+70abc", "renderer", "cpu",
+                           "elf", " /games/SLES_246.80\n", "net_name", "a\r\nb", "fullscreen", "No", "aspect",
+                           "16:9", "filter", "linear", "interlace", "tv", "glyphs", "xbox", "net_mode", "host",
+                           "net_code", "AB12-CD34", "net_delay", "-3", "deck_scale", "1"})},
+          {"window_edges", joined({"window", " 320x224", "scale", "2147483648", "volume", "100"})},
+          {"window_too_large", joined({"window", "99999999999x300"})}};
+}
+
+std::vector<Seed> modIniSeeds() {
+  const std::string file = "name = Mod\r\nEnabled = false\n; enabled = comment\nenabled=true\npriority = 3";
+  return {{"enabled", joined({"enabled", "true", file})},
+          {"priority_new", joined({"priority", "-7", "name = Mod\n"})},
+          {"value_with_break", joined({"priority", " 4\n enabled = x ", file})},
+          {"missing_final_line_feed", joined({"author", "=", "author = A = B"})}};
+}
+
+std::vector<Seed> updateCheckSeeds() {
+  const std::string release = R"({"tag_name": "v1.10.2",
+ "assets": [
+  {"name": "quillon-setup-windows.exe", "size": 10, "digest": "sha256:00",
+   "browser_download_url": "https://example.invalid/quillon-setup-windows.exe"},
+  {"name": "quillon-setup-linux-x86_64.run", "size": 123456,
+   "digest": "sha256:9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08",
+   "browser_download_url": "https://example.invalid/v1.10.2/quillon-setup-linux-x86_64.run"}]})";
+  return {{"versions_and_release", "v1.10.2-rc\n1.9.99999999999999999999\nV2.0.\n" + release},
+          {"release", release},
+          {"escapes", R"({"tag_name":"v\"2\\","size":7,"browser_download_url":"a\"-linux-x86_64.run"})"},
+          {"no_digest", R"({"size": 5, "browser_download_url": "x", "size": 9,)"
+                        R"( "browser_download_url": "https://h/s-linux-x86_64.run"})"}};
+}
+
+std::vector<Seed> progressLineSeeds() {
+  return {{"progress", progress::formatProgressLine(42)},
+          {"progress_junk", "PROGRESS  -17%\r"},
+          {"progress_large", "PROGRESS 99999999999999999999999"},
+          {"step", progress::formatStepLine("Compiling the game")},
+          {"message", "  warning: something\t\r"},
+          {"lower_case", "progress 50"}};
+}
+
+std::vector<Seed> networksSeeds() {
+  const std::string ours = formatNetworkList({{0xC0A80114u, 24}, {0x0A000005u, 8}});
+  return {{"two_lists", ours + "\n192.168.1.99/24"},
+          {"odd_items", " 192.+168.-0.1/ 16x,,256.1.1.1/8,10.0.0.1/0,10.0.0.1/33,1.2.3.4/32\n172.16.0.1/12"},
+          {"large_numbers", "4294967296.1.1.1/8,1.1.1.1/99999999999999999999\n10.1.2.3/8"}};
+}
+
+std::vector<Seed> eosIniSeeds() {
+  const std::string file =
+      "; Quillon co-op\nProductId = abc\n\"ClientId\" = \"def\"\r\nClientSecret=\"s3cr=et\"\n#ClientId = no\n"
+      " ; SandboxId = blank first\nClientId = second\n";
+  return {{"client_id", joined({"ClientId", file})},
+          {"secret", joined({"ClientSecret", file})},
+          {"sandbox", joined({"SandboxId", file})},
+          {"no_line_feed", joined({"DeploymentId", "DeploymentId=dep"})}};
+}
+
+std::vector<Seed> joinCodeSeeds() {
+  return {{"full", "ab12cd34"}, {"dashed", "AB12-CD34"}, {"four", "AB12"}, {"paste", " ab12\n-cd 34\t"},
+          {"long", "opaque-code-from-elsewhere"}, {"dashes", "----"}, {"utf8", "\xc3\xa9t\xc3\xa9"}};
+}
+
+std::vector<Seed> buildOutputSeeds() {
+  const std::string output = progress::formatStepLine("Unpacking") + progress::formatProgressLine(10) +
+                             "a message\n\n   \n" + progress::formatProgressLine(55) +
+                             progress::formatStepLine("Linking") + "PROGRESS 80\r\nhalf a li";
+  return {{"build", std::string("\x01\x02\x03\x04", 4) + output},
+          {"build_other_chunks", std::string("\xff\x00\x10\x77", 4) + output},
+          {"crlf", std::string("\x05\x00\x00\x00", 4) + "STEP one\r\nPROGRESS 3\r\n\r\n"}};
+}
+
+bool writeSeeds(const fs::path& folder, const std::vector<Seed>& seeds) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  for (const Seed& seed : seeds) {
+    std::ofstream out(folder / seed.name, std::ios::binary | std::ios::trunc);
+    out.write(seed.bytes.data(), static_cast<std::streamsize>(seed.bytes.size()));
+    if (!out) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+    return 1;
+  }
+  const fs::path top = argv[1];
+  const std::pair<const char*, std::vector<Seed>> targets[] = {
+      {"ini_file_fuzzer", iniFileSeeds()},       {"settings_values_fuzzer", settingsValueSeeds()},
+      {"mod_ini_fuzzer", modIniSeeds()},         {"update_check_fuzzer", updateCheckSeeds()},
+      {"progress_line_fuzzer", progressLineSeeds()}, {"networks_fuzzer", networksSeeds()},
+      {"eos_ini_fuzzer", eosIniSeeds()},         {"join_code_fuzzer", joinCodeSeeds()},
+      {"build_output_fuzzer", buildOutputSeeds()}};
+  for (const auto& [name, seeds] : targets) {
+    if (!writeSeeds(top / name, seeds)) {
+      std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", (top / name).c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
