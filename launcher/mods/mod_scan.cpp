@@ -4,19 +4,34 @@
 #include <chrono>
 #include <system_error>
 
+#include "base/frame_wake.h"
 #include "mods/mod_catalogue.h"
 
 namespace {
 
+// The worker sets the result, then wakes the frame loop: woken, the loop finds
+// the future ready (a wake sent from inside std::async would come before it).
+void scan(std::promise<std::vector<ModInfo>> done, std::filesystem::path folder) {
+  try {
+    done.set_value(scanModsIn(folder));
+  } catch (...) {
+    done.set_exception(std::current_exception());  // out of memory: takeModScan keeps the old list
+  }
+  wakeFrameLoop();
+}
+
 void launch(ModScanner& scanner) {
   scanner.again = false;
+  if (scanner.worker.joinable()) scanner.worker.join();  // finished: its result was just taken
+  std::promise<std::vector<ModInfo>> done;
+  scanner.running = done.get_future();
   try {
-    scanner.running = std::async(std::launch::async, scanModsIn, scanner.folder);
+    scanner.worker = std::thread(scan, std::move(done), scanner.folder);
   } catch (const std::system_error&) {
     // No thread to be had: the frame that asked waits for the scan instead.
-    std::promise<std::vector<ModInfo>> done;
-    done.set_value(scanModsIn(scanner.folder));
-    scanner.running = done.get_future();
+    std::promise<std::vector<ModInfo>> now;
+    now.set_value(scanModsIn(scanner.folder));
+    scanner.running = now.get_future();
   }
 }
 
@@ -39,6 +54,7 @@ void noteModEdit(ModScanner& scanner) {
 bool takeModScan(ModScanner& scanner, std::vector<ModInfo>& list) {
   if (!scanner.running.valid()) return false;
   if (scanner.running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  if (scanner.worker.joinable()) scanner.worker.join();  // ready: the worker is at its end
   std::vector<ModInfo> result;
   try {
     result = scanner.running.get();
