@@ -269,7 +269,7 @@ int main() {
     handOffUpdate(state, info);
     takeModScan(state.modScan, state.modList);
     takeDroppedFiles(state);
-    if (!drawNext && !buildMoved) {
+    if (!drawNext && !buildMoved && !info.quitRequested) {
       drawNext = waitAfterTurn(pacing, state, info, false);
       continue;
     }
@@ -278,6 +278,7 @@ int main() {
     drawFrame(state, info, bench, pacing.lastStart > 0 ? static_cast<float>(start - pacing.lastStart) : 0.0f);
     pacing.lastStart = start;
     bench.frameDone();
+    if (info.quitRequested) break;  // the update's setup has started: no more waiting
     drawNext = waitAfterTurn(pacing, state, info, true);
   }
 
