@@ -5,7 +5,10 @@
 #   - idle: the launcher's own CPU time (utime + stime from /proc) over 10 s of
 #     the home screen with nothing moving;
 #   - build bar: the same over 10 s while the demo folder's stand-in build
-#     script writes a PROGRESS line every 0.2 s;
+#     script writes a PROGRESS line every 0.2 s (faster than the 0.3 s at which
+#     the launcher re-reads the output, so every re-read redraws), and while a
+#     script writes one a second (a real build's hundred lines take half an
+#     hour or more);
 #   - click to picture: from a mouse press sent through XTest (with the pointer
 #     already resting on a tab and the picture still) to the first screenshot
 #     that differs; the tabs are pressed in turn.
@@ -45,7 +48,9 @@ folder=$work/launcher
 mkdir -p "$folder"
 cp "$launcher" "$folder/QuillonLauncher"
 cp -R "$build/bin/lib" "$folder/lib"
-cp "$top/scripts/demo/build_game.sh" "$folder/build_game.sh"
+cp "$top/scripts/demo/build_game.sh" "$folder/demo_build_game.sh"
+printf '%s\n' '#!/bin/sh' 'echo "STEP Compiling"' \
+  'for i in $(seq 1 30); do echo "PROGRESS $i"; sleep 1; done' > "$folder/slow_build_game.sh"
 
 hz=$(getconf CLK_TCK)
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
@@ -72,7 +77,19 @@ stop_launcher() {
 # The stand-in build runs in a session of its own and outlives the launcher, as
 # a real build does; it ends by itself about 20 s after it started.
 
-printf '%-4s %14s %18s %26s\n' run idle_cpu_% build_bar_cpu_% click_to_picture_ms
+# The build bar while build script $1 runs: BUILD GAME, then "Fast (whole PC)"
+# in the dialog.
+bar_cpu() {
+  cp "$folder/$1" "$folder/build_game.sh"
+  chmod +x "$folder/build_game.sh"
+  "$tool" click "$title" 724 605
+  sleep 1
+  "$tool" click "$title" 229 368
+  sleep 1
+  cpu_over
+}
+
+printf '%-4s %11s %16s %16s   %s\n' run idle_cpu_% bar_5_lines_s_% bar_1_line_s_% click_to_picture_ms
 tabs=(150 260 360 60)  # Graphics, Audio & Input, Mods, Display along the tab row (y = 82)
 for run in $(seq 1 "$runs"); do
   start_launcher
@@ -84,14 +101,12 @@ for run in $(seq 1 "$runs"); do
     latencies+=("$("$tool" latency "$title" "$x" 82)")
   done
 
-  # BUILD GAME, then "Fast (whole PC)" in the dialog; the bar moves for about 20 s.
-  "$tool" click "$title" 724 605
-  sleep 1
-  "$tool" click "$title" 229 368
-  sleep 1
-  bar=$(cpu_over)
+  bar=$(bar_cpu demo_build_game.sh)
   stop_launcher
-  printf '%-4s %14s %18s %26s\n' "$run" "$idle" "$bar" "${latencies[*]}"
+  start_launcher
+  slow=$(bar_cpu slow_build_game.sh)
+  stop_launcher
+  printf '%-4s %11s %16s %16s   %s\n' "$run" "$idle" "$bar" "$slow" "${latencies[*]}"
 done
 rate=$(xrandr 2>/dev/null | awk '/\*/ {sub(/\*.*/, "", $2); print $2; exit}' || true)
 echo "goals: idle under 1 % of one core; build bar under 5 %; click to picture within one refresh interval" \
