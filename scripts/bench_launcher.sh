@@ -2,8 +2,9 @@
 # The launcher's start-up and idle cost, measured on the real binary under a
 # private Xvfb:
 #   - time from process start to the first presented frame;
-#   - CPU time per frame of the idle home screen (Xvfb has no vertical sync, so
-#     the loop runs flat out and every frame's cost shows). Xvfb renders GL in
+#   - CPU time per frame of the home screen's first frames (the loop draws only
+#     while something can change, so these are the start-up frames that settle
+#     the picture; scripts/bench_idle.sh measures the idle loop). Xvfb renders GL in
 #     software (Mesa llvmpipe), so the whole process's CPU per frame is mostly
 #     the software rasteriser; the launcher's own share is shown apart: building
 #     the UI frame, and submitting its draw lists to the GL layer (main thread);

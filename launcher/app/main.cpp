@@ -1,21 +1,24 @@
 // QuillonLauncher: opens the window, sets up the UI, loads the settings and
 // finds the game, then runs one frame loop on the main thread until the window
 // is closed. Command-line arguments are ignored; nothing is configured there.
+// The loop draws only when the picture can change and sleeps in between
+// (core/frame_pacing.h says when, app/frame_waiter.h how).
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <string>
 #include <vector>
 
 #include "app/bench_stats.h"
+#include "app/frame_waiter.h"
 #include "build_update/build_runner.h"
 #include "build_update/update_check.h"
 #include "build_update/update_download.h"
 #include "build_update/update_info.h"
 #include "coop/lan_worker.h"
+#include "core/frame_pacing.h"
 #include "core/home_logic.h"
 #include "core/host_env.h"
 #include "core/imgui_impl_raylib.h"
+#include "core/ui_activity.h"
 #include "core/ui_input.h"
 #include "imgui.h"
 #include "mods/mod_scan.h"
@@ -79,11 +82,13 @@ void setWindowIcon() {
 void setUpUi(LauncherState& state) {
   ImGui::CreateContext();
   ImGui_ImplRaylib_Init();
+  installFrameWaiter();
   ui::applyTheme(state.uiScale);
   ui::loadFonts(GetWindowScaleDPI().y, IsWindowState(FLAG_WINDOW_HIGHDPI));
 }
 
 void tearDownUi() {
+  removeFrameWaiter();
   ImGui_ImplRaylib_Shutdown();
   ImGui::DestroyContext();
 }
@@ -121,16 +126,14 @@ void takeDroppedFiles(LauncherState& state) {
 
 void hideLauncherWindow() { SetWindowState(FLAG_WINDOW_HIDDEN); }
 
-// While the game runs nothing is drawn and the loop wakes every 0.2 s. Returns
-// true when the game still runs (the turn ends here).
+// While the game runs nothing is drawn and the loop wakes every 0.2 s, or as
+// soon as the game's output closes. Returns true when the game still runs (the
+// turn ends here).
 bool watchGame(LauncherState& state) {
   if (!state.gameProcess) return false;
   int32_t exitCode = 0;
   if (pollProcess(state.gameProcess, exitCode)) {
-    PollInputEvents();
-    // A plain sleep: the window library's own wait spins at its end for accuracy
-    // we do not need here.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    waitWhileHidden(0.2);
     return true;
   }
   const int logError = state.gameProcess->logError;
@@ -140,11 +143,13 @@ bool watchGame(LauncherState& state) {
   return false;
 }
 
-void drawFrame(LauncherState& state, UpdateInfo& info, BenchStats& bench) {
+// frameTime: seconds since the last frame began (sleeps included), which Dear
+// ImGui's timers (the text cursor's blink, hover delays) must see in full.
+void drawFrame(LauncherState& state, UpdateInfo& info, BenchStats& bench, float frameTime) {
   BeginDrawing();
   ClearBackground(Color{ui::kClearColour[0], ui::kClearColour[1], ui::kClearColour[2], 255});
   bench.begin(BenchStats::kBuild);
-  ImGui_ImplRaylib_NewFrame(GetFrameTime());
+  ImGui_ImplRaylib_NewFrame(frameTime);
   processFrameInput(state);
   ImGui::NewFrame();
   drawHomeScreen(state, info, readHomeFacts(info));
@@ -153,6 +158,85 @@ void drawFrame(LauncherState& state, UpdateInfo& info, BenchStats& bench) {
   ImGui_ImplRaylib_EndFrame();
   bench.end(BenchStats::kSubmit);
   EndDrawing();
+}
+
+// What the loop knows between frames to decide when it draws next.
+struct Pacing {
+  double lastStart = 0;          // 0 before the first frame
+  double lastEnd = 0;
+  double lastInput = 0;
+  bool followsInput = true;      // the last frame was drawn to settle input
+  uint64_t digest = 0;           // the last frame's picture
+  uint64_t eventsDrawn = 0;      // window events the last frame began with
+  bool padAvailable = false;
+  double refreshInterval = 1.0 / kDefaultRefreshHz;
+  double nextRefreshQuery = 0;   // the window may move to another monitor
+};
+
+// After a frame (drew) or a turn that drew nothing: sleeps until the next frame
+// is due, or until something wakes us. Returns false when we woke only for the
+// build output's re-read, which asks for a frame only when it changed the bar.
+bool waitAfterTurn(Pacing& pacing, const LauncherState& state, const UpdateInfo& info, bool drew) {
+  FrameSituation s;
+  s.now = GetTime();
+  if (drew) pacing.lastEnd = s.now;
+  s.frameStart = pacing.lastStart;
+  s.frameEnd = pacing.lastEnd;
+  if (s.now >= pacing.nextRefreshQuery) {
+    pacing.refreshInterval = refreshIntervalOf(GetMonitorRefreshRate(GetCurrentMonitor()));
+    pacing.nextRefreshQuery = s.now + 2.0;
+  }
+  s.refreshInterval = pacing.refreshInterval;
+  // Input the frame's own event poll brought, a gamepad in use, or a worker's news.
+  const bool events = windowEventCount() != pacing.eventsDrawn;
+  const bool pad = gamepadNews(pacing.padAvailable);
+  const bool news = takeFrameLoopWake();
+  if (events || pad) pacing.lastInput = s.now;
+  s.inputPending = events || pad || news;
+  s.lastInput = pacing.lastInput;
+  if (drew) {
+    const uint64_t digest = drawDataDigest(ImGui::GetDrawData());
+    s.pictureChanged = digest != pacing.digest;
+    pacing.digest = digest;
+  } else {
+    s.pictureChanged = false;
+  }
+  s.followsInput = pacing.followsInput;
+  s.buildRunning = state.build.process != nullptr;
+  s.buildNextRead = state.build.lastReadTime + kBuildReadInterval;
+  s.downloadRunning = info.load() == UpdateState::Downloading;
+  float cursorAnim = 0;
+  if (textCursorTimer(cursorAnim)) s.cursorBlink = secondsUntilCursorBlink(cursorAnim);
+
+  const double wait = secondsUntilNextFrame(s);
+  const double earliest = earliestNextFrame(s);
+  // The next frame settles input when input came or the settle time runs on.
+  pacing.followsInput = s.inputPending || inSettleWindow(s) || (s.pictureChanged && s.followsInput);
+  if (s.inputPending) {
+    // The frame's poll brought input: raylib's poll must not run again before a
+    // frame has read it, so this is only the frame-rate cap.
+    waitForNextFrame(earliest, earliest, pacing.padAvailable);
+    return true;
+  }
+  const WakeReason reason = waitForNextFrame(earliest, s.now + wait, pacing.padAvailable);
+  if (reason == WakeReason::Input || reason == WakeReason::Gamepad) {
+    pacing.lastInput = GetTime();
+    pacing.followsInput = true;
+  }
+  if (reason != WakeReason::Deadline || !s.buildRunning) return true;
+  FrameSituation withoutBuild = s;
+  withoutBuild.buildRunning = false;
+  return secondsUntilNextFrame(withoutBuild) <= wait;  // something else was due as well
+}
+
+// Re-reads a running build's output when due; true when what the bar shows changed.
+bool pollBuild(LauncherState& state) {
+  if (!state.build.process) return false;
+  const BuildRun& run = state.build;
+  const float progress = run.progress;
+  const std::string step = run.stepText;
+  pollGameBuild(state, GetTime());
+  return !run.process || run.progress != progress || run.stepText != step;
 }
 
 }  // namespace
@@ -173,14 +257,30 @@ int main() {
   UpdateInfo& info = updateInfo();
   startUpdateCheckIfInstalled(info);
   state.hideWindow = hideLauncherWindow;
+  Pacing pacing;
+  pacing.lastInput = GetTime();  // the first frames settle like those after input
+  bool drawNext = true;
   while (!WindowShouldClose() && !info.quitRequested) {
-    if (watchGame(state)) continue;
-    if (state.build.process) pollGameBuild(state, GetTime());
+    if (state.gameProcess) {
+      if (watchGame(state)) continue;
+      pacing.lastInput = GetTime();  // the window is back: draw it afresh
+      drawNext = true;
+    }
+    const bool buildMoved = pollBuild(state);
     handOffUpdate(state, info);
     takeModScan(state.modScan, state.modList);
     takeDroppedFiles(state);
-    drawFrame(state, info, bench);
+    if (!drawNext && !buildMoved && !info.quitRequested) {
+      drawNext = waitAfterTurn(pacing, state, info, false);
+      continue;
+    }
+    const double start = GetTime();
+    pacing.eventsDrawn = windowEventCount();
+    drawFrame(state, info, bench, pacing.lastStart > 0 ? static_cast<float>(start - pacing.lastStart) : 0.0f);
+    pacing.lastStart = start;
     bench.frameDone();
+    if (info.quitRequested) break;  // the update's setup has started: no more waiting
+    drawNext = waitAfterTurn(pacing, state, info, true);
   }
 
   saveSettings(state.settings);

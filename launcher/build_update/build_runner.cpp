@@ -7,12 +7,6 @@
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
 
-namespace {
-
-constexpr double kReadInterval = 0.3;
-
-}  // namespace
-
 const char* buildPaceValue(BuildPace pace) { return pace == BuildPace::Fast ? "fast" : "background"; }
 
 void startGameBuild(LauncherState& state, BuildPace pace) {
@@ -60,7 +54,7 @@ void pollGameBuild(LauncherState& state, double now) {
   const bool running = pollProcess(run.process, exitCode);
   // The read that sees the end ignores the interval, so the outcome always
   // comes from the complete output.
-  if (running && now - run.lastReadTime < kReadInterval) return;
+  if (running && now - run.lastReadTime < kBuildReadInterval) return;
 
   run.lastReadTime = now;
   const BuildOutputSummary output = run.reader.read(run.outputFile);

@@ -10,6 +10,9 @@ struct LauncherState;
 
 enum class BuildPace { Fast, Background };
 
+// How often the output file of a running build is re-read, in seconds.
+inline constexpr double kBuildReadInterval = 0.3;
+
 // The value passed after "--pace".
 const char* buildPaceValue(BuildPace pace);
 

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/frame_wake.h"
+
 enum class UpdateState : int32_t {
   Idle = 0,
   Checking = 1,
@@ -36,7 +38,11 @@ struct UpdateInfo {
   bool quitRequested = false;
 
   UpdateState load() const { return static_cast<UpdateState>(state.load()); }
-  void publish(UpdateState s) { state.exchange(static_cast<int32_t>(s)); }
+  // A new state is news for a frame loop asleep in its wait.
+  void publish(UpdateState s) {
+    state.exchange(static_cast<int32_t>(s));
+    wakeFrameLoop();
+  }
   // Downloading or Downloaded: the update owns the main button.
   bool busy() const {
     const UpdateState s = load();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/frame_wake.h"
 #include "coop/eos_sign_in.h"
 #include "coop/join_code.h"
 #include "settings/settings.h"
@@ -31,6 +32,7 @@ std::string productUserIdText(EOS_ProductUserId id) {
 void runWorker(LanWorker& worker) {
   if (!signInToEos(worker)) {
     worker.busy = false;
+    wakeFrameLoop();  // Refresh is no longer greyed out
     return;
   }
   worker.refreshRequested = true;  // the first search starts at once
@@ -41,7 +43,8 @@ void runWorker(LanWorker& worker) {
       worker.busy = true;
       if (worker.refreshRequested.exchange(false)) searchLanLobbies(worker);
     }
-    worker.busy = false;
+    // Only the end of a search is news; the idle ticks wake nobody.
+    if (worker.busy.exchange(false)) wakeFrameLoop();
     EOS_Platform_Tick(worker.eos.platform);
     lanSleep(worker, kIdleTickMs);
   }
@@ -134,9 +137,12 @@ LanWorker& lanWorker() {
 }
 
 void setLanStatus(const std::string& text, bool isError, LanWorker& worker) {
-  std::lock_guard<std::mutex> guard(worker.lock);
-  worker.statusText = text;
-  worker.statusIsError = isError;
+  {
+    std::lock_guard<std::mutex> guard(worker.lock);
+    worker.statusText = text;
+    worker.statusIsError = isError;
+  }
+  wakeFrameLoop();
 }
 
 std::string lanStatusText(LanWorker& worker) {

@@ -5,20 +5,35 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/frame_wake.h"
 #include "mods/mod_catalogue.h"
 
 namespace {
 
-// No thread to be had (too many processes, no memory): no scan runs, the
-// list on screen stays as it is, and the Mods page says so until a Refresh
-// gets a thread. We never list on the frame loop's thread instead: a large
-// mods folder would stall the window.
+// The worker sets the result, then wakes the frame loop: woken, the loop finds
+// the future ready (a wake sent from inside std::async would come before it).
+void scan(std::promise<std::vector<ModInfo>> done, std::filesystem::path folder) {
+  try {
+    done.set_value(scanModsIn(folder));
+  } catch (...) {
+    done.set_exception(std::current_exception());  // out of memory: takeModScan keeps the old list
+  }
+  wakeFrameLoop();
+}
+
 void launch(ModScanner& scanner) {
   scanner.again = false;
+  if (scanner.worker.joinable()) scanner.worker.join();  // finished: its result was just taken
+  std::promise<std::vector<ModInfo>> done;
+  scanner.running = done.get_future();
   try {
-    scanner.running = std::async(std::launch::async, scanModsIn, scanner.folder);
+    scanner.worker = std::thread(scan, std::move(done), scanner.folder);
     scanner.error.clear();
   } catch (const std::system_error& e) {
+    // No thread to be had (too many processes, no memory): no scan runs, the
+    // list on screen stays as it is, and the Mods page says so until a Refresh
+    // gets a thread. We never list on the frame loop's thread instead: a large
+    // mods folder would stall the window.
     scanner.running = {};
     scanner.error = std::string("The mods could not be listed: ") + std::strerror(e.code().value()) +
                     ". Press Refresh to try again.";
@@ -44,6 +59,7 @@ void noteModEdit(ModScanner& scanner) {
 bool takeModScan(ModScanner& scanner, std::vector<ModInfo>& list) {
   if (!scanner.running.valid()) return false;
   if (scanner.running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  if (scanner.worker.joinable()) scanner.worker.join();  // ready: the worker is at its end
   std::vector<ModInfo> result;
   try {
     result = scanner.running.get();

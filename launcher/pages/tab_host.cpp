@@ -1,4 +1,6 @@
 // The tab bar of the home screen's body and the table of the seven pages it hosts.
+#include <algorithm>
+
 #include "imgui.h"
 #include "pages/pages.h"
 #include "state/launcher_state.h"
@@ -32,7 +34,10 @@ void drawTabHost(LauncherState& state) {
     ImGui::PopStyleVar();
     kSettingsTabs[i].draw(state);
     if (state.stickScroll != 0.0f) {
-      ImGui::SetScrollY(ImGui::GetScrollY() + state.stickScroll * fs * 40.0f * ImGui::GetIO().DeltaTime);
+      // The first frame after the loop slept has a long time step: scroll by
+      // no more than a frame's worth at 20 Hz.
+      const float step = std::min(ImGui::GetIO().DeltaTime, 0.05f);
+      ImGui::SetScrollY(ImGui::GetScrollY() + state.stickScroll * fs * 40.0f * step);
     }
     ImGui::EndChild();
     ImGui::EndTabItem();

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "base/files.h"
+#include "base/frame_wake.h"
 #include "process/child_environment.h"
 
 namespace {
@@ -131,7 +132,10 @@ void pumpOutput(ChildProcess* child, std::future<bool> go) {
   for (;;) {
     const ssize_t n = ::read(child->pipeReadFd, buffer, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) {
+      wakeFrameLoop();  // the game is most likely gone: the loop need not wait out its 0.2 s
+      return;
+    }
     // The whole block, unless the descriptor fails: a short write (a signal, a
     // nearly full disk) would otherwise drop the rest of it from the log.
     if (child->logFd >= 0) writeAll(child->logFd, buffer, static_cast<size_t>(n));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct ModInfo {
@@ -25,7 +26,15 @@ struct ModInfo {
 // Synchronisation: the worker owns nothing but its own result, which reaches
 // the frame loop through the future. Only the frame loop touches the record.
 struct ModScanner {
+  ModScanner() = default;
+  ~ModScanner() {
+    if (worker.joinable()) worker.join();
+  }
+  ModScanner(const ModScanner&) = delete;
+  ModScanner& operator=(const ModScanner&) = delete;
+
   std::future<std::vector<ModInfo>> running;  // valid while a scan runs or waits to be taken
+  std::thread worker;                         // the scan's thread; joined when its result is taken
   std::filesystem::path folder;               // what the running scan lists
   bool again = false;                         // its result is out of date: scan once more
   std::string error;                          // why the last scan could not start; empty otherwise

@@ -226,6 +226,40 @@ TEST_F(LauncherEndToEnd, StartsWithUnreadableSettings) {
   EXPECT_GT(shot.count(84, 199, 92, 3), 500) << "the home screen was drawn";
 }
 
+// The loop sleeps while nothing changes; a click that arrives then must still
+// be drawn. The pointer rests on the Graphics tab first (its hover is drawn and
+// the picture settles), then the button is pressed and released: the picture
+// changes once more, to the Graphics page, and settles there.
+TEST_F(LauncherEndToEnd, AClickWhileTheLoopSleepsIsDrawn) {
+  LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "");
+  ASSERT_TRUE(launcher.started());
+  const Window window = waitForWindow(display_, 60);
+  ASSERT_NE(window, 0u);
+  x11::Picture shot;
+  ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
+
+  x11::movePointer(display_, window, 150, 82);  // the Graphics tab, second in the row
+  ASSERT_TRUE(x11::waitUntilStill(display_, window, 1.0, 30)) << "the launcher never stopped drawing changes";
+  const unsigned long long before = x11::pictureDigest(display_, window);
+  x11::leftButton(display_, true);
+  x11::leftButton(display_, false);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  unsigned long long after = before;
+  while (after == before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    after = x11::pictureDigest(display_, window);
+  }
+  EXPECT_NE(after, before) << "the click was not drawn within 10 s";
+  ASSERT_TRUE(x11::waitUntilStill(display_, window, 1.0, 30));
+  EXPECT_NE(x11::pictureDigest(display_, window), before) << "the picture went back: the tab did not change";
+  ASSERT_TRUE(x11::grab(display_, window, shot));
+  x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/launcher_click_while_asleep.png");
+
+  x11::sendCloseRequest(display_, window);
+  ASSERT_TRUE(launcher.waitForExit(30)) << "a close request while asleep ends the launcher";
+}
+
 // The centre of a widget as the launcher draws it at scale 1 in an 820 x 640
 // window, found by drawing the same state in the in-process harness.
 ImVec2 widgetCentre(UiHarness& ui, const std::string& label) {

@@ -8,6 +8,13 @@
 //   x11_tool mapped <title>             exit 0 when the window is viewable
 //   x11_tool click <title> <x> <y>      clicks the left button there (window
 //                                       coordinates)
+//   x11_tool still <title> <quiet-s> <timeout-s>
+//                                       waits until the window's picture has not
+//                                       changed for quiet-s seconds
+//   x11_tool latency <title> <x> <y>    points there, waits until the picture is
+//                                       still, presses the left button and prints
+//                                       the milliseconds until the picture changes
+//                                       (-1: no change within 5 s), then releases
 // The display comes from DISPLAY.
 #include <chrono>
 #include <cstdio>
@@ -18,6 +25,31 @@
 #include "x11_util.h"
 
 namespace {
+
+// From the press (as the server has it) to the first changed picture. The
+// pointer is moved first and the picture left to settle, so that what changes
+// is the press's doing and not the hover's.
+int latency(Display* display, const char* title, int x, int y) {
+  const Window window = x11::findWindow(display, title, true);
+  if (!window) return 3;
+  x11::movePointer(display, window, x, y);
+  if (!x11::waitUntilStill(display, window, 0.8, 20)) return 4;
+  const unsigned long long before = x11::pictureDigest(display, window);
+  x11::leftButton(display, true);
+  XSync(display, False);
+  const auto pressed = std::chrono::steady_clock::now();
+  double ms = -1;
+  while (std::chrono::steady_clock::now() - pressed < std::chrono::seconds(5)) {
+    const unsigned long long now = x11::pictureDigest(display, window);
+    if (now != 0 && now != before) {
+      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed).count();
+      break;
+    }
+  }
+  x11::leftButton(display, false);
+  std::printf("%.1f\n", ms);
+  return 0;
+}
 
 int run(Display* display, int argc, char** argv) {
   const std::string command = argv[1];
@@ -50,7 +82,13 @@ int run(Display* display, int argc, char** argv) {
     x11::click(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
     return 0;
   }
-  std::fprintf(stderr, "usage: x11_tool wait|shot|close|mapped|click ...\n");
+  if (command == "still" && argc == 5) {
+    const Window window = x11::findWindow(display, argv[2], true);
+    if (!window) return 3;
+    return x11::waitUntilStill(display, window, std::atof(argv[3]), std::atof(argv[4])) ? 0 : 4;
+  }
+  if (command == "latency" && argc == 5) return latency(display, argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  std::fprintf(stderr, "usage: x11_tool wait|shot|close|mapped|click|still|latency ...\n");
   return 1;
 }
 
@@ -58,7 +96,7 @@ int run(Display* display, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: x11_tool wait|shot|close|mapped|click ...\n");
+    std::fprintf(stderr, "usage: x11_tool wait|shot|close|mapped|click|still|latency ...\n");
     return 1;
   }
   Display* display = XOpenDisplay(nullptr);

@@ -121,6 +121,55 @@ void click(Display* display, Window window, int x, int y) {
   XFlush(display);
 }
 
+void movePointer(Display* display, Window window, int x, int y) {
+  Window child = 0;
+  int rootX = 0, rootY = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+  XFlush(display);
+}
+
+void leftButton(Display* display, bool down) {
+  XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+  XFlush(display);
+}
+
+unsigned long long pictureDigest(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return 0;
+  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return 0;
+  // FNV-1a over 64-bit words: a changed pixel changes the result.
+  unsigned long long hash = 14695981039346656037ull;
+  const size_t bytes = static_cast<size_t>(image->bytes_per_line) * image->height;
+  const char* data = image->data;
+  for (size_t i = 0; i + 8 <= bytes; i += 8) {
+    unsigned long long word = 0;
+    std::memcpy(&word, data + i, 8);
+    hash = (hash ^ word) * 1099511628211ull;
+  }
+  XDestroyImage(image);
+  return hash ? hash : 1;
+}
+
+bool waitUntilStill(Display* display, Window window, double quietSeconds, double timeoutSeconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  unsigned long long last = pictureDigest(display, window);
+  auto since = Clock::now();
+  while (Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const unsigned long long now = pictureDigest(display, window);
+    if (now != last || now == 0) {
+      last = now;
+      since = Clock::now();
+    } else if (Clock::now() - since >= std::chrono::duration<double>(quietSeconds)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void scroll(Display* display, Window window, int x, int y, int notches) {
   Window child = 0;
   int rootX = 0, rootY = 0;

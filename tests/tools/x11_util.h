@@ -26,6 +26,17 @@ void sendCloseRequest(Display* display, Window window);
 // Moves the pointer to (x, y) of the window and clicks the left button (XTest),
 // the press and the release sent together.
 void click(Display* display, Window window, int x, int y);
+// The pointer to (x, y) of the window, and the left button down or up alone
+// (XTest), for a press and a release that come apart as a person's do.
+void movePointer(Display* display, Window window, int x, int y);
+void leftButton(Display* display, bool down);
+// A cheap fingerprint of the window's pixels as the server holds them (no PNG,
+// no per-pixel conversion), for telling "changed" from "the same" quickly; 0
+// when the grab failed.
+unsigned long long pictureDigest(Display* display, Window window);
+// Takes fingerprints until the picture has stayed the same for `quietSeconds`;
+// false when that did not happen within `timeoutSeconds`.
+bool waitUntilStill(Display* display, Window window, double quietSeconds, double timeoutSeconds);
 // Moves the pointer to (x, y) of the window and turns the mouse wheel by
 // `notches`: positive scrolls down, negative up (XTest buttons 5 and 4).
 void scroll(Display* display, Window window, int x, int y, int notches);
