@@ -334,7 +334,8 @@ TEST(LanWorkerLifecycle, NoThreadIsAStatusAndRefreshTriesAgain) {
     stopLanWorker(worker);
     return listed ? 0 : 14;
   });
-  EXPECT_EQ(status, 0) << "-1: the process died; 10: a worker started anyway; 11, 12: another status; "
+  EXPECT_EQ(status, 0) << "-1: the process died; 252: an exception escaped; "
+                          "10: a worker started anyway; 11, 12: another status; "
                           "13, 14: Refresh did not start the search";
 }
 

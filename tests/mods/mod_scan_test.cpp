@@ -109,7 +109,8 @@ TEST(ModScanner, NoThreadKeepsTheListAndRefreshTriesAgain) {
     if (list.size() != 1 || list[0].folderName != "Fresh") return 14;
     return scanner.error.empty() ? 0 : 15;
   });
-  EXPECT_EQ(status, 0) << "-1: the process died; 10: a scan ran anyway; 11: the list changed; 12: another reason; "
+  EXPECT_EQ(status, 0) << "-1: the process died; 252: an exception escaped; "
+                          "10: a scan ran anyway; 11: the list changed; 12: another reason; "
                           "13-15: Refresh did not scan";
 }
 

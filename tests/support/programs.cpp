@@ -146,7 +146,14 @@ int runWithoutNewThreads(const std::function<int()>& fn) {
     if (::getrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(253);
     limit.rlim_cur = 0;
     if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(253);
-    ::_exit(fn());
+    // An exception must end the child here, not reach the test framework's
+    // handler, which would run the rest of the tests in the copy.
+    int result = 252;
+    try {
+      result = fn();
+    } catch (...) {
+    }
+    ::_exit(result);
   }
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;

@@ -36,7 +36,8 @@ int runUnprivileged(const std::function<int()>& fn);
 // Runs fn in a forked child that cannot create a thread or a process: with
 // the soft RLIMIT_NPROC at 0, as the unprivileged user "nobody" when we are
 // root (root ignores the limit). Inside, allowNewThreads() lifts the limit
-// again, to see what a retry does. Returns fn's result (0 to 255), or -1.
+// again, to see what a retry does. Returns fn's result (0 to 255), 252 when
+// fn threw, or -1 when the child did not exit normally.
 int runWithoutNewThreads(const std::function<int()>& fn);
 void allowNewThreads();
 
