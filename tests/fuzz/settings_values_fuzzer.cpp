@@ -3,6 +3,7 @@
 // alternating, each ended by a NUL byte. Checked: the record holds only values
 // the launcher can show, and formatSettingsFile read back gives the same record
 // with its texts as a file can hold them (on one line, trimmed).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
