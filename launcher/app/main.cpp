@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/bench_stats.h"
+#include "base/files.h"
 #include "build_update/build_runner.h"
 #include "build_update/update_check.h"
 #include "build_update/update_download.h"
@@ -170,6 +171,7 @@ int main() {
   loadSettingsAndGame(state);
 
   UpdateInfo& info = updateInfo();
+  removeStaleUpdateFolders(systemTempFolder());
   startUpdateCheckIfInstalled(info);
   state.hideWindow = hideLauncherWindow;
   while (!WindowShouldClose() && !info.quitRequested) {

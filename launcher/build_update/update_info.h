@@ -1,8 +1,8 @@
 // The record shared by the update threads and the frame loop.
 //
 // Synchronisation: `state` is the publication point. A worker writes the fields
-// it owns (latestVersion, downloadUrl, downloadSize and downloadDigest by the
-// check; downloadError by the download) before it stores the state with an
+// it owns (latestVersion, downloadUrl, downloadSize, downloadDigest and
+// releaseOverHttps by the check; downloadError by the download) before it stores the state with an
 // atomic exchange that releases them; the frame loop loads the state with
 // acquire and only then reads them: the check's fields once it has seen
 // Available (or a later state), downloadError only once it has seen Available
@@ -33,6 +33,7 @@ struct UpdateInfo {
   std::string downloadUrl;
   uint64_t downloadSize = 0;
   std::string downloadDigest;  // the setup's "sha256:<hex>" when the release gives one
+  bool releaseOverHttps = false;  // the description came over https: so must the setup
   std::filesystem::path downloadTarget;
   std::string downloadError;
   bool updateDialogRequest = false;
