@@ -9,6 +9,7 @@
 
 #include "app/bench_stats.h"
 #include "app/frame_waiter.h"
+#include "base/files.h"
 #include "build_update/build_runner.h"
 #include "build_update/update_check.h"
 #include "build_update/update_download.h"
@@ -255,6 +256,7 @@ int main() {
   loadSettingsAndGame(state);
 
   UpdateInfo& info = updateInfo();
+  removeStaleUpdateFolders(systemTempFolder());
   startUpdateCheckIfInstalled(info);
   state.hideWindow = hideLauncherWindow;
   Pacing pacing;

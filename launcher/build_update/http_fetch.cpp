@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "base/files.h"
+#include "base/text.h"
 #include "process/child_process.h"
 #include "process/desktop.h"
 
@@ -15,15 +18,41 @@ constexpr const char* kUserAgent = "Quillon-Launcher";
 
 }  // namespace
 
-std::vector<std::string> fetchArguments(const std::string& tool, const fs::path& output, const std::string& url) {
-  if (tool == "wget") return {"wget", "-q", "-U", kUserAgent, "-O", output.string(), url};
-  std::vector<std::string> args = {"curl", "-fsSL", "-A", kUserAgent, "-H", "Accept: application/vnd.github+json, */*"};
-  if (url.rfind("https://", 0) == 0) args.insert(args.end(), {"--proto", "=https", "--proto-redir", "=https"});
-  args.insert(args.end(), {"-o", output.string(), url});
+FetchLimits fetchLimitsFromEnvironment() {
+  FetchLimits limits;
+  const char* text = std::getenv("QUILLON_HTTP_STALL_SECONDS");
+  // Digits only, nothing before or after them.
+  if (!text || *text < '0' || *text > '9') return limits;
+  const LeadingInt seconds = parseLeadingInt(text);
+  if (text[seconds.end] != '\0' || seconds.magnitude < 1 || seconds.magnitude > 3600) return limits;
+  limits.connectSeconds = limits.stallSeconds = static_cast<int>(seconds.magnitude);
+  return limits;
+}
+
+bool isHttpsUrl(const std::string& url) { return lowerAscii(url.substr(0, 8)) == "https://"; }
+
+std::vector<std::string> fetchArguments(const std::string& tool, const fs::path& output, const std::string& url,
+                                        const FetchLimits& limits) {
+  const bool https = isHttpsUrl(url);
+  std::vector<std::string> args;
+  if (tool == "wget") {
+    args = {"wget", "-q", "-U", kUserAgent, "--timeout=" + std::to_string(limits.stallSeconds),
+            "--tries=" + std::to_string(limits.tries)};
+    if (https) args.push_back("--https-only");
+    args.insert(args.end(), {"-O", output.string(), "--", url});
+    return args;
+  }
+  args = {"curl", "-fsSL", "-A", kUserAgent, "-H", "Accept: application/vnd.github+json, */*",
+          "--connect-timeout", std::to_string(limits.connectSeconds),
+          "--speed-limit", std::to_string(kStallBytesPerSecond),
+          "--speed-time", std::to_string(limits.stallSeconds)};
+  if (https) args.insert(args.end(), {"--proto", "=https", "--proto-redir", "=https"});
+  args.insert(args.end(), {"-o", output.string(), "--", url});
   return args;
 }
 
-bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputFile, std::string& error) {
+bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputFile, std::string& error,
+              const FetchLimits& limits) {
   std::string tool;
   if (commandExists("curl")) tool = "curl";
   else if (commandExists("wget")) tool = "wget";
@@ -45,7 +74,7 @@ bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputF
     output = folder / ("quillon-http-" + std::to_string(getpid()) + ".txt");
   }
 
-  bool ok = runQuietly(fetchArguments(tool, output, url));
+  bool ok = runQuietly(fetchArguments(tool, output, url, limits));
   if (ok && body) {
     // No file is an empty document (a tool may not create one for an empty
     // body); one we cannot read whole, or too large, is a failed fetch.

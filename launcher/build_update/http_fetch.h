@@ -1,6 +1,7 @@
 // Fetching a URL with the command-line tools curl or, without curl, wget:
 // into memory (a small document) or into a file (the setup program). Runs on
-// a worker thread and blocks it until the tool ends.
+// a worker thread and blocks it until the tool ends, which a stalled server
+// cannot put off for ever: the tools get time limits.
 #pragma once
 
 #include <cstddef>
@@ -12,14 +13,37 @@
 // fails the fetch.
 inline constexpr size_t kFetchedDocumentMaxBytes = 16 * 1024 * 1024;
 
-// The tool's argument vector (tool is "curl" or "wget"). An https URL fetched by
-// curl may neither start nor be redirected over anything but https.
+// How long a fetch may wait on a server. curl gives up on a connection not made
+// within connectSeconds and on a transfer slower than kStallBytesPerSecond for
+// stallSeconds; wget gives up on a connection or a read that waits stallSeconds,
+// and tries at most `tries` times.
+inline constexpr int kStallBytesPerSecond = 1024;
+struct FetchLimits {
+  int connectSeconds = 15;
+  int stallSeconds = 30;
+  int tries = 2;
+};
+
+// The limits, with QUILLON_HTTP_STALL_SECONDS (meant for tests: a whole number
+// of seconds from 1 to 3600) as both connectSeconds and stallSeconds when set.
+// Read on the frame loop's thread, which alone changes the environment.
+FetchLimits fetchLimitsFromEnvironment();
+
+// True for an address whose scheme is https (in any case).
+bool isHttpsUrl(const std::string& url);
+
+// The tool's argument vector (tool is "curl" or "wget"). The URL comes last,
+// after "--", so that one starting with "-" is never read as an option. An
+// https URL fetched by curl may neither start nor be redirected over anything
+// but https; wget gets --https-only, which it applies to the links it follows
+// recursively only, so with wget alone a redirect may still leave https.
 std::vector<std::string> fetchArguments(const std::string& tool, const std::filesystem::path& output,
-                                        const std::string& url);
+                                        const std::string& url, const FetchLimits& limits = {});
 
 // With body: the response goes through a temporary file in a private folder
 // into *body, and the folder is removed. Without body: the response is written
 // to outputFile (left as the tool left it on failure). False with error set
-// when no tool is installed or the tool fails.
+// when no tool is installed or the tool fails (a stall past the limits is a
+// failure like any other).
 bool fetchUrl(const std::string& url, std::string* body, const std::filesystem::path& outputFile,
-              std::string& error);
+              std::string& error, const FetchLimits& limits = {});

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include "base/files.h"
@@ -121,9 +122,9 @@ ReleaseDescription readReleaseDescription(const std::string& document) {
   return release;
 }
 
-void runUpdateCheck(UpdateInfo& info, const std::string& url) {
+void runUpdateCheck(UpdateInfo& info, const std::string& url, const FetchLimits& limits) {
   std::string document, error;
-  if (!fetchUrl(url, &document, {}, error)) {
+  if (!fetchUrl(url, &document, {}, error, limits)) {
     info.publish(UpdateState::CheckFailed);
     return;
   }
@@ -131,6 +132,7 @@ void runUpdateCheck(UpdateInfo& info, const std::string& url) {
   info.downloadUrl = release.downloadUrl;
   info.downloadSize = release.downloadSize;
   info.downloadDigest = release.digest;
+  info.releaseOverHttps = isHttpsUrl(url);
   info.latestVersion = (!release.tag.empty() && release.tag[0] == 'v') ? release.tag.substr(1) : release.tag;
   if (release.downloadUrl.empty()) {
     info.publish(UpdateState::UpToDate);
@@ -141,5 +143,13 @@ void runUpdateCheck(UpdateInfo& info, const std::string& url) {
 }
 
 void startUpdateCheck() {
-  std::thread([url = releasesUrl()] { runUpdateCheck(updateInfo(), url); }).detach();
+  // The environment is read here, on the frame loop's thread.
+  try {
+    std::thread([url = releasesUrl(), limits = fetchLimitsFromEnvironment()] {
+      runUpdateCheck(updateInfo(), url, limits);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread (the system's limit on threads reached): as a failed fetch.
+    updateInfo().publish(UpdateState::CheckFailed);
+  }
 }

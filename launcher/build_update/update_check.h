@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "build_update/http_fetch.h"
+
 struct UpdateInfo;
 
 // The first line of version.txt, trimmed; empty when the file is missing, not a
@@ -42,8 +44,9 @@ struct ReleaseDescription {
 ReleaseDescription readReleaseDescription(const std::string& document);
 
 // The check itself, on the calling thread: fills info and publishes its state.
-void runUpdateCheck(UpdateInfo& info, const std::string& url);
+void runUpdateCheck(UpdateInfo& info, const std::string& url, const FetchLimits& limits = {});
 
 // Starts the check for the process's UpdateInfo on a detached thread. The
-// caller has stored installedVersion and published Checking.
+// caller has stored installedVersion and published Checking. When no thread
+// can be made the check has failed: the state is CheckFailed at once.
 void startUpdateCheck();

@@ -1,11 +1,16 @@
 // Downloading and starting the new setup.
 #include "build_update/update_download.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/files.h"
 #include "base/text.h"
@@ -42,7 +47,86 @@ bool downloadComplete(const fs::path& file, const UpdateInfo& info) {
   return isHex(expected) && sha256OfFile(file) == lowerAscii(expected);
 }
 
+// Folders inside a download folder: none of ours has any, so a deep tree is
+// not one of ours and stays.
+constexpr int kMaxFolderDepth = 8;
+
+// The names in the folder open as dirFd, but "." and "..".
+std::vector<std::string> folderNames(int dirFd) {
+  std::vector<std::string> names;
+  const int listFd = ::dup(dirFd);  // closedir closes the descriptor it was given
+  if (listFd < 0) return names;
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// Empties the folder open as dirFd without following a link: links and files
+// are unlinked where they are, folders opened with O_NOFOLLOW and emptied
+// first. False when something stays.
+bool emptyFolder(int dirFd, int depth) {
+  if (depth > kMaxFolderDepth) return false;
+  bool ok = true;
+  for (const std::string& name : folderNames(dirFd)) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      ok = false;
+    } else if (S_ISDIR(st.st_mode)) {
+      const int child = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child < 0) {
+        ok = false;
+        continue;
+      }
+      ok = emptyFolder(child, depth + 1) && ok;
+      ::close(child);
+      ok = ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+    } else {
+      ok = ::unlinkat(dirFd, name.c_str(), 0) == 0 && ok;
+    }
+  }
+  return ok;
+}
+
+// A folder as makePrivateFolder leaves it for us: the prefix and six more
+// characters, a folder itself (not a link), ours, private.
+bool looksLikeOurFolder(const std::string& name, const struct stat& st) {
+  const std::string prefix = kUpdateFolderPrefix;
+  return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
+
 }  // namespace
+
+int removeStaleUpdateFolders(const fs::path& tempFolder, std::chrono::seconds maxAge) {
+  const int tmpFd = ::open(tempFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (tmpFd < 0) return 0;
+  const time_t now = ::time(nullptr);
+  int removed = 0;
+  for (const std::string& name : folderNames(tmpFd)) {
+    struct stat st {};
+    if (::fstatat(tmpFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !looksLikeOurFolder(name, st)) continue;
+    if (now - st.st_mtime < maxAge.count()) continue;
+    const int fd = ::openat(tmpFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    // Still the folder we looked at, not one put in its place since.
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
+        emptyFolder(fd, 0) && ::unlinkat(tmpFd, name.c_str(), AT_REMOVEDIR) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  ::close(tmpFd);
+  return removed;
+}
 
 std::string downloadFileName(const std::string& url) {
   const size_t slash = url.rfind('/');
@@ -53,7 +137,8 @@ fs::path partialDownloadFile(const fs::path& target) { return target.string() + 
 
 bool prepareUpdateDownload(UpdateInfo& info) {
   const std::string name = downloadFileName(info.downloadUrl);
-  const fs::path folder = name.empty() || name == "." || name == ".." ? fs::path() : makePrivateFolder("quillon-update-");
+  const fs::path folder =
+      name.empty() || name == "." || name == ".." ? fs::path() : makePrivateFolder(kUpdateFolderPrefix);
   if (folder.empty()) {
     info.downloadError = "Cannot download " + info.downloadUrl;
     info.publish(UpdateState::Available);
@@ -69,10 +154,13 @@ void beginUpdateDownload(UpdateInfo& info) {
   if (prepareUpdateDownload(info)) startUpdateDownload();
 }
 
-void runUpdateDownload(UpdateInfo& info) {
+void runUpdateDownload(UpdateInfo& info, const FetchLimits& limits) {
   const fs::path partial = partialDownloadFile(info.downloadTarget);
   std::string error;
-  if (fetchUrl(info.downloadUrl, nullptr, partial, error)) {
+  if (info.releaseOverHttps && !isHttpsUrl(info.downloadUrl)) {
+    // A release read over https names a setup we would fetch without it.
+    error = "Cannot download " + info.downloadUrl + ": not an https address.";
+  } else if (fetchUrl(info.downloadUrl, nullptr, partial, error, limits)) {
     if (downloadComplete(partial, info) && chmod(partial.c_str(), 0755) == 0 &&
         std::rename(partial.c_str(), info.downloadTarget.c_str()) == 0) {
       info.publish(UpdateState::Downloaded);
@@ -80,13 +168,24 @@ void runUpdateDownload(UpdateInfo& info) {
     }
     error = kIncompleteDownload;
   }
-  std::remove(partial.c_str());
+  // The folder is this attempt's own; a retry makes a new one.
+  removePrivateFolder(info.downloadTarget.parent_path());
   info.downloadError = error;
   info.publish(UpdateState::Available);
 }
 
 void startUpdateDownload() {
-  std::thread([] { runUpdateDownload(updateInfo()); }).detach();
+  UpdateInfo& info = updateInfo();
+  // The environment is read here, on the frame loop's thread.
+  try {
+    std::thread([limits = fetchLimitsFromEnvironment()] { runUpdateDownload(updateInfo(), limits); }).detach();
+  } catch (const std::system_error& e) {
+    // No thread (the system's limit on threads reached): a failed download the
+    // player can retry.
+    removePrivateFolder(info.downloadTarget.parent_path());
+    info.downloadError = "Cannot start the download: " + e.code().message();
+    info.publish(UpdateState::Available);
+  }
 }
 
 void handOffUpdate(LauncherState& state, UpdateInfo& info) {

@@ -3,13 +3,20 @@
 // one), made executable, started detached, and the launcher quits.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+
+#include "build_update/http_fetch.h"
 
 struct LauncherState;
 struct UpdateInfo;
 
 inline constexpr const char* kIncompleteDownload = "The download is incomplete. Try again.";
+
+// Each download gets a folder of its own in the system temporary folder: this
+// prefix and the six characters mkdtemp adds.
+inline constexpr const char* kUpdateFolderPrefix = "quillon-update-";
 
 // The file name of a download URL: everything after its last "/".
 std::string downloadFileName(const std::string& url);
@@ -27,11 +34,23 @@ bool prepareUpdateDownload(UpdateInfo& info);
 // The Update button: prepareUpdateDownload, then the download thread.
 void beginUpdateDownload(UpdateInfo& info);
 
-// The download thread's work, on the calling thread.
-void runUpdateDownload(UpdateInfo& info);
+// The download thread's work, on the calling thread. A failed attempt removes
+// its private folder with whatever the tool left in it.
+void runUpdateDownload(UpdateInfo& info, const FetchLimits& limits = {});
 
 // Starts runUpdateDownload for the process's UpdateInfo on a detached thread.
+// When no thread can be made the download has failed: its folder is removed,
+// downloadError says "Cannot start the download: " and why, and the state is
+// Available again.
 void startUpdateDownload();
+
+// Start-up: removes the private download folders that earlier runs left in
+// tempFolder (a setup that was started keeps its folder) once they are older
+// than maxAge. Only folders named as ours and owned by this user go, and no
+// link is followed: a link named like one of ours stays, and so does what any
+// link inside points to. Returns how many folders were removed.
+int removeStaleUpdateFolders(const std::filesystem::path& tempFolder,
+                             std::chrono::seconds maxAge = std::chrono::hours(24));
 
 // At the start of a frame with the state Downloaded: starts the setup, then
 // asks the loop to quit; when it cannot start, the status says why and the

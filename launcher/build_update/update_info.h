@@ -1,11 +1,14 @@
 // The record shared by the update threads and the frame loop.
 //
-// Synchronisation: `state` is the publication point. A worker writes the strings
-// it owns (latestVersion, downloadUrl, downloadSize, downloadDigest, downloadError) before it
-// stores the state with an atomic exchange; the frame loop reads the state
-// atomically and only then the strings. The frame loop writes downloadTarget and
-// downloadError only before it starts the download worker. The two request
-// flags are the frame loop's alone.
+// Synchronisation: `state` is the publication point. A worker writes the fields
+// it owns (latestVersion, downloadUrl, downloadSize, downloadDigest and
+// releaseOverHttps by the check; downloadError by the download) before it stores the state with an
+// atomic exchange that releases them; the frame loop loads the state with
+// acquire and only then reads them: the check's fields once it has seen
+// Available (or a later state), downloadError only once it has seen Available
+// again, since the download thread writes it while Downloading. The frame loop
+// writes downloadTarget and downloadError only before it starts the download
+// worker. The two request flags are the frame loop's alone.
 #pragma once
 
 #include <atomic>
@@ -32,15 +35,18 @@ struct UpdateInfo {
   std::string downloadUrl;
   uint64_t downloadSize = 0;
   std::string downloadDigest;  // the setup's "sha256:<hex>" when the release gives one
+  bool releaseOverHttps = false;  // the description came over https: so must the setup
   std::filesystem::path downloadTarget;
   std::string downloadError;
   bool updateDialogRequest = false;
   bool quitRequested = false;
 
-  UpdateState load() const { return static_cast<UpdateState>(state.load()); }
-  // A new state is news for a frame loop asleep in its wait.
+  UpdateState load() const { return static_cast<UpdateState>(state.load(std::memory_order_acquire)); }
+  // Both sides publish with an exchange: it releases what the caller wrote
+  // before it, and acquires what the other side published before. A new state
+  // is news for a frame loop asleep in its wait.
   void publish(UpdateState s) {
-    state.exchange(static_cast<int32_t>(s));
+    state.exchange(static_cast<int32_t>(s), std::memory_order_acq_rel);
     wakeFrameLoop();
   }
   // Downloading or Downloaded: the update owns the main button.

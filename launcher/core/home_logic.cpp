@@ -18,9 +18,10 @@ HomeFacts readHomeFacts(const UpdateInfo& info) {
   facts.gameBuilt = gameIsBuilt();
   facts.buildScriptPresent = buildScriptPresent();
   facts.update = info.load();
-  // The error text is written by the download thread before it publishes the
-  // state we just read, so reading it after the state is safe.
-  facts.downloadFailed = !info.downloadError.empty();
+  // The download thread writes the error text while it runs and then publishes
+  // Available; only once we have seen Available (read with acquire) is the
+  // text ours to read. In any other state it may be in the middle of a write.
+  facts.downloadFailed = facts.update == UpdateState::Available && !info.downloadError.empty();
   return facts;
 }
 
@@ -38,6 +39,13 @@ BottomBarCase bottomBarCase(const LauncherState& state, const HomeFacts& facts) 
   if (!state.statusText.empty()) return BottomBarCase::Status;
   if (!facts.gameBuilt && facts.buildScriptPresent) return BottomBarCase::NotBuilt;
   return BottomBarCase::Ready;
+}
+
+std::string updateLineText(const UpdateInfo& info, const HomeFacts& facts) {
+  if (updateBusy(facts.update)) return "Downloading Quillon " + info.latestVersion + "...";
+  if (facts.update != UpdateState::Available) return {};
+  if (facts.downloadFailed) return ui::iconLabel(kIconWarning, "Update failed: " + info.downloadError);
+  return ui::iconLabel(kIconCircleDown, "Quillon " + info.latestVersion + " is available.");
 }
 
 std::string readyLine(const LauncherState& state) {

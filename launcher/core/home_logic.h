@@ -16,7 +16,7 @@ struct HomeFacts {
   bool gameBuilt = false;            // ps2EntryRunner exists
   bool buildScriptPresent = false;   // build_game.sh exists
   UpdateState update = UpdateState::Idle;
-  bool downloadFailed = false;       // downloadError is not empty
+  bool downloadFailed = false;       // Available, and downloadError is not empty
 };
 
 HomeFacts readHomeFacts(const UpdateInfo& info);
@@ -27,6 +27,12 @@ bool updateBusy(UpdateState update);
 // The left part of the bottom bar: the first case that applies.
 enum class BottomBarCase { BuildRunning, UpdateBusy, UpdateAvailable, Status, NotBuilt, Ready };
 BottomBarCase bottomBarCase(const LauncherState& state, const HomeFacts& facts);
+
+// The bottom bar's update line: "Downloading Quillon %s..." while the update
+// is busy; with the update Available, "Update failed: %s" after the warning
+// icon when the last download failed, else "Quillon %s is available." after
+// the circle-down icon; empty otherwise.
+std::string updateLineText(const UpdateInfo& info, const HomeFacts& facts);
 
 // "GPU  -  3x  -  windowed  -  2 mods  -  co-op host" and its variants.
 std::string readyLine(const LauncherState& state);

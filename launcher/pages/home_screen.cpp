@@ -97,15 +97,11 @@ void drawBarLeft(LauncherState& state, UpdateInfo& info, const HomeFacts& facts,
       progressRow(bar, state.build.stepText, state.build.progress);
       break;
     case BottomBarCase::UpdateBusy:
-      progressRow(bar, "Downloading Quillon " + info.latestVersion + "...",
-                  downloadFraction(info.downloadSize, info.downloadTarget));
+      progressRow(bar, updateLineText(info, facts), downloadFraction(info.downloadSize, info.downloadTarget));
       break;
     case BottomBarCase::UpdateAvailable: {
       const bool failed = facts.downloadFailed;
-      const std::string line =
-          failed ? ui::iconLabel(kIconWarning, "Update failed: " + info.downloadError)
-                 : ui::iconLabel(kIconCircleDown, "Quillon " + info.latestVersion + " is available.");
-      ui::colouredText(failed ? ui::kAmber : ui::kAccent, line);
+      ui::colouredText(failed ? ui::kAmber : ui::kAccent, updateLineText(info, facts));
       ImGui::SameLine();
       if (ImGui::SmallButton(failed ? "Retry" : "Update")) info.updateDialogRequest = true;
       break;

@@ -1,6 +1,8 @@
 // The fetch, the update check and the download against a real HTTP server on
 // 127.0.0.1, with the real curl and wget; and the hand-off to the setup.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "build_update/http_fetch.h"
@@ -17,6 +20,7 @@
 #include "build_update/update_info.h"
 #include "state/launcher_state.h"
 #include "support/http_server.h"
+#include "support/programs.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -118,16 +122,77 @@ TEST_F(UpdateHttp, FetchWithEachToolAndTheirFailures) {
   EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(UpdateHttp, CurlKeepsHttpsUrlsOnHttps) {
-  const auto args = fetchArguments("curl", "/tmp/x", "https://api.github.com/repos/a/b");
-  const std::vector<std::string> expected = {"curl", "-fsSL", "-A", "Quillon-Launcher", "-H",
-                                             "Accept: application/vnd.github+json, */*", "--proto", "=https",
-                                             "--proto-redir", "=https", "-o", "/tmp/x",
-                                             "https://api.github.com/repos/a/b"};
-  EXPECT_EQ(args, expected);
-  EXPECT_EQ(fetchArguments("curl", "/o", "http://127.0.0.1:1/x").size(), 9u);
-  const std::vector<std::string> wget = {"wget", "-q", "-U", "Quillon-Launcher", "-O", "/o", "a b"};
-  EXPECT_EQ(fetchArguments("wget", "/o", "a b"), wget);
+// The address always comes last, after "--"; an https one keeps curl on https
+// and gives wget --https-only.
+TEST(FetchArguments, EachToolWithItsLimits) {
+  struct Case {
+    const char* name;
+    const char* tool;
+    const char* url;
+    FetchLimits limits;
+    std::vector<std::string> args;
+  };
+  const std::string accept = "Accept: application/vnd.github+json, */*";
+  const Case cases[] = {
+      {"curl, https", "curl", "https://example.org/a", {},
+       {"curl", "-fsSL", "-A", "Quillon-Launcher", "-H", accept, "--connect-timeout", "15", "--speed-limit", "1024",
+        "--speed-time", "30", "--proto", "=https", "--proto-redir", "=https", "-o", "/o", "--",
+        "https://example.org/a"}},
+      {"curl, https in capitals", "curl", "HTTPS://example.org/a", {},
+       {"curl", "-fsSL", "-A", "Quillon-Launcher", "-H", accept, "--connect-timeout", "15", "--speed-limit", "1024",
+        "--speed-time", "30", "--proto", "=https", "--proto-redir", "=https", "-o", "/o", "--",
+        "HTTPS://example.org/a"}},
+      {"curl, http, other limits", "curl", "http://127.0.0.1:1/x", {.connectSeconds = 2, .stallSeconds = 3},
+       {"curl", "-fsSL", "-A", "Quillon-Launcher", "-H", accept, "--connect-timeout", "2", "--speed-limit", "1024",
+        "--speed-time", "3", "-o", "/o", "--", "http://127.0.0.1:1/x"}},
+      {"wget, https", "wget", "https://example.org/a", {},
+       {"wget", "-q", "-U", "Quillon-Launcher", "--timeout=30", "--tries=2", "--https-only", "-O", "/o", "--",
+        "https://example.org/a"}},
+      {"wget, anything else", "wget", "-a b", {.stallSeconds = 4, .tries = 1},
+       {"wget", "-q", "-U", "Quillon-Launcher", "--timeout=4", "--tries=1", "-O", "/o", "--", "-a b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fetchArguments(c.tool, "/o", c.url, c.limits), c.args);
+  }
+}
+
+TEST(FetchLimits, StallSecondsFromTheEnvironment) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    int seconds;
+  };
+  const Case cases[] = {{nullptr, 30}, {"", 30},  {"2", 2},    {"3600", 3600}, {"0", 30},
+                        {"3601", 30},  {"-2", 30}, {"2s", 30}, {" 2", 30},     {"99999999999999999999", 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    std::unique_ptr<ScopedEnv> env;
+    if (c.value) env = std::make_unique<ScopedEnv>("QUILLON_HTTP_STALL_SECONDS", c.value);
+    else unsetenv("QUILLON_HTTP_STALL_SECONDS");
+    const FetchLimits limits = fetchLimitsFromEnvironment();
+    EXPECT_EQ(limits.stallSeconds, c.seconds);
+    EXPECT_EQ(limits.connectSeconds, c.value && c.seconds != 30 ? c.seconds : 15);
+    EXPECT_EQ(limits.tries, 2);
+  }
+}
+
+// An address that looks like an option reaches the real tools as an address:
+// before "--", both would have printed their version and "succeeded".
+TEST_F(UpdateHttp, AnAddressStartingWithADashIsNoOption) {
+  for (const char* tool : {"curl", "wget"}) {
+    SCOPED_TRACE(tool);
+    ScopedEnv path("PATH", toolFolder(tools_, tool, {tool}).string());
+    for (const char* url : {"--version", "-h"}) {
+      SCOPED_TRACE(url);
+      std::string body = "old", error;
+      EXPECT_FALSE(fetchUrl(url, &body, {}, error));
+      EXPECT_EQ(error, std::string("Cannot download ") + url);
+      const fs::path out = tmp_ / "setup.run";
+      EXPECT_FALSE(fetchUrl(url, nullptr, out, error));
+      fs::remove(out);
+      EXPECT_EQ(leftInTmp(), "");
+    }
+  }
 }
 
 // A release description served for the check, pointing at a served setup.
@@ -166,7 +231,14 @@ TEST_F(UpdateHttp, DownloadChecksSizeAndDigest) {
   const std::string setup = "#!/bin/sh\necho setup\n";
   writeFile(site_ / "files" / "Quillon-2.0-linux-x86_64.run", setup);
   const std::string good = "sha256:" + [&] { Sha256 s; s.update(setup.data(), setup.size()); return s.finishHex(); }();
-  struct Case { const char* name; std::string path; uint64_t size; std::string digest; const char* error; };
+  struct Case {
+    const char* name;
+    std::string path;
+    uint64_t size;
+    std::string digest;
+    const char* error;
+    bool releaseOverHttps = false;
+  };
   const Case cases[] = {
       {"complete", "Quillon-2.0-linux-x86_64.run", setup.size(), "", ""},
       {"complete with its digest", "Quillon-2.0-linux-x86_64.run", setup.size(), good, ""},
@@ -177,6 +249,8 @@ TEST_F(UpdateHttp, DownloadChecksSizeAndDigest) {
       {"digest we cannot check", "Quillon-2.0-linux-x86_64.run", setup.size(), "md5:abc",
        "The download is incomplete. Try again."},
       {"server error", "status/404", 10, "", "Cannot download "},
+      {"plain http setup of a release read over https", "Quillon-2.0-linux-x86_64.run", setup.size(), "",
+       "Cannot download http://", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,14 +258,15 @@ TEST_F(UpdateHttp, DownloadChecksSizeAndDigest) {
     info.downloadUrl = server_->url(c.path);
     info.downloadSize = c.size;
     info.downloadDigest = c.digest;
+    info.releaseOverHttps = c.releaseOverHttps;
     info.publish(UpdateState::Available);
     ASSERT_TRUE(prepareUpdateDownload(info));
     runUpdateDownload(info);
     const fs::path folder = info.downloadTarget.parent_path();
     struct stat st {};
-    ASSERT_EQ(stat(folder.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u) << "a private folder";
     if (std::string(c.error).empty()) {
+      ASSERT_EQ(stat(folder.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u) << "a private folder";
       EXPECT_EQ(info.load(), UpdateState::Downloaded);
       EXPECT_EQ(info.downloadTarget.filename(), "Quillon-2.0-linux-x86_64.run");
       ASSERT_EQ(stat(info.downloadTarget.c_str(), &st), 0);
@@ -200,7 +275,11 @@ TEST_F(UpdateHttp, DownloadChecksSizeAndDigest) {
     } else {
       EXPECT_EQ(info.load(), UpdateState::Available);
       EXPECT_EQ(info.downloadError.rfind(c.error, 0), 0u) << info.downloadError;
-      EXPECT_TRUE(fs::is_empty(folder)) << "nothing left of a failed download";
+      if (c.releaseOverHttps) {
+        EXPECT_EQ(info.downloadError, "Cannot download " + info.downloadUrl + ": not an https address.");
+      }
+      EXPECT_FALSE(fs::exists(folder)) << "a failed download takes its folder with it";
+      EXPECT_EQ(leftInTmp(), "");
     }
     fs::remove_all(folder);
   }
@@ -248,6 +327,162 @@ TEST_F(UpdateHttp, SetupThatCannotStartLeavesTheUpdateAvailable) {
   EXPECT_EQ(state.statusText, "Cannot start Broken-linux-x86_64.run: Exec format error");
   EXPECT_TRUE(info.downloadError.empty());
   fs::remove_all(info.downloadTarget.parent_path());
+}
+
+// A server that accepts and then goes quiet, before its answer or in the middle
+// of the body: each tool gives up after the stall time (2 s here instead of
+// 30), the download fails as any other, and Retry then works.
+TEST_F(UpdateHttp, StalledServerFailsTheDownloadAndRetryWorks) {
+  const std::string setup(64 * 1024, 's');
+  writeFile(site_ / "files" / "Quillon-2.0-linux-x86_64.run", setup);
+  ScopedEnv stall("QUILLON_HTTP_STALL_SECONDS", "2");
+  const FetchLimits limits = fetchLimitsFromEnvironment();
+  ASSERT_EQ(limits.stallSeconds, 2);
+  for (const char* tool : {"curl", "wget"}) {
+    ScopedEnv path("PATH", toolFolder(tools_, tool, {tool}).string());
+    for (const char* stallPath : {"stall/", "stall-early/"}) {
+      SCOPED_TRACE(std::string(tool) + " " + stallPath);
+      UpdateInfo info;
+      info.downloadUrl = server_->url(std::string(stallPath) + "Quillon-2.0-linux-x86_64.run");
+      info.downloadSize = setup.size();
+      info.publish(UpdateState::Available);
+      ASSERT_TRUE(prepareUpdateDownload(info));
+      runUpdateDownload(info, limits);
+      EXPECT_EQ(info.load(), UpdateState::Available);
+      EXPECT_EQ(info.downloadError, "Cannot download " + info.downloadUrl);
+      EXPECT_EQ(leftInTmp(), "") << "the partial file went with its folder";
+
+      info.downloadUrl = server_->url("Quillon-2.0-linux-x86_64.run");
+      ASSERT_TRUE(prepareUpdateDownload(info)) << "Retry";
+      EXPECT_EQ(info.downloadError, "");
+      runUpdateDownload(info, limits);
+      EXPECT_EQ(info.load(), UpdateState::Downloaded);
+      EXPECT_EQ(readFile(info.downloadTarget), setup);
+      fs::remove_all(info.downloadTarget.parent_path());
+    }
+  }
+}
+
+// Sets a file's (or a link's own) modification time to `age` ago.
+void makeOld(const fs::path& path, std::chrono::seconds age) {
+  struct timespec times[2] = {};
+  times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - age.count();
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// What start-up removes of earlier runs' download folders, and what it leaves.
+TEST(StaleUpdateFolders, OnlyOurOldFoldersGoAndNoLinkIsFollowed) {
+  using std::chrono::hours;
+  TempFolder tmp, outside;
+  writeFile(outside / "keep.txt", "not ours");
+  fs::create_directories(outside / "folder");
+  writeFile(outside / "folder" / "keep.txt", "not ours either");
+  fs::permissions(outside / "folder", fs::perms(0700));  // private like ours: only the link tells it apart
+
+  struct Case {
+    const char* name;
+    const char* entry;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"old, with a setup, a partial file, a folder and links inside", "quillon-update-Aa1Bb2", true},
+      {"old and empty", "quillon-update-Cc3Dd4", true},
+      {"from today: a download may still run", "quillon-update-Ee5Ff6", false},
+      {"a link named like ours, to a folder", "quillon-update-Gg7Hh8", false},
+      {"a file named like ours", "quillon-update-Ii9Jj0", false},
+      {"not quite our name", "quillon-update-Kk1Ll2x", false},
+      {"another prefix", "quillon-http-Mm3Nn4", false},
+      {"ours by name but not private", "quillon-update-Oo5Pp6", false},
+  };
+  const fs::path a = tmp / "quillon-update-Aa1Bb2";
+  fs::create_directories(a / "inner");
+  writeFile(a / "Quillon-2.0-linux-x86_64.run", "setup");
+  writeFile(a / "inner" / "x.run.part", "part");
+  fs::create_symlink(outside.path(), a / "link-to-folder");
+  fs::create_symlink(outside / "keep.txt", a / "inner" / "link-to-file");
+  fs::create_directories(tmp / "quillon-update-Cc3Dd4");
+  fs::create_directories(tmp / "quillon-update-Ee5Ff6");
+  fs::create_symlink(outside / "folder", tmp / "quillon-update-Gg7Hh8");
+  writeFile(tmp / "quillon-update-Ii9Jj0", "file");
+  fs::create_directories(tmp / "quillon-update-Kk1Ll2x");
+  fs::create_directories(tmp / "quillon-http-Mm3Nn4");
+  fs::create_directories(tmp / "quillon-update-Oo5Pp6");
+  for (const Case& c : cases) {
+    const fs::path entry = tmp / c.entry;
+    if (!fs::is_symlink(entry) && fs::is_directory(entry))
+      fs::permissions(entry, std::string(c.entry) == "quillon-update-Oo5Pp6" ? fs::perms(0755) : fs::perms(0700));
+  }
+  for (const Case& c : cases) {
+    if (std::string(c.entry) != "quillon-update-Ee5Ff6") makeOld(tmp / c.entry, hours(25));
+  }
+  makeOld(tmp / "quillon-update-Ee5Ff6", hours(23));
+  makeOld(outside / "folder", hours(48));
+
+  EXPECT_EQ(removeStaleUpdateFolders(tmp.path()), 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(!fs::exists(fs::symlink_status(tmp / c.entry)), c.removed);
+  }
+  EXPECT_EQ(readFile(outside / "keep.txt"), "not ours");
+  EXPECT_EQ(readFile(outside / "folder" / "keep.txt"), "not ours either");
+  EXPECT_EQ(removeStaleUpdateFolders(tmp / "missing"), 0);
+}
+
+// Another user's folder by our name stays; needs root to make one.
+TEST(StaleUpdateFolders, AnotherUsersFolderStays) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  TempFolder tmp;
+  const fs::path theirs = tmp / "quillon-update-Qq7Rr8";
+  fs::create_directories(theirs);
+  writeFile(theirs / "setup.run", "theirs");
+  fs::permissions(theirs, fs::perms(0700));
+  ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  makeOld(theirs, std::chrono::hours(48));
+  EXPECT_EQ(removeStaleUpdateFolders(tmp.path()), 0);
+  EXPECT_EQ(readFile(theirs / "setup.run"), "theirs");
+}
+
+// With the system's limit on threads reached, neither the check nor the
+// download can have its thread: each ends in its failure state instead of
+// ending the launcher. The limit is real: as "nobody" (root ignores it), in a
+// child process.
+TEST_F(UpdateHttp, NoThreadForTheCheckOrTheDownload) {
+  writeFile(site_ / "files" / "latest.json",
+            releaseFor(*server_, "v2.0", "Quillon-2.0-linux-x86_64.run", 5, ""));
+  ScopedEnv releases("QUILLON_RELEASES_URL", server_->url("latest.json"));
+  fs::permissions(tmp_.path(), fs::perms(0777));  // the download's folder is made as nobody
+  enum : int { kOk = 0, kThreadsStillStart = 10, kCheckWrong, kDownloadWrong, kFolderLeft, kErrorEscaped };
+  const int result = runUnprivileged([]() -> int {
+    const struct rlimit none = {0, 0};
+    if (setrlimit(RLIMIT_NPROC, &none) != 0) return kThreadsStillStart;
+    try {
+      std::thread([] {}).join();
+      return kThreadsStillStart;
+    } catch (const std::system_error&) {
+    }
+    UpdateInfo& info = updateInfo();
+    try {
+      info.installedVersion = "1.0";
+      info.publish(UpdateState::Checking);
+      startUpdateCheck();
+      if (info.load() != UpdateState::CheckFailed || !info.latestVersion.empty()) return kCheckWrong;
+
+      info.downloadUrl = "http://127.0.0.1:1/Quillon-2.0-linux-x86_64.run";
+      info.publish(UpdateState::Available);
+      beginUpdateDownload(info);
+    } catch (const std::system_error&) {
+      return kErrorEscaped;  // in the launcher: the end of it
+    }
+    if (info.load() != UpdateState::Available ||
+        info.downloadError != "Cannot start the download: Resource temporarily unavailable")
+      return kDownloadWrong;
+    if (fs::exists(info.downloadTarget.parent_path())) return kFolderLeft;
+    return kOk;
+  });
+  if (result == kThreadsStillStart) GTEST_SKIP() << "threads still start under RLIMIT_NPROC 0 here";
+  EXPECT_EQ(result, kOk) << "11: check state, 12: download state or error, 13: folder left, 14: the thread's "
+                            "error escaped";
+  EXPECT_EQ(leftInTmp(), "");
 }
 
 }  // namespace

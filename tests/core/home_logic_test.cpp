@@ -69,6 +69,42 @@ TEST(HomeLogic, BottomBarAndMainButtonFollowTheirPrecedence) {
   }
 }
 
+// The error of the last download is the frame's to read only once the state
+// is Available again; while the download runs its thread may be writing it.
+TEST(HomeLogic, UpdateLineAndTheDownloadErrorByState) {
+  struct Case {
+    const char* name;
+    UpdateState update;
+    bool failed;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"idle", UpdateState::Idle, false, ""},
+      {"checking", UpdateState::Checking, false, ""},
+      {"check failed", UpdateState::CheckFailed, false, ""},
+      {"up to date", UpdateState::UpToDate, false, ""},
+      {"downloading: the error is not looked at", UpdateState::Downloading, false, "Downloading Quillon 2.0..."},
+      {"downloaded", UpdateState::Downloaded, false, "Downloading Quillon 2.0..."},
+      {"available after a failure", UpdateState::Available, true,
+       std::string(kIconWarning) + "  Update failed: Cannot download x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateInfo info;
+    info.latestVersion = "2.0";
+    info.downloadError = "Cannot download x";
+    info.publish(c.update);
+    const HomeFacts facts = readHomeFacts(info);
+    EXPECT_EQ(facts.update, c.update);
+    EXPECT_EQ(facts.downloadFailed, c.failed);
+    EXPECT_EQ(updateLineText(info, facts), c.line);
+  }
+  UpdateInfo info;
+  info.latestVersion = "2.0";
+  info.publish(UpdateState::Available);
+  EXPECT_EQ(updateLineText(info, readHomeFacts(info)), std::string(kIconCircleDown) + "  Quillon 2.0 is available.");
+}
+
 TEST(HomeLogic, MainButtonLabelsAndWhatTheyDo) {
   struct Case {
     MainButtonCase button;

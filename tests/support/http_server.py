@@ -6,6 +6,9 @@ Serves the files of a folder, plus a few ways to misbehave:
   /short/<file>         announces the file's length plus 1000 bytes, sends the
                         file, then closes the connection
   /slow/<file>          sends the file in pieces over about two seconds
+  /stall/<file>         announces the file's length, sends its first half, then
+                        sends nothing more and keeps the connection open
+  /stall-early/<file>   accepts and reads the request, then never answers
   /redirect/<path>      302 to /<path>
 Prints the port it listens on as its first line, then serves until killed.
 
@@ -25,6 +28,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         path = os.path.join(self.server.root, name.split("?", 1)[0].lstrip("/"))
         with open(path, "rb") as f:
             return f.read()
+
+    def _stall(self):
+        # Until the client gives up (or the server is stopped): a read returns
+        # nothing only once the client has closed its end.
+        while self.rfile.read1(1):
+            pass
+        time.sleep(0.1)
 
     def do_GET(self):
         parts = self.path.split("/", 2)
@@ -55,6 +65,16 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                     self.wfile.write(data[i:i + step])
                     self.wfile.flush()
                     time.sleep(0.1)
+            elif kind == "stall":
+                data = self._file(rest)
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data[:len(data) // 2])
+                self.wfile.flush()
+                self._stall()
+            elif kind == "stall-early":
+                self._stall()
             elif kind == "redirect":
                 self.send_response(302)
                 self.send_header("Location", "/" + rest)
