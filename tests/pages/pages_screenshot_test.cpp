@@ -80,6 +80,19 @@ bool settledPicture(Display* display, Window window, x11::Picture& shot) {
   return true;
 }
 
+// Waits until the window shows something else than `before`: on a loaded
+// machine a tab click can take longer to be drawn than settledPicture's pause
+// between two grabs. False when it never changes.
+bool changedPicture(Display* display, Window window, const x11::Picture& before) {
+  x11::Picture shot;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!x11::grab(display, window, shot)) return false;
+  } while (shot.rgb == before.rgb && Clock::now() < deadline);
+  return shot.rgb != before.rgb;
+}
+
 class PageScreenshots : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,6 +142,9 @@ class PageScreenshots : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
       const int cornerX = 4, cornerY = shot.height - 4;
       x11::scroll(display_, window, cornerX, cornerY, 0);
+      if (!pages.empty()) {
+        EXPECT_TRUE(changedPicture(display_, window, pages.back())) << "the tab click was never drawn";
+      }
       ASSERT_TRUE(settledPicture(display_, window, shot));
       const std::string name = std::string(QLN_SHOT_DIR) + "/pages_" + layout + "_" + std::to_string(tab + 1) +
                                "_" + kPageNames[tab];
