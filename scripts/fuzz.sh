@@ -55,9 +55,15 @@ if command -v genisoimage >/dev/null; then genisoimage -quiet -o "$out/seeds/iso
 if command -v xorriso >/dev/null; then xorriso -as mkisofs -quiet -o "$out/seeds/iso9660_fuzzer/xorriso.iso" "$tree" 2>/dev/null; fi
 
 # The limits of one target: disc images need sector 16, so its inputs may be as
-# long as the largest seed; the parsers read files of a few lines.
+# long as the largest seed; the parsers read files of a few lines. The build
+# output target reads the whole file again after every chunk it appends, which
+# makes long inputs slow to no gain: a kilobyte is dozens of lines.
 limits() {
-  if [[ $1 == iso9660_fuzzer ]]; then echo "-max_len=1048576 -timeout=10"; else echo "-max_len=4096 -timeout=5"; fi
+  case $1 in
+    iso9660_fuzzer) echo "-max_len=1048576 -timeout=10" ;;
+    build_output_fuzzer) echo "-max_len=1024 -timeout=5" ;;
+    *) echo "-max_len=4096 -timeout=5" ;;
+  esac
 }
 
 # The targets of the parsers that read a file write one per execution, and
