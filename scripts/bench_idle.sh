@@ -34,13 +34,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-exec 3> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 1 100); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -n 1 "$work/displayfd")
-unset QUILLON_LAUNCHER_UI SteamDeck SteamTenfoot GAMESCOPE_WAYLAND_DISPLAY
+. "$(dirname "$0")/bench_xvfb.sh"
+start_private_xvfb
 
 # A launcher folder with the demo's stand-in build script and no game yet, so
 # the main button reads BUILD GAME.

@@ -24,13 +24,8 @@ tool=$build/tools/x11_tool
 
 work=$(mktemp -d)
 trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-exec 3> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 1 100); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -n 1 "$work/displayfd")
-unset QUILLON_LAUNCHER_UI SteamDeck SteamTenfoot GAMESCOPE_WAYLAND_DISPLAY
+. "$(dirname "$0")/bench_xvfb.sh"
+start_private_xvfb
 
 folder=$work/launcher
 mkdir -p "$folder"

@@ -20,28 +20,16 @@
 #include <string>
 #include <thread>
 
+#include "support/programs.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
+using testing_support::resultWithinFiveSeconds;
 using testing_support::TempFolder;
 using testing_support::writeFile;
-
-// Runs fn in a child process that an alarm ends after five seconds, so that a
-// call which blocks fails its test instead of hanging the suite. Returns fn's
-// result (0 to 255), or -1 when the child did not end by itself.
-int resultWithinFiveSeconds(const std::function<int()>& fn) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(5);
-    ::_exit(fn());
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 std::set<std::string> listFolder(const fs::path& folder) {
   std::set<std::string> names;

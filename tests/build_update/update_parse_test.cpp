@@ -116,20 +116,6 @@ TEST(Versions, ParseAndCompare) {
 // ---------------------------------------------------------------------------
 // version.txt
 
-// Runs fn in a child process that an alarm ends after five seconds, so that a
-// call which blocks fails its test instead of hanging the suite. Returns fn's
-// result (0 to 255), or -1 when the child did not end by itself.
-int resultWithinFiveSeconds(const std::function<int()>& fn) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(5);
-    ::_exit(fn());
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 TEST(ReadInstalledVersion, FirstLineTrimmed) {
   const struct { const char* name; const char* text; const char* expected; } cases[] = {
       {"one line", "2.1.0\n", "2.1.0"},

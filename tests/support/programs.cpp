@@ -125,6 +125,17 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
   return runProgram(argv);
 }
 
+int resultWithinFiveSeconds(const std::function<int()>& fn) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(5);
+    ::_exit(fn());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 int runUnprivileged(const std::function<int()>& fn) {
   if (::geteuid() != 0) return fn();
   const pid_t pid = ::fork();

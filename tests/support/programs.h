@@ -41,6 +41,11 @@ int runUnprivileged(const std::function<int()>& fn);
 int runWithoutNewThreads(const std::function<int()>& fn);
 void allowNewThreads();
 
+// Runs fn in a child process that an alarm ends after five seconds, so that a
+// call which blocks fails its test instead of hanging the suite. Returns fn's
+// result (0 to 255), or -1 when the child did not end by itself.
+int resultWithinFiveSeconds(const std::function<int()>& fn);
+
 // The value of the first "key=value" line; "<missing key>" when there is none.
 std::string valueOf(const std::string& lines, const std::string& key);
 
