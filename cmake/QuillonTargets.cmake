@@ -51,6 +51,16 @@ function(qln_add_library name)
   target_compile_options(${name} PRIVATE ${QLN_WARNINGS})
 endfunction()
 
+# qln_add_program(<name> SOURCES <files...> [LINKS <libraries...>])
+# A program that is not a test of its own (a probe the tests start, a
+# benchmark), with the warning flags and the libraries it uses.
+function(qln_add_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LINKS})
+  target_compile_options(${name} PRIVATE ${QLN_WARNINGS})
+endfunction()
+
 # qln_add_test(<name> SOURCES <files...> [LINKS <libraries...>]
 #              [DEFINITIONS <definitions...>] [DEPENDS <targets...>]
 #              [OUTPUT_DIRECTORY <folder>]
