@@ -1,13 +1,15 @@
 // The Advanced page: the game executable in use (Browse, Find automatically),
 // the build or update button, the community link, the troubleshooting folders,
-// the experimental 60 FPS patch and "Restore default settings". Controls that
-// need a desktop (file dialog, folders) are left out in Game Mode.
+// the experimental 60 FPS patch and "Restore default settings". Browse works in
+// every layout (our own browser where there is no desktop dialog); the
+// folder buttons need a desktop and are left out in Game Mode.
 #include <string>
 
 #include "build_update/update_info.h"
 #include "imgui.h"
 #include "misc/cpp/imgui_stdlib.h"
 #include "pages/advanced_options.h"
+#include "pages/file_pick.h"
 #include "pages/pages.h"
 #include "play/game_executable.h"
 #include "process/desktop.h"
@@ -27,15 +29,38 @@ constexpr const char* kNotElf =
 // Game files
 
 // A file picked with Browse: only an ELF file becomes the game executable.
-void useChosenFile(LauncherState& state, const std::string& chosen) {
-  if (chosen.empty()) return;  // cancelled, or no file dialog on this desktop
+void useChosenFile(LauncherState& state, const std::filesystem::path& chosen) {
+  if (chosen.empty()) return;  // cancelled
   if (!isElfFile(chosen)) {
     state.statusText = kNotElf;
     state.statusIsError = true;
     return;
   }
   state.gameExecutable = chosen;
-  state.settings.elf = chosen;
+  state.settings.elf = chosen.string();
+  state.statusText.clear();
+  state.statusIsError = false;
+}
+
+// The desktop's dialog in the desktop layout, our browser otherwise; it opens
+// beside the executable in use, or in the launcher folder.
+void browseForExecutable(LauncherState& state) {
+  FilePickRequest request;
+  request.title = "Choose the game executable (SLES_246.80) from the extracted disc";
+  request.hint = "Only a file named like SLES_246.80 can be chosen.";
+  request.rule = [](const std::filesystem::path& path, bool isFolder) {
+    return !isFolder && isGameExecutableName(path.filename().string());
+  };
+  if (!state.gameExecutable.empty()) request.startFolder = state.gameExecutable.parent_path();
+  request.onChosen = useChosenFile;
+  startFilePick(state, std::move(request));
+}
+
+// The search again, always offered: a file found clears the status that asked for it.
+void findAutomatically(LauncherState& state) {
+  state.settings.elf.clear();
+  state.gameExecutable = findGameExecutable();
+  if (state.gameExecutable.empty()) return;
   state.statusText.clear();
   state.statusIsError = false;
 }
@@ -52,26 +77,21 @@ void drawExecutableRow(LauncherState& state) {
   const float fs = ImGui::GetFontSize();
   ui::settingRow("Game executable");
   const float available = ImGui::GetContentRegionAvail().x;
+  const float width = available - 6 * fs < 22 * fs ? available - 6 * fs : 22 * fs;
+  executableField(state, width > fs ? width : fs);
+  ImGui::SameLine();
+  ImGui::BeginDisabled(filePickOpen());  // one dialog at a time
+  if (ImGui::Button("Browse...")) browseForExecutable(state);
+  ImGui::EndDisabled();
   if (state.gameMode) {
-    executableField(state, available);
-    ui::helpText("SLES_246.80 from the extracted game disc, found next to the launcher. Pick another copy from "
-                 "Desktop Mode.");
+    ui::helpText("SLES_246.80 from the extracted game disc, found next to the launcher. Browse to pick another "
+                 "copy.");
   } else {
-    const float width = available - 6 * fs < 22 * fs ? available - 6 * fs : 22 * fs;
-    executableField(state, width > fs ? width : fs);
-    ImGui::SameLine();
-    if (ImGui::Button("Browse...")) {
-      useChosenFile(state, chooseFile("Choose the game executable (SLES_246.80) from the extracted disc"));
-    }
     ui::helpText("SLES_246.80 from the extracted game disc. Found automatically when the disc is extracted next "
                  "to the launcher.");
   }
-  if (state.settings.elf.empty()) return;
   ImGui::SetCursorPosX(ui::valueColumn());
-  if (ImGui::SmallButton("Find automatically")) {
-    state.settings.elf.clear();
-    state.gameExecutable = findGameExecutable();
-  }
+  if (ImGui::SmallButton("Find automatically")) findAutomatically(state);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "coop/join_code.h"
 #include "imgui.h"
 #include "misc/cpp/imgui_stdlib.h"
+#include "pages/file_pick.h"
 #include "pages/pages.h"
 #include "play/game_launch.h"
 #include "process/desktop.h"
@@ -131,18 +132,33 @@ void drawDelayRow(LauncherSettings& s) {
 // ---------------------------------------------------------------------------
 // eos.ini
 
-void drawEosRow(const LauncherState& state, bool host) {
+// The copy is readable by its owner only: the file holds the client secret.
+// A failure shows as Missing.
+void installChosenEosIni(LauncherState&, const std::filesystem::path& chosen) { installEosIni(chosen); }
+
+void chooseEosIni(LauncherState& state) {
+  FilePickRequest request;
+  request.title = "Choose eos.ini";
+  request.hint = "Only an .ini file can be chosen.";
+  request.rule = [](const std::filesystem::path& path, bool isFolder) {
+    std::string ext = path.extension().string();
+    for (char& c : ext) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return !isFolder && ext == ".ini";
+  };
+  request.onChosen = installChosenEosIni;
+  startFilePick(state, std::move(request));
+}
+
+void drawEosRow(LauncherState& state, bool host) {
   ui::sectionHeader("Epic Online Services");
   ui::settingRow("eos.ini");
   if (!findEosIni(state.gameExecutable).empty()) ui::colouredText(ui::kAccent, ui::iconLabel(kIconCheck, "Found"));
   else ui::colouredText(ui::kAmber, ui::iconLabel(kIconWarning, "Missing"));
   if (!state.gameMode) {
     ImGui::SameLine();
-    if (ImGui::SmallButton("Choose...")) {
-      // The copy is readable by its owner only: the file holds the client secret.
-      const std::string chosen = chooseFile("Choose eos.ini");
-      if (!chosen.empty()) installEosIni(chosen);  // a failure shows as Missing
-    }
+    ImGui::BeginDisabled(filePickOpen());  // one dialog at a time
+    if (ImGui::SmallButton("Choose...")) chooseEosIni(state);
+    ImGui::EndDisabled();
     ImGui::SameLine();
     if (ImGui::SmallButton(ui::iconLabel(kIconFolderOpen, "Launcher folder").c_str())) {
       openWithDesktop(launcherFolder().string());

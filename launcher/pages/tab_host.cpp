@@ -1,7 +1,9 @@
-// The tab bar of the home screen's body and the table of the seven pages it hosts.
+// The tab bar of the home screen's body and the table of the seven pages it
+// hosts, and above them the file pick that any page may have started.
 #include <algorithm>
 
 #include "imgui.h"
+#include "pages/file_pick.h"
 #include "pages/pages.h"
 #include "state/launcher_state.h"
 
@@ -18,8 +20,13 @@ const SettingsTab kSettingsTabs[kTabCount] = {
 };
 
 void drawTabHost(LauncherState& state) {
+  if (fileBrowserOpen()) {
+    // The browser has the gamepad: its shoulder buttons change no tab behind it.
+    state.tabStep = 0;
+  }
   if (!ImGui::BeginTabBar("tabs")) {
     state.forcedTab = -1;
+    drawFilePick(state);
     return;
   }
   if (state.tabStep != 0) state.forcedTab = (state.tabStep + state.currentTab + kTabCount) % kTabCount;
@@ -44,6 +51,7 @@ void drawTabHost(LauncherState& state) {
   }
   ImGui::EndTabBar();
   state.forcedTab = -1;
+  drawFilePick(state);
 }
 
 }  // namespace ui

@@ -88,15 +88,17 @@ void showWarning(const std::string& title, const std::string& message) {
   if (std::system(line.c_str()) != 0) warnOnStandardError(title, message);
 }
 
-std::string chooseFile(const std::string& title) {
-  std::string line;
+std::string fileChooserCommand(const std::string& title) {
   if (commandExists("kdialog")) {
     // "$HOME" is left to the shell, in double quotes so a home folder with blanks stays one word.
-    line = "kdialog --title " + shellQuote(title) + " --getopenfilename \"$HOME\" 2>/dev/null";
-  } else if (commandExists("zenity")) {
-    line = "zenity --file-selection --title=" + shellQuote(title) + " 2>/dev/null";
-  } else {
-    return {};
+    return "kdialog --title " + shellQuote(title) + " --getopenfilename \"$HOME\" 2>/dev/null";
   }
+  if (commandExists("zenity")) return "zenity --file-selection --title=" + shellQuote(title) + " 2>/dev/null";
+  return {};
+}
+
+std::string chooseFile(const std::string& title) {
+  const std::string line = fileChooserCommand(title);
+  if (line.empty()) return {};
   return readCommandOutput(line);
 }

@@ -22,4 +22,10 @@ void openWithDesktop(const std::string& pathOrUrl);
 void showWarning(const std::string& title, const std::string& message);
 
 // A file picker starting in the home folder; empty when nothing was chosen.
+// It blocks until the dialog is closed: the frame loop uses FileDialog
+// (file_dialog.h), which runs the same command as a child.
 std::string chooseFile(const std::string& title);
+
+// The shell command line of that picker: kdialog when installed, else zenity;
+// empty when neither is.
+std::string fileChooserCommand(const std::string& title);

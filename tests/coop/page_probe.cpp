@@ -19,6 +19,7 @@
 #include "coop/lan_worker.h"
 #include "lan_support.h"
 #include "page_frame.h"
+#include "pages/file_pick.h"
 #include "pages/pages.h"
 #include "process/child_process.h"
 #include "settings/install_layout.h"
@@ -65,6 +66,16 @@ int chooseEos(UiHarness& ui) {
   PageFrame page(ui, drawCoopPage);
   page.frames(2);
   if (!page.click("Choose...")) return 2;
+  // The picker answers in its own time; the frames go on, taking its answer
+  // as the tab host does, until it has (at most a minute).
+  const auto drawWithPick = [&] {
+    page.draw()();
+    drawFilePick(ui.state);
+  };
+  for (int i = 0; i < 6000 && filePickOpen(); ++i) {
+    ui.frame(drawWithPick);
+    usleep(10000);
+  }
   page.frame();
   std::printf("found=%d\n", page.shows(std::string(kIconCheck) + "  Found"));
   return 0;

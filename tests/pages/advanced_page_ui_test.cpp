@@ -1,10 +1,12 @@
 // The Advanced page in real frames of the home screen: the game executable
-// (Browse through a stand-in kdialog, Find automatically), the build and
+// (Browse through a stand-in kdialog that the frames do not wait for, Find
+// automatically), the build and
 // update button against real files beside this test program (its launcher
 // folder, which no other test program shares), the links and folders through
 // a stand-in xdg-open, and "Restore default settings".
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "desktop_fakes.h"
 #include "page_frame.h"
 #include "pages/advanced_options.h"
+#include "pages/file_pick.h"
 #include "play/game_executable.h"
 #include "settings/install_layout.h"
 #include "support/temp_folder.h"
@@ -29,6 +32,17 @@ const std::string kRebuildUpdated = std::string(kIconHammer) + "  Rebuild the ga
 const std::string kNotElf =
     "That is not the game executable: choose SLES_246.80 from the extracted disc, not the disc image.";
 
+// Frames go on, as the frame loop's do, until the file dialog has answered;
+// false when it never does.
+bool framesUntilAnswered(PageFrame& ui) {
+  for (int i = 0; i < 3000 && filePickOpen(); ++i) {
+    ui.frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ui.frame();
+  return !filePickOpen();
+}
+
 TEST(AdvancedPage, BrowseTakesOnlyAnElfFile) {
   DesktopFakes desktop;
   TempFolder dir;
@@ -39,11 +53,10 @@ TEST(AdvancedPage, BrowseTakesOnlyAnElfFile) {
 
   PageFrame ui(kAdvancedTab);
   EXPECT_TRUE(ui.shows("(not found)"));
-  EXPECT_EQ(ui.find("Find automatically"), nullptr) << "only offered for a hand-picked file";
 
   desktop.answerChooser(image.string());
   ASSERT_TRUE(ui.click("Browse..."));
-  ui.frame();
+  ASSERT_TRUE(framesUntilAnswered(ui));
   EXPECT_EQ(ui.state.statusText, kNotElf);
   EXPECT_TRUE(ui.state.statusIsError);
   EXPECT_TRUE(ui.state.gameExecutable.empty());
@@ -52,22 +65,80 @@ TEST(AdvancedPage, BrowseTakesOnlyAnElfFile) {
 
   desktop.answerChooser("");  // cancelled
   ASSERT_TRUE(ui.click("Browse..."));
+  ASSERT_TRUE(framesUntilAnswered(ui));
   EXPECT_EQ(ui.state.statusText, kNotElf) << "cancelling changes nothing";
 
   desktop.answerChooser(elf.string());
   ASSERT_TRUE(ui.click("Browse..."));
-  ui.frame();
+  ASSERT_TRUE(framesUntilAnswered(ui));
   EXPECT_EQ(ui.state.gameExecutable, elf);
   EXPECT_EQ(ui.state.settings.elf, elf.string());
   EXPECT_TRUE(ui.state.statusText.empty());
   EXPECT_FALSE(ui.state.statusIsError);
   EXPECT_TRUE(ui.shows(elf.string()));
+  EXPECT_EQ(desktop.chooserCalls(), 3);
 
   ASSERT_TRUE(ui.click("Find automatically"));
   EXPECT_TRUE(ui.state.settings.elf.empty());
   EXPECT_EQ(ui.state.gameExecutable, findGameExecutable());
+}
+
+// The desktop dialog runs beside the frames: while the player looks for the
+// file the page goes on drawing and answering, Browse is offered again only
+// once the dialog has closed, and its answer arrives on whatever tab is open.
+TEST(AdvancedPage, TheWindowKeepsDrawingWhileTheDialogIsOpen) {
+  DesktopFakes desktop;
+  TempFolder dir;
+  const fs::path elf = dir / "SLES_246.80";
+  ASSERT_TRUE(writeFile(elf, "\x7f" "ELF"));
+  desktop.answerChooser(elf.string());
+  desktop.holdChooser(true);
+
+  PageFrame ui(kAdvancedTab);
+  ui.state.statusText = kGameFilesNotFound;
+  ui.state.statusIsError = true;
+  ASSERT_TRUE(ui.click("Browse..."));
+  ASSERT_TRUE(filePickOpen());
+  for (int i = 0; i < 20; ++i) ui.frame();  // each returns: nothing waits on the dialog
+  ASSERT_NE(ui.find("Browse..."), nullptr);
+  EXPECT_TRUE(ui.find("Browse...")->disabled) << "one dialog at a time";
+  ui.click("Browse...");
+  ASSERT_TRUE(ui.click("Show the game's console window")) << "the page still answers clicks";
+  EXPECT_TRUE(ui.state.settings.show_console);
+  ui.open(kDisplayTab);
+  EXPECT_TRUE(filePickOpen());
+
+  desktop.holdChooser(false);
+  ASSERT_TRUE(framesUntilAnswered(ui));
+  EXPECT_EQ(ui.state.gameExecutable, elf) << "the answer arrives on another tab";
+  EXPECT_EQ(ui.state.statusText, "");
+  EXPECT_EQ(desktop.chooserCalls(), 1) << "the second Browse started no second dialog";
+}
+
+// "Find automatically" is always offered; a file found clears the status that
+// asked for it, and nothing found leaves it.
+TEST(AdvancedPage, FindAutomaticallyIsAlwaysOffered) {
+  struct Cleanup {
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(launcherFolder() / "extracted", ec);
+    }
+  } cleanup;
+  PageFrame ui(kAdvancedTab);
+  ui.state.statusText = kGameFilesNotFound;
+  ui.state.statusIsError = true;
   ui.frame();
-  EXPECT_EQ(ui.find("Find automatically"), nullptr);
+  ASSERT_TRUE(findGameExecutable().empty()) << "this test needs no executable above its folder";
+  ASSERT_TRUE(ui.click("Find automatically")) << "offered with no file chosen by hand";
+  EXPECT_TRUE(ui.state.gameExecutable.empty());
+  EXPECT_EQ(ui.state.statusText, kGameFilesNotFound);
+
+  const fs::path elf = launcherFolder() / "extracted" / "SLES_246.80";
+  ASSERT_TRUE(writeFile(elf, "\x7f" "ELF"));
+  ASSERT_TRUE(ui.click("Find automatically"));
+  EXPECT_EQ(ui.state.gameExecutable, elf);
+  EXPECT_EQ(ui.state.statusText, "");
+  EXPECT_FALSE(ui.state.statusIsError);
 }
 
 TEST(AdvancedPage, GameModeLeavesOutTheDesktopControls) {
@@ -76,21 +147,13 @@ TEST(AdvancedPage, GameModeLeavesOutTheDesktopControls) {
   ui.state.settings.elf = "/games/SLES_246.80";
   ui.state.gameExecutable = "/games/SLES_246.80";
   ui.frame();
-  EXPECT_EQ(ui.find("Browse..."), nullptr);
+  EXPECT_NE(ui.find("Browse..."), nullptr) << "our own browser stands in for the desktop's dialog";
   EXPECT_EQ(ui.find("Show the game's console window"), nullptr);
   EXPECT_EQ(ui.find(std::string(kIconFolderOpen) + "  Launcher folder"), nullptr);
   EXPECT_FALSE(ui.shows("Troubleshooting"));
-  EXPECT_TRUE(ui.shows("found next to the launcher. Pick another copy from Desktop Mode."));
+  EXPECT_TRUE(ui.shows("found next to the launcher. Browse to pick another copy."));
   EXPECT_NE(ui.find("Find automatically"), nullptr) << "offered in Game Mode too";
   EXPECT_NE(ui.find("Run the game at 60 FPS where your PC keeps up"), nullptr);
-
-  // The field takes the whole width left in the value column.
-  const ui_hooks::Item* field = ui.find("##elf");
-  const ui_hooks::Item* restore = ui.find("Restore default settings");
-  ASSERT_NE(field, nullptr);
-  ASSERT_NE(restore, nullptr);
-  EXPECT_NEAR(field->min.x, restore->min.x, 1.0f);
-  EXPECT_GT(field->max.x - field->min.x, 22 * ImGui::GetFontSize());
 }
 
 // The section follows build_game.sh and ps2EntryRunner beside the program,

@@ -1,0 +1,208 @@
+// The file browser's window: the way up and the folder shown, a message when
+// a folder cannot be opened, the shortcuts on the left, the folder's entries
+// on the right, and under them what may be chosen, the buttons and, with a
+// gamepad, its hint. What happens is decided by the model (file_browser_model.h);
+// this file only lays it out and turns presses into one action per frame.
+#include "pages/file_browser.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "imgui.h"
+#include "widgets/icons.h"
+#include "widgets/text.h"
+#include "widgets/ui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The window's ID stays the same whatever its title.
+constexpr const char* kPopupId = "###fileBrowser";
+constexpr const char* kPadHint = "A  open     B  up one folder";
+
+struct Action {
+  enum class Kind { None, Open, Up, Choose, Cancel };
+  Kind kind = Kind::None;
+  fs::path path;
+};
+
+const char* shortcutIcon(BrowserShortcut::Kind kind) {
+  switch (kind) {
+    case BrowserShortcut::Kind::Home: return kIconHouse;
+    case BrowserShortcut::Kind::LauncherFolder: return kIconFolderOpen;
+    case BrowserShortcut::Kind::Drive: return kIconHardDrive;
+  }
+  return kIconFolder;
+}
+
+// ---------------------------------------------------------------------------
+// Parts of the window
+
+void drawFolderRow(const FileBrowserModel& model, Action& action) {
+  ImGui::BeginDisabled(!model.hasParent());
+  if (ImGui::Button(ui::iconLabel(kIconArrowUp, "Up").c_str())) action = {Action::Kind::Up, {}};
+  ImGui::EndDisabled();
+  ImGui::SameLine();
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(model.folder().c_str());
+  if (!model.message().empty()) ui::colouredTextWrapped(ui::kAmber, ui::iconLabel(kIconWarning, model.message()));
+}
+
+void pushListLook() {
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyleColorVec4(ImGuiCol_FrameBg));
+}
+
+void drawShortcuts(const std::vector<BrowserShortcut>& shortcuts, const FileBrowserModel& model, float width,
+                   float height, Action& action) {
+  pushListLook();
+  ImGui::BeginChild("places", ImVec2(width, height), ImGuiChildFlags_AlwaysUseWindowPadding | ImGuiChildFlags_NavFlattened);
+  ImGui::PopStyleColor();
+  for (const BrowserShortcut& s : shortcuts) {
+    ImGui::PushID(s.path.c_str());
+    const bool here = s.path == model.folder();
+    if (ImGui::Selectable(ui::iconLabel(shortcutIcon(s.kind), s.label).c_str(), here)) {
+      action = {Action::Kind::Open, s.path};
+    }
+    ImGui::PopID();
+  }
+  ImGui::EndChild();
+}
+
+// One row; a file that may not be chosen is shown dimmed and is skipped by the
+// cursor. `focus`: the cursor moves here this frame.
+void drawEntry(const BrowserEntry& entry, bool focus, bool gamepad, Action& action) {
+  const bool enabled = entry.isFolder || entry.choosable;
+  if (focus) {
+    ImGui::SetKeyboardFocusHere();
+    if (gamepad) ImGui::SetNavCursorVisible(true);
+  }
+  ImGui::BeginDisabled(!enabled);
+  const std::string label = ui::iconLabel(entry.isFolder ? kIconFolder : kIconFile, entry.name);
+  if (ImGui::Selectable(label.c_str(), false)) {
+    action = {entry.isFolder ? Action::Kind::Open : Action::Kind::Choose, entry.path};
+  }
+  ImGui::EndDisabled();
+}
+
+void drawEntries(FileBrowserModel& model, bool gamepad, float height, Action& action) {
+  pushListLook();
+  ImGui::BeginChild("entries", ImVec2(0, height), ImGuiChildFlags_AlwaysUseWindowPadding | ImGuiChildFlags_NavFlattened);
+  ImGui::PopStyleColor();
+  int focus = -1;
+  if (!model.takeFocus(focus)) focus = -1;
+  if (focus >= 0 && !model.entries()[static_cast<size_t>(focus)].isFolder &&
+      !model.entries()[static_cast<size_t>(focus)].choosable) {
+    // The first row is a file that cannot be chosen: rest on the first that can be.
+    const auto& list = model.entries();
+    const auto usable = std::find_if(list.begin(), list.end(),
+                                     [](const BrowserEntry& e) { return e.isFolder || e.choosable; });
+    focus = usable == list.end() ? -1 : static_cast<int>(usable - list.begin());
+  }
+  if (model.entries().empty() && model.message().empty()) ui::mutedText("This folder is empty.");
+  const int count = static_cast<int>(model.entries().size());
+  ImGuiListClipper clipper;
+  clipper.Begin(count);
+  if (focus >= 0) clipper.IncludeItemByIndex(focus);
+  while (clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      ImGui::PushID(i);
+      drawEntry(model.entries()[static_cast<size_t>(i)], i == focus, gamepad, action);
+      ImGui::PopID();
+    }
+  }
+  ImGui::EndChild();
+}
+
+float footerHeight() {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  return ImGui::GetTextLineHeightWithSpacing() + ImGui::GetFrameHeight() + style.ItemSpacing.y;
+}
+
+void drawFooter(const FileBrowserRequest& request, const FileBrowserModel& model, bool gamepad, Action& action) {
+  ui::mutedText(request.hint);
+  if (request.mode == BrowseMode::ChooseFolder) {
+    ImGui::BeginDisabled(!model.folderChoosable());
+    if (ImGui::Button("Choose this folder")) action = {Action::Kind::Choose, model.folder()};
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+  }
+  if (ImGui::Button("Cancel")) action = {Action::Kind::Cancel, {}};
+  if (gamepad) {
+    const float width = ImGui::CalcTextSize(kPadHint).x;
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - width));
+    ImGui::AlignTextToFramePadding();
+    ui::mutedText(kPadHint);
+  }
+}
+
+// B and Backspace go up; B at the top, and Escape, close.
+void readKeys(const FileBrowserModel& model, Action& action) {
+  if (action.kind != Action::Kind::None) return;
+  const bool back = ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false);
+  if (back || ImGui::IsKeyPressed(ImGuiKey_Backspace, false)) {
+    if (model.hasParent()) action = {Action::Kind::Up, {}};
+    else if (back) action = {Action::Kind::Cancel, {}};
+  } else if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
+    action = {Action::Kind::Cancel, {}};
+  }
+}
+
+void drawContents(const FileBrowserRequest& request, FileBrowserModel& model, bool gamepad, Action& action) {
+  const float fs = ImGui::GetFontSize();
+  drawFolderRow(model, action);
+  ImGui::Spacing();
+  const float height = std::max(4 * fs, ImGui::GetContentRegionAvail().y - footerHeight());
+  const float placesWidth = std::min(13 * fs, ImGui::GetContentRegionAvail().x * 0.35f);
+  drawShortcuts(request.shortcuts, model, placesWidth, height, action);
+  ImGui::SameLine();
+  drawEntries(model, gamepad, height, action);
+  drawFooter(request, model, gamepad, action);
+  readKeys(model, action);
+}
+
+}  // namespace
+
+void FileBrowser::open(FileBrowserRequest request) {
+  request_ = std::move(request);
+  model_ = std::make_unique<FileBrowserModel>(request_.mode, request_.rule);
+  model_->openFolder(request_.startFolder);
+  popupRequested_ = true;
+}
+
+FileBrowser::Outcome FileBrowser::draw(bool gamepad, fs::path& chosen) {
+  if (!model_) return Outcome::Closed;
+  const std::string name = request_.title + kPopupId;
+  if (popupRequested_) {
+    ImGui::OpenPopup(name.c_str());
+    popupRequested_ = false;
+  }
+  const float fs = ImGui::GetFontSize();
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(std::min(48 * fs, viewport->Size.x - 2 * fs),
+                                  std::min(34 * fs, viewport->Size.y - 2 * fs)));
+  if (!ImGui::BeginPopupModal(name.c_str(), nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize)) {
+    model_.reset();  // closed from outside: nothing was chosen
+    return Outcome::Cancelled;
+  }
+  Action action;
+  drawContents(request_, *model_, gamepad, action);
+  Outcome outcome = Outcome::Open;
+  switch (action.kind) {
+    case Action::Kind::None: break;
+    case Action::Kind::Open: model_->openFolder(action.path); break;
+    case Action::Kind::Up: model_->goUp(); break;
+    case Action::Kind::Choose:
+      chosen = action.path;
+      outcome = Outcome::Chosen;
+      break;
+    case Action::Kind::Cancel: outcome = Outcome::Cancelled; break;
+  }
+  if (outcome != Outcome::Open) {
+    ImGui::CloseCurrentPopup();
+    model_.reset();
+  }
+  ImGui::EndPopup();
+  return outcome;
+}

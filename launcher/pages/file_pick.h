@@ -1,0 +1,40 @@
+// Letting the player pick a file without ever freezing the window. In the
+// desktop layout the desktop's dialog (kdialog or zenity) runs as a child the
+// frames poll; in the couch layouts, or where no dialog is installed or it
+// cannot start, the launcher's own browser (pages/file_browser.h) opens. One
+// pick at a time: asking again while one is open does nothing.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pages/file_browser.h"
+
+struct LauncherState;
+
+struct FilePickRequest {
+  std::string title;                  // of the dialog and of our browser
+  std::string hint;                   // our browser: what may be chosen
+  BrowseMode mode = BrowseMode::ChooseFile;
+  ChoiceRule rule;                    // our browser: what may be chosen
+  std::filesystem::path startFolder;  // our browser: where it opens
+  // Called on the main thread with the chosen path; never for a cancelled pick.
+  void (*onChosen)(LauncherState& state, const std::filesystem::path& chosen) = nullptr;
+};
+
+// Starts the pick; false when one is already open.
+bool startFilePick(LauncherState& state, FilePickRequest request);
+
+// A desktop dialog or our browser is open.
+bool filePickOpen();
+// Our browser is open (it takes the gamepad's tab and Start buttons).
+bool fileBrowserOpen();
+
+// Every frame, whatever page is shown: hands a closed dialog's answer to its
+// caller and draws our browser while it is open.
+void drawFilePick(LauncherState& state);
+
+// The shortcuts our browser offers: home, the launcher folder, the drives
+// under /run/media and /media.
+std::vector<BrowserShortcut> standardShortcuts();

@@ -1,0 +1,265 @@
+// Browse in the real launcher under a private Xvfb, from the start-up status
+// "Game files not found" to a chosen game executable saved in launcher.ini:
+// - on a desktop with kdialog, the dialog stays open while the player clicks
+//   about in the launcher, which goes on drawing (a fake kdialog that answers
+//   only when the test lets it);
+// - in Game Mode, and on a desktop without kdialog or zenity, the launcher's
+//   own browser opens and is worked with the keys alone.
+// Widgets are clicked where the in-process harness, at the same size and
+// scale, finds them. Screenshots of every step land in <build>/screenshots,
+// named browse_<layout>_<n>_<step>.png, for a person to look at.
+#include <gtest/gtest.h>
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "launcher_process.h"
+#include "pages/pages.h"
+#include "ui_harness.h"
+#include "widgets/ui.h"
+#include "x11_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* kTitle = "Quillon Launcher";
+constexpr int kAdvancedTab = 6;
+constexpr int kDisplayTab = 0;
+
+void writeText(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string readText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Sets a variable of this test program, which the launcher inherits, for a scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (had_) ::setenv(name_, old_.c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+bool waitFor(const std::function<bool()>& done, double seconds) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// A key pressed and released, as a player taps it.
+void tapKey(Display* display, KeySym key) {
+  const KeyCode code = XKeysymToKeycode(display, key);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XFlush(display);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XFlush(display);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
+ImVec2 centre(const ui_hooks::Item* item) { return ImVec2((item->min.x + item->max.x) / 2, (item->min.y + item->max.y) / 2); }
+
+class BrowseEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::unsetenv("DISPLAY");  // a private server of a known size
+    server_ = std::make_unique<x11::TestDisplay>(1280, 800);
+    if (!server_->ok()) GTEST_SKIP() << "no X server: " << server_->error();
+    display_ = XOpenDisplay(server_->name().c_str());
+    ASSERT_NE(display_, nullptr);
+    char pattern[] = "/tmp/qln-browse-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    folder_ = root_ / "launcher";
+    fs::create_directories(folder_);
+    fs::copy_file(QLN_LAUNCHER_PATH, folder_ / "QuillonLauncher");
+    const fs::path lib = fs::path(QLN_LAUNCHER_PATH).parent_path() / "lib";
+    if (fs::is_directory(lib)) fs::copy(lib, folder_ / "lib", fs::copy_options::recursive);
+    // The disc lies where the automatic search never looks: the launcher
+    // starts with "Game files not found".
+    elf_ = root_ / "home" / "Games" / "Hearthmoor" / "SLES_246.80";
+    writeText(elf_, std::string("\x7f" "ELF stand-in", 13));
+    writeText(elf_.parent_path() / "readme.txt", "the disc's notes");
+    fs::create_directories(root_ / "tools");
+  }
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+
+  Window waitForHomeScreen(LauncherProcess& launcher) {
+    Window window = 0;
+    waitFor([&] { return (window = x11::findWindow(display_, kTitle, true)) != 0 || !launcher.running(); }, 60);
+    if (window == 0) return 0;
+    x11::Picture shot;
+    waitFor([&] { return x11::grab(display_, window, shot) && shot.count(84, 199, 92, 3) >= 500; }, 60);
+    return window;
+  }
+
+  void clickAt(Window window, ImVec2 at) {
+    x11::click(display_, window, static_cast<int>(at.x), static_cast<int>(at.y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    x11::movePointer(display_, window, 4, 4);  // resting where it highlights nothing
+  }
+
+  void shoot(Window window, const std::string& name) {
+    ASSERT_TRUE(x11::waitUntilStill(display_, window, 0.8, 30));
+    x11::Picture shot;
+    ASSERT_TRUE(x11::grab(display_, window, shot));
+    EXPECT_TRUE(x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + name + ".png"));
+  }
+
+  // Where the tabs and Browse are, from the harness at the window's size and scale.
+  struct Places {
+    ImVec2 advancedTab, displayTab, browse;
+  };
+  Places findPlaces(float scale, ImVec2 size) {
+    UiHarness harness(scale, size);
+    harness.frames(3);
+    Places places;
+    places.advancedTab = centre(harness.find(ui::kSettingsTabs[kAdvancedTab].label));
+    places.displayTab = centre(harness.find(ui::kSettingsTabs[kDisplayTab].label));
+    harness.state.forcedTab = kAdvancedTab;
+    harness.frames(3);
+    const ui_hooks::Item* browse = harness.find("Browse...");
+    if (browse) places.browse = centre(browse);
+    return places;
+  }
+
+  std::string savedElf() {
+    const std::string ini = readText(folder_ / "launcher.ini");
+    const size_t at = ini.find("\nelf = ");
+    if (at == std::string::npos) return "(no elf line)";
+    const size_t start = at + 7;
+    return ini.substr(start, ini.find('\n', start) - start);
+  }
+
+  void closeLauncher(LauncherProcess& launcher, Window window) {
+    x11::sendCloseRequest(display_, window);
+    ASSERT_TRUE(launcher.waitForExit(30)) << "the close request did not end the launcher";
+    EXPECT_TRUE(WIFEXITED(launcher.status()) && WEXITSTATUS(launcher.status()) == 0);
+  }
+
+  // Our own browser, from Browse to the disc, with the keys alone. It opens in
+  // the launcher folder; Backspace goes up and rests on that folder, Up moves
+  // to "home", Enter opens, and the cursor comes to rest on the one file that
+  // may be chosen.
+  void browseWithKeys(const std::string& uiOverride, const std::string& layout, float scale, ImVec2 size) {
+    const Places places = findPlaces(scale, size);
+    ScopedVariable home("HOME", (root_ / "home").string());
+    ScopedVariable path("PATH", (root_ / "tools").string());  // neither kdialog nor zenity
+    LauncherProcess launcher(folder_ / "QuillonLauncher", server_->name(), uiOverride);
+    ASSERT_TRUE(launcher.started());
+    const Window window = waitForHomeScreen(launcher);
+    ASSERT_NE(window, 0u) << "the launcher window never appeared";
+    const std::string prefix = "browse_" + layout + "_";
+    shoot(window, prefix + "1_not_found");
+    clickAt(window, places.advancedTab);
+    shoot(window, prefix + "2_advanced");
+    clickAt(window, places.browse);
+    shoot(window, prefix + "3_browser");
+
+    tapKey(display_, XK_BackSpace);
+    tapKey(display_, XK_Up);
+    shoot(window, prefix + "4_up_one_folder");
+    tapKey(display_, XK_Return);  // home
+    tapKey(display_, XK_Return);  // Games
+    tapKey(display_, XK_Return);  // Hearthmoor
+    shoot(window, prefix + "5_disc_folder");
+    tapKey(display_, XK_Return);  // SLES_246.80
+    shoot(window, prefix + "6_chosen");
+    closeLauncher(launcher, window);
+    EXPECT_EQ(savedElf(), elf_.string());
+  }
+
+  std::unique_ptr<x11::TestDisplay> server_;
+  Display* display_ = nullptr;
+  fs::path root_, folder_, elf_;
+};
+
+// The desktop's dialog is open and the player has not chosen yet: the launcher
+// window still takes clicks and draws them. Then the dialog answers and the
+// choice is kept.
+TEST_F(BrowseEndToEnd, TheWindowKeepsDrawingWhileTheDesktopDialogIsOpen) {
+  const fs::path state = root_ / "dialog";
+  fs::create_directories(state);
+  writeText(root_ / "tools" / "kdialog",
+            "#!/bin/sh\n"
+            ": > '" + (state / "started").string() + "'\n"
+            "n=0\n"
+            "while [ ! -f '" + (state / "go").string() + "' ] && [ $n -lt 1200 ]; do /bin/sleep 0.05; n=$((n+1)); done\n"
+            "printf '%s\\n' '" + elf_.string() + "'\n");
+  ::chmod((root_ / "tools" / "kdialog").c_str(), 0755);
+
+  const Places places = findPlaces(1.0f, ImVec2(820, 640));
+  ScopedVariable path("PATH", (root_ / "tools").string() + ":/usr/bin:/bin");
+  LauncherProcess launcher(folder_ / "QuillonLauncher", server_->name(), "");
+  ASSERT_TRUE(launcher.started());
+  const Window window = waitForHomeScreen(launcher);
+  ASSERT_NE(window, 0u) << "the launcher window never appeared";
+  clickAt(window, places.advancedTab);
+  ASSERT_TRUE(x11::waitUntilStill(display_, window, 0.8, 30));
+  clickAt(window, places.browse);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(state / "started"); }, 30)) << "Browse started no dialog";
+  shoot(window, "browse_desktop_dialog_1_open");
+
+  // A click on the Display tab while the dialog waits for the player.
+  const unsigned long long before = x11::pictureDigest(display_, window);
+  clickAt(window, places.displayTab);
+  EXPECT_TRUE(waitFor([&] { return x11::pictureDigest(display_, window) != before; }, 10))
+      << "the launcher drew nothing while the dialog was open";
+  shoot(window, "browse_desktop_dialog_2_clicked_meanwhile");
+
+  // The dialog answers; the launcher takes it on the Display tab, and the
+  // not-found status gives way to the ready line.
+  const unsigned long long waiting = x11::pictureDigest(display_, window);
+  writeText(state / "go", "");
+  EXPECT_TRUE(waitFor([&] { return x11::pictureDigest(display_, window) != waiting; }, 10))
+      << "the answer changed nothing on screen";
+  shoot(window, "browse_desktop_dialog_3_answered");
+  closeLauncher(launcher, window);
+  EXPECT_EQ(savedElf(), elf_.string());
+}
+
+TEST_F(BrowseEndToEnd, DesktopWithoutADialogUsesOurBrowser) {
+  browseWithKeys("", "desktop", 1.0f, ImVec2(820, 640));
+}
+
+// Game Mode fills the 1280 x 800 screen: the UI scale is 800 / 640 = 1.25.
+TEST_F(BrowseEndToEnd, GameModeUsesOurBrowser) { browseWithKeys("gamescope", "gamemode", 1.25f, ImVec2(1280, 800)); }
+
+}  // namespace

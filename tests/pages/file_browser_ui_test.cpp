@@ -1,0 +1,227 @@
+// The file browser in real frames of the home screen, driven by the gamepad
+// alone: in Game Mode, a player told "Game files not found" reaches Browse on
+// the Advanced page with the d-pad, walks to the disc in the home folder and
+// chooses it with A; B goes up and, at the top, closes. On a desktop without
+// kdialog or zenity, Browse opens the same browser. The home folder is a
+// temporary one ($HOME) holding the disc and a few other files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/home_logic.h"
+#include "page_frame.h"
+#include "pages/file_pick.h"
+#include "support/temp_folder.h"
+#include "widgets/icons.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace page_ui;
+using testing_support::TempFolder;
+using testing_support::writeFile;
+
+const char* kTitle = "Choose the game executable (SLES_246.80) from the extracted disc###fileBrowser";
+
+std::string folderRow(const std::string& name) { return ui::iconLabel(kIconFolder, name); }
+std::string fileRow(const std::string& name) { return ui::iconLabel(kIconFile, name); }
+
+// Sets a variable for the length of a scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (had_) ::setenv(name_, old_.c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// A home folder with the extracted disc two folders down.
+struct Home {
+  TempFolder dir;
+  ScopedVariable home{"HOME", dir.path().string()};
+  fs::path elf = dir / "Games" / "Hearthmoor" / "SLES_246.80";
+  Home() {
+    writeFile(elf, "\x7f" "ELF stand-in");
+    writeFile(dir / "Games" / "Hearthmoor" / "readme.txt", "not the game");
+    writeFile(dir / "Games" / "Hearthmoor" / "SYSTEM.CNF", "BOOT2");
+    writeFile(dir / "notes.txt", "x");
+    fs::create_directories(dir / "Music");
+    fs::create_directories(dir / ".config");
+  }
+};
+
+// Moves the gamepad cursor onto the item with the label: up to `tries`
+// presses of `button`; false when it never gets there.
+bool padTo(PageFrame& ui, UiHarness& harness, const std::string& label, PadButton button, int tries = 40) {
+  for (int i = 0; i < tries; ++i) {
+    const ui_hooks::Item* item = ui.find(label);
+    if (item && harness.navId() == item->id) return true;
+    ui.pressPad(button);
+  }
+  const ui_hooks::Item* item = ui.find(label);
+  return item && harness.navId() == item->id;
+}
+
+bool cursorOn(PageFrame& ui, UiHarness& harness, const std::string& label) {
+  const ui_hooks::Item* item = ui.find(label);
+  return item && harness.navId() == item->id;
+}
+
+class FileBrowserPad : public ::testing::Test {
+ protected:
+  UiHarness harness{1.25f, ImVec2(1280, 800)};
+  PageFrame ui{harness, nullptr};
+  Home home;
+
+  void SetUp() override {
+    harness.state.couchMode = harness.state.gameMode = true;
+    harness.state.statusText = kGameFilesNotFound;
+    harness.state.statusIsError = true;
+    harness.input.pad.available = true;
+    ui.open(kAdvancedTab);
+    ui.frames(2);
+  }
+  void TearDown() override {
+    // Nothing must stay open for the next test: the pick lives for the run.
+    for (int i = 0; i < 64 && fileBrowserOpen(); ++i) ui.pressPad(kPadB);
+  }
+
+  void openBrowserWithPad() {
+    ASSERT_TRUE(padTo(ui, harness, "Browse...", kPadUp) || padTo(ui, harness, "Browse...", kPadDown));
+    ui.pressPad(kPadA);
+    ui.frames(2);
+    ASSERT_TRUE(harness.popupOpen(kTitle));
+  }
+};
+
+TEST_F(FileBrowserPad, GameModeFromNotFoundToPlayableWithTheGamepadAlone) {
+  ASSERT_TRUE(ui.shows(kGameFilesNotFound));
+  openBrowserWithPad();
+  EXPECT_TRUE(ui.shows("Only a file named like SLES_246.80 can be chosen."));
+  EXPECT_TRUE(ui.shows("A  open     B  up one folder"));
+
+  // The shoulder buttons change no tab behind the browser.
+  harness.pressShoulder(true);
+  ui.frame();
+  EXPECT_EQ(harness.state.currentTab, kAdvancedTab);
+  EXPECT_TRUE(harness.popupOpen(kTitle));
+
+  // Left to the shortcuts, onto Home, A.
+  ASSERT_TRUE(padTo(ui, harness, ui::iconLabel(kIconHouse, "Home"), kPadLeft, 3) ||
+              padTo(ui, harness, ui::iconLabel(kIconHouse, "Home"), kPadUp));
+  EXPECT_TRUE(harness.navCursorVisible());
+  ui.pressPad(kPadA);
+  ui.frames(2);
+  EXPECT_TRUE(ui.shows(home.dir.path().string()));
+  EXPECT_FALSE(ui.shows(".config")) << "hidden folders are left out";
+  EXPECT_TRUE(cursorOn(ui, harness, folderRow("Games"))) << "the cursor rests on the first entry";
+
+  ui.pressPad(kPadA);
+  ui.frames(2);
+  EXPECT_TRUE(cursorOn(ui, harness, folderRow("Hearthmoor")));
+  ui.pressPad(kPadA);
+  ui.frames(2);
+  // readme.txt and SYSTEM.CNF are shown dimmed; the cursor skips to the game.
+  ASSERT_NE(ui.find(fileRow("readme.txt")), nullptr);
+  EXPECT_TRUE(ui.find(fileRow("readme.txt"))->disabled);
+  EXPECT_TRUE(cursorOn(ui, harness, fileRow("SLES_246.80")));
+
+  // B goes up, back onto the folder left; A goes in again.
+  ui.pressPad(kPadB);
+  ui.frames(2);
+  EXPECT_TRUE(harness.popupOpen(kTitle));
+  EXPECT_TRUE(cursorOn(ui, harness, folderRow("Hearthmoor")));
+  ui.pressPad(kPadA);
+  ui.frames(2);
+  ASSERT_TRUE(cursorOn(ui, harness, fileRow("SLES_246.80")));
+
+  ui.pressPad(kPadA);
+  ui.frames(2);
+  EXPECT_FALSE(harness.popupOpen(kTitle));
+  EXPECT_EQ(harness.state.gameExecutable, home.elf);
+  EXPECT_EQ(harness.state.settings.elf, home.elf.string());
+  EXPECT_EQ(harness.state.statusText, "") << "the not-found status clears";
+  EXPECT_FALSE(harness.state.statusIsError);
+  EXPECT_TRUE(ui.shows(home.elf.string()));
+}
+
+TEST_F(FileBrowserPad, BAtTheTopClosesWithoutChoosing) {
+  openBrowserWithPad();
+  int presses = 0;
+  while (harness.popupOpen(kTitle) && presses < 64) {
+    ui.pressPad(kPadB);
+    ui.frame();
+    ++presses;
+  }
+  EXPECT_FALSE(harness.popupOpen(kTitle));
+  EXPECT_GT(presses, 1) << "B went up first";
+  EXPECT_TRUE(harness.state.gameExecutable.empty());
+  EXPECT_EQ(harness.state.statusText, kGameFilesNotFound);
+  ui.frames(2);
+  EXPECT_NE(ui.find("Browse..."), nullptr) << "the page is back, Browse offered again";
+}
+
+// A file named like the executable that is not an ELF file: the browser lets
+// the player choose it, and the status says what is wrong with it.
+TEST_F(FileBrowserPad, ANameAloneIsNotEnough) {
+  writeFile(home.elf, "not an executable");
+  openBrowserWithPad();
+  ASSERT_TRUE(padTo(ui, harness, ui::iconLabel(kIconHouse, "Home"), kPadLeft, 3) ||
+              padTo(ui, harness, ui::iconLabel(kIconHouse, "Home"), kPadUp));
+  for (int i = 0; i < 4; ++i) {
+    ui.pressPad(kPadA);
+    ui.frames(2);
+  }
+  EXPECT_FALSE(harness.popupOpen(kTitle));
+  EXPECT_TRUE(harness.state.gameExecutable.empty());
+  EXPECT_EQ(harness.state.statusText,
+            "That is not the game executable: choose SLES_246.80 from the extracted disc, not the disc image.");
+}
+
+// On a desktop with neither kdialog nor zenity, Browse opens our browser;
+// the mouse works it as well as the pad.
+TEST(FileBrowserDesktop, WithoutADialogBrowseOpensOurBrowser) {
+  Home home;
+  TempFolder noTools;
+  ScopedVariable path("PATH", noTools.path().string());
+  PageFrame ui(kAdvancedTab);
+  ui.state.statusText = kGameFilesNotFound;
+  ui.state.statusIsError = true;
+  ASSERT_TRUE(ui.click("Browse..."));
+  ui.frames(2);
+  ASSERT_TRUE(ui.popupOpen(kTitle));
+  EXPECT_FALSE(ui.shows("A  open")) << "no gamepad, no pad hint";
+  ASSERT_TRUE(ui.click(ui::iconLabel(kIconHouse, "Home")));
+  ASSERT_TRUE(ui.click(folderRow("Games")));
+  ASSERT_TRUE(ui.click(folderRow("Hearthmoor")));
+  ASSERT_TRUE(ui.click(fileRow("readme.txt")));
+  EXPECT_TRUE(ui.popupOpen(kTitle)) << "a dimmed file is not chosen";
+  EXPECT_TRUE(ui.state.gameExecutable.empty());
+  ASSERT_TRUE(ui.click(fileRow("SLES_246.80")));
+  ui.frame();
+  EXPECT_FALSE(ui.popupOpen(kTitle));
+  EXPECT_EQ(ui.state.gameExecutable, home.elf);
+  EXPECT_EQ(ui.state.statusText, "");
+
+  // Cancel closes it with nothing changed.
+  ASSERT_TRUE(ui.click("Browse..."));
+  ui.frames(2);
+  ASSERT_TRUE(ui.popupOpen(kTitle));
+  ASSERT_TRUE(ui.click("Cancel"));
+  ui.frame();
+  EXPECT_FALSE(ui.popupOpen(kTitle));
+  EXPECT_EQ(ui.state.gameExecutable, home.elf);
+}
+
+}  // namespace
