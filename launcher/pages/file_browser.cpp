@@ -121,6 +121,7 @@ float footerHeight() {
 
 void drawFooter(const FileBrowserRequest& request, const FileBrowserModel& model, bool gamepad, Action& action) {
   ui::mutedText(request.hint);
+  const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
   if (request.mode == BrowseMode::ChooseFolder) {
     ImGui::BeginDisabled(!model.folderChoosable());
     if (ImGui::Button("Choose this folder")) action = {Action::Kind::Choose, model.folder()};
@@ -130,7 +131,8 @@ void drawFooter(const FileBrowserRequest& request, const FileBrowserModel& model
   if (ImGui::Button("Cancel")) action = {Action::Kind::Cancel, {}};
   if (gamepad) {
     const float width = ImGui::CalcTextSize(kPadHint).x;
-    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - width));
+    ImGui::SameLine();
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - width));
     ImGui::AlignTextToFramePadding();
     ui::mutedText(kPadHint);
   }

@@ -202,9 +202,13 @@ TEST(FileBrowserDesktop, WithoutADialogBrowseOpensOurBrowser) {
   ui.frames(2);
   ASSERT_TRUE(ui.popupOpen(kTitle));
   EXPECT_FALSE(ui.shows("A  open")) << "no gamepad, no pad hint";
+  // Each click changes the folder at the end of its frame: one more shows it.
   ASSERT_TRUE(ui.click(ui::iconLabel(kIconHouse, "Home")));
+  ui.frame();
   ASSERT_TRUE(ui.click(folderRow("Games")));
+  ui.frame();
   ASSERT_TRUE(ui.click(folderRow("Hearthmoor")));
+  ui.frame();
   ASSERT_TRUE(ui.click(fileRow("readme.txt")));
   EXPECT_TRUE(ui.popupOpen(kTitle)) << "a dimmed file is not chosen";
   EXPECT_TRUE(ui.state.gameExecutable.empty());
