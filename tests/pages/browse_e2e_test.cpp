@@ -9,9 +9,6 @@
 // scale, finds them. Screenshots of every step land in <build>/screenshots,
 // named browse_<layout>_<n>_<step>.png, for a person to look at.
 #include <gtest/gtest.h>
-
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -30,6 +27,10 @@
 #include "ui_harness.h"
 #include "widgets/ui.h"
 #include "x11_util.h"
+
+// After our headers: Xlib's macros (Status, None...) would clash with their names.
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
