@@ -91,14 +91,6 @@ void drawEntries(FileBrowserModel& model, bool gamepad, float height, Action& ac
   ImGui::PopStyleColor();
   int focus = -1;
   if (!model.takeFocus(focus)) focus = -1;
-  if (focus >= 0 && !model.entries()[static_cast<size_t>(focus)].isFolder &&
-      !model.entries()[static_cast<size_t>(focus)].choosable) {
-    // The first row is a file that cannot be chosen: rest on the first that can be.
-    const auto& list = model.entries();
-    const auto usable = std::find_if(list.begin(), list.end(),
-                                     [](const BrowserEntry& e) { return e.isFolder || e.choosable; });
-    focus = usable == list.end() ? -1 : static_cast<int>(usable - list.begin());
-  }
   if (model.entries().empty() && model.message().empty()) ui::mutedText("This folder is empty.");
   const int count = static_cast<int>(model.entries().size());
   ImGuiListClipper clipper;

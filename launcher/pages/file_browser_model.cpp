@@ -180,9 +180,16 @@ bool FileBrowserModel::folderChoosable() const {
 bool FileBrowserModel::takeFocus(int& index) {
   if (!changed_) return false;
   changed_ = false;
-  index = entries_.empty() ? -1 : 0;
+  // The folder just left, else the first entry the cursor can rest on (a
+  // folder, or a file that may be chosen; dimmed files it skips).
+  index = -1;
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if (!leftFolder_.empty() && entries_[i].path == leftFolder_) index = static_cast<int>(i);
+    const bool usable = entries_[i].isFolder || entries_[i].choosable;
+    if (!leftFolder_.empty() && entries_[i].path == leftFolder_) {
+      index = static_cast<int>(i);
+      break;
+    }
+    if (usable && index < 0) index = static_cast<int>(i);
   }
   leftFolder_.clear();
   return true;

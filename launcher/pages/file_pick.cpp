@@ -42,7 +42,8 @@ std::vector<BrowserShortcut> standardShortcuts() {
 bool startFilePick(LauncherState& state, FilePickRequest request) {
   if (filePickOpen()) return false;
   pick().onChosen = request.onChosen;
-  if (!state.couchMode) {
+  // The desktop's dialog picks files only; a folder is always chosen in ours.
+  if (!state.couchMode && request.mode == BrowseMode::ChooseFile) {
     std::string error;
     if (pick().dialog.start(request.title, error)) return true;
     // No dialog installed, or it would not start: our browser instead, so

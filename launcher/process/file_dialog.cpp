@@ -146,5 +146,3 @@ bool FileDialog::takeAnswer(std::string& chosen) {
   run_.reset();
   return true;
 }
-
-bool fileDialogToolExists() { return commandExists("kdialog") || commandExists("zenity"); }

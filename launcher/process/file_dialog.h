@@ -32,6 +32,3 @@ class FileDialog {
  private:
   std::shared_ptr<FileDialogRun> run_;
 };
-
-// True when kdialog or zenity is found on PATH.
-bool fileDialogToolExists();

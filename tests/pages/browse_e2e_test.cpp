@@ -178,7 +178,7 @@ class BrowseEndToEnd : public ::testing::Test {
   // Our own browser, from Browse to the disc, with the keys alone. It opens in
   // the launcher folder; Backspace goes up and rests on that folder, Up moves
   // to "home", Enter opens, and the cursor comes to rest on the one file that
-  // may be chosen.
+  // may be chosen. On the way, a folder that vanished after it was listed.
   void browseWithKeys(const std::string& uiOverride, const std::string& layout, float scale, ImVec2 size) {
     const Places places = findPlaces(scale, size);
     ScopedVariable home("HOME", (root_ / "home").string());
@@ -194,15 +194,22 @@ class BrowseEndToEnd : public ::testing::Test {
     clickAt(window, places.browse);
     shoot(window, prefix + "3_browser");
 
+    // A folder that goes away once listed: opening it says why, in place.
+    fs::create_directories(root_ / "gone");
     tapKey(display_, XK_BackSpace);
-    tapKey(display_, XK_Up);
     shoot(window, prefix + "4_up_one_folder");
+    fs::remove_all(root_ / "gone");
+    tapKey(display_, XK_Up);      // home
+    tapKey(display_, XK_Up);      // gone
+    tapKey(display_, XK_Return);
+    shoot(window, prefix + "5_cannot_open");
+    tapKey(display_, XK_Down);    // home
     tapKey(display_, XK_Return);  // home
     tapKey(display_, XK_Return);  // Games
     tapKey(display_, XK_Return);  // Hearthmoor
-    shoot(window, prefix + "5_disc_folder");
+    shoot(window, prefix + "6_disc_folder");
     tapKey(display_, XK_Return);  // SLES_246.80
-    shoot(window, prefix + "6_chosen");
+    shoot(window, prefix + "7_chosen");
     closeLauncher(launcher, window);
     EXPECT_EQ(savedElf(), elf_.string());
   }

@@ -157,6 +157,17 @@ TEST(FileBrowserModel, UpRestsOnTheFolderLeftAndStopsAtTheRoot) {
   ASSERT_TRUE(model.takeFocus(focus));
   EXPECT_EQ(focus, 0) << "opened, not gone up: the first entry";
 
+  // A folder of files only: the cursor skips those that cannot be chosen.
+  writeFile(dir / "gamma" / "a readme.txt", "x");
+  writeFile(dir / "gamma" / "SLES_246.80", "x");
+  ASSERT_TRUE(model.openFolder(dir / "gamma"));
+  ASSERT_TRUE(model.takeFocus(focus));
+  EXPECT_EQ(focus, 1);
+  writeFile(dir / "delta" / "notes.txt", "x");
+  ASSERT_TRUE(model.openFolder(dir / "delta"));
+  ASSERT_TRUE(model.takeFocus(focus));
+  EXPECT_EQ(focus, -1) << "nothing to rest on";
+
   FileBrowserModel atRoot(BrowseMode::ChooseFile, gameRule);
   ASSERT_TRUE(atRoot.openFolder("/"));
   EXPECT_FALSE(atRoot.hasParent());

@@ -13,6 +13,7 @@
 #include "core/home_logic.h"
 #include "page_frame.h"
 #include "pages/file_pick.h"
+#include "settings/install_layout.h"
 #include "support/temp_folder.h"
 #include "widgets/icons.h"
 
@@ -24,6 +25,7 @@ using testing_support::TempFolder;
 using testing_support::writeFile;
 
 const char* kTitle = "Choose the game executable (SLES_246.80) from the extracted disc###fileBrowser";
+constexpr int kCoopTab = 4;
 
 std::string folderRow(const std::string& name) { return ui::iconLabel(kIconFolder, name); }
 std::string fileRow(const std::string& name) { return ui::iconLabel(kIconFile, name); }
@@ -226,6 +228,42 @@ TEST(FileBrowserDesktop, WithoutADialogBrowseOpensOurBrowser) {
   ui.frame();
   EXPECT_FALSE(ui.popupOpen(kTitle));
   EXPECT_EQ(ui.state.gameExecutable, home.elf);
+}
+
+// Choose... on the Co-op page, on a desktop without a dialog: the same browser
+// takes only .ini files, and the one chosen is installed as eos.ini.
+TEST(FileBrowserDesktop, ChooseEosIniWithoutADialog) {
+  struct Cleanup {
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove(eosIniFile(), ec);
+    }
+  } cleanup;
+  Home home;
+  writeFile(home.dir / "Downloads" / "eos.ini", "ClientId = xyz\n");
+  writeFile(home.dir / "Downloads" / "eos.ini.example", "ClientId = \n");
+  TempFolder noTools;
+  ScopedVariable path("PATH", noTools.path().string());
+  PageFrame ui(kCoopTab);
+  ui.state.settings.net_mode = kNetJoin;
+  ui.frames(2);
+  ASSERT_TRUE(ui.shows("Missing"));
+  ASSERT_TRUE(ui.click("Choose..."));
+  ui.frames(2);
+  const char* title = "Choose eos.ini###fileBrowser";
+  ASSERT_TRUE(ui.popupOpen(title));
+  EXPECT_TRUE(ui.shows("Only an .ini file can be chosen."));
+  ASSERT_TRUE(ui.click(ui::iconLabel(kIconHouse, "Home")));
+  ui.frame();
+  ASSERT_TRUE(ui.click(folderRow("Downloads")));
+  ui.frame();
+  ASSERT_NE(ui.find(fileRow("eos.ini.example")), nullptr);
+  EXPECT_TRUE(ui.find(fileRow("eos.ini.example"))->disabled);
+  ASSERT_TRUE(ui.click(fileRow("eos.ini")));
+  ui.frames(2);
+  EXPECT_FALSE(ui.popupOpen(title));
+  EXPECT_EQ(testing_support::readFile(eosIniFile()), "ClientId = xyz\n");
+  EXPECT_TRUE(ui.shows("Found"));
 }
 
 }  // namespace

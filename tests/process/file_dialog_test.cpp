@@ -151,7 +151,6 @@ TEST(FileDialog, TheCallerGoesOnWhileTheDialogIsOpen) {
 TEST(FileDialog, WithoutATool) {
   TempFolder empty;
   ScopedEnv path("PATH", empty.path().string());
-  EXPECT_FALSE(fileDialogToolExists());
   FileDialog dialog;
   std::string error = "old";
   EXPECT_FALSE(dialog.start("Choose eos.ini", error));
