@@ -389,7 +389,11 @@ TEST_F(UpdateHttp, CancelStopsTheToolAndLeavesNothingBehind) {
     const fs::path partial = partialDownloadFile(info.downloadTarget);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     std::error_code ec;
-    while (fs::file_size(partial, ec) < setup.size() / 2 && std::chrono::steady_clock::now() < deadline) {
+    auto arrived = [&] {
+      const uintmax_t size = fs::file_size(partial, ec);
+      return !ec && size >= setup.size() / 2;
+    };
+    while (!arrived() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(fs::file_size(partial, ec), setup.size() / 2);

@@ -12,6 +12,7 @@
 #include "ui_harness.h"
 #include "build_update/update_download.h"
 #include "widgets/icons.h"
+#include "widgets/text.h"
 #include "widgets/ui.h"
 
 namespace {
@@ -325,6 +326,40 @@ const BarSize kBarSizes[] = {
 
 bool inside(const ui_hooks::Item& item, ImVec2 display) {
   return item.min.x >= 0 && item.min.y >= 0 && item.max.x <= display.x && item.max.y <= display.y;
+}
+
+// Fitting a text into a few lines, with a width of one per code point.
+TEST(FitText, WrapsBreaksAndShortens) {
+  struct Case {
+    const char* name;
+    const char* text;
+    float width;
+    int maxLines;
+    std::vector<std::string> lines;
+    bool shortened;
+  };
+  const Case cases[] = {
+      {"fits on one line", "abc", 5, 2, {"abc"}, false},
+      {"wraps at a blank", "aaa bbb ccc", 7, 2, {"aaa bbb", "ccc"}, false},
+      {"the last line is shortened", "aaa bbb ccc ddd eee", 7, 2, {"aaa bbb", "ccc..."}, true},
+      {"a word longer than a line is cut", "abcdefghij", 4, 2, {"abcd", "e..."}, true},
+      {"one line with an address", "Cannot download http://x/yyyy", 12, 1, {"Cannot do..."}, true},
+      {"never inside a code point", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 4, 1, {"\xC3\xA9..."}, true},
+      {"line breaks and tabs are blanks", "a\nb\tc", 10, 2, {"a b c"}, false},
+      {"nothing fits but the dots", "abc", 0.5f, 1, {"..."}, true},
+      {"empty", "", 10, 2, {}, false},
+  };
+  auto measure = [](std::string_view t) {
+    float n = 0;
+    for (char c : t) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1.0f : 0.0f;
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ui::FittedText fit = ui::fitText(c.text, c.width, c.maxLines, measure);
+    EXPECT_EQ(fit.lines, c.lines);
+    EXPECT_EQ(fit.shortened, c.shortened);
+  }
 }
 
 // Every button of the bar lies inside the window, and neither a text nor a
