@@ -103,6 +103,7 @@ void progressRow(UpdateInfo& info, const BottomBar& plan, const LauncherState& s
   const char* kCancel = "Cancel";
   barText(bar, ImGui::GetStyleColorVec4(ImGuiCol_Text), nullptr, text, 0, 1, bar.y0, bar.fs, "##progress");
   ImGui::SetCursorPosX(bar.left);
+  const float barY = ImGui::GetCursorPosY();
   const float end = bar.left + bar.right - bar.W - 2 * bar.fs;
   const float cancelWidth = plan.cancel ? smallButtonWidth(kCancel) + ImGui::GetStyle().ItemSpacing.x : 0.0f;
   ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ui::kAccent);
@@ -111,6 +112,7 @@ void progressRow(UpdateInfo& info, const BottomBar& plan, const LauncherState& s
   ImGui::PopStyleColor();
   if (!plan.cancel) return;
   ImGui::SameLine();
+  ImGui::SetCursorPosY(barY + (0.9f * bar.fs - bar.fs) / 2);  // centred on the bar
   if (info.cancelFocusRequest && state.gamepadPresent) {
     ImGui::SetKeyboardFocusHere();
     ImGui::SetNavCursorVisible(true);

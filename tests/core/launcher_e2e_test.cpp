@@ -347,11 +347,11 @@ const Layout kLayouts[] = {{"desktop", "", 1.0f, false}, {"gamemode", "gamescope
 // The centre of the item labelled `label` in the harness, at the window's size
 // and scale, after `set` has put the harness in the state the window is in.
 ImVec2 itemCentre(const Layout& layout, const XWindowAttributes& window, const std::function<void(UiHarness&)>& set,
-                  const std::string& label, int frames = 2) {
+                  const std::string& label) {
   UiHarness ui(layout.scale, ImVec2(static_cast<float>(window.width), static_cast<float>(window.height)));
   ui.state.gameMode = ui.state.couchMode = layout.gameMode;
   set(ui);
-  ui.frames(frames);
+  ui.frames(2);
   return widgetCentre(ui, label);
 }
 
@@ -365,6 +365,20 @@ void offerIn(UiHarness& ui) {
 void gameFilesMissingIn(UiHarness& ui) {
   ui.state.statusText = kGameFilesNotFound;
   ui.state.statusIsError = true;
+}
+
+// The centre of `label` in the update dialog, opened as the player opens it:
+// a click on the bar's `opener`.
+ImVec2 dialogItemCentre(const Layout& layout, const XWindowAttributes& window,
+                        const std::function<void(UiHarness&)>& set, const std::string& opener,
+                        const std::string& label) {
+  UiHarness ui(layout.scale, ImVec2(static_cast<float>(window.width), static_cast<float>(window.height)));
+  ui.state.gameMode = ui.state.couchMode = layout.gameMode;
+  set(ui);
+  ui.frames(2);
+  if (!ui.click(opener)) return ImVec2(-1, -1);
+  ui.frames(2);
+  return widgetCentre(ui, label);
 }
 
 // The tools the launcher runs (curl, wget) that are still its children.
@@ -447,14 +461,18 @@ class BottomBarEndToEnd : public LauncherEndToEnd {
     x11::click(display_, window_, static_cast<int>(at.x), static_cast<int>(at.y));
   }
 
-  // A modal dialog dims the window: the main button's green all but goes.
+  // A modal dialog dims the window (fading in): the main button's green all but goes.
   bool dialogShown() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return x11::grab(display_, window_, shot_) && shot_.count(kGreen[0], kGreen[1], kGreen[2], 3) < greenUndimmed_ / 4;
+    return waitFor([&] {
+      return x11::grab(display_, window_, shot_) &&
+             shot_.count(kGreen[0], kGreen[1], kGreen[2], 3) < greenUndimmed_ / 4;
+    }, 1.5);
   }
   bool dialogGone() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return x11::grab(display_, window_, shot_) && shot_.count(kGreen[0], kGreen[1], kGreen[2], 3) > greenUndimmed_ / 2;
+    return waitFor([&] {
+      return x11::grab(display_, window_, shot_) &&
+             shot_.count(kGreen[0], kGreen[1], kGreen[2], 3) > greenUndimmed_ * 3 / 4;
+    }, 3);
   }
 
   // Clicks the bar's offer button until the update dialog opens (the check
@@ -504,10 +522,7 @@ TEST_F(BottomBarEndToEnd, ErrorBesideTheOfferAndACancelledDownload) {
     };
     const ImVec2 update = itemCentre(layout, attributes_, errorAndOffer, "Update");
     ASSERT_TRUE(openUpdateDialog(update)) << "the offer's Update button opens the dialog";
-    const ImVec2 notNow = itemCentre(layout, attributes_, [&](UiHarness& ui) {
-      errorAndOffer(ui);
-      ui.info.updateDialogRequest = true;
-    }, "Not now", 3);
+    const ImVec2 notNow = dialogItemCentre(layout, attributes_, errorAndOffer, "Update", "Not now");
     click(notNow);
     ASSERT_TRUE(dialogGone());
     save(layout, "error_with_offer");
@@ -516,10 +531,8 @@ TEST_F(BottomBarEndToEnd, ErrorBesideTheOfferAndACancelledDownload) {
 
     // Update, from the dialog: the download starts and stalls half way.
     ASSERT_TRUE(openUpdateDialog(update));
-    const ImVec2 dialogUpdate = itemCentre(layout, attributes_, [&](UiHarness& ui) {
-      errorAndOffer(ui);
-      ui.info.updateDialogRequest = true;
-    }, std::string(kIconDownload) + "  Update", 3);
+    const ImVec2 dialogUpdate =
+        dialogItemCentre(layout, attributes_, errorAndOffer, "Update", std::string(kIconDownload) + "  Update");
     click(dialogUpdate);
     const pid_t pid = launcher_->pid();
     ASSERT_TRUE(waitFor([&] { return fetchChildren(pid) == 1 && downloadFolders(tmp_.path()) == 1; }, 20))
@@ -565,10 +578,8 @@ TEST_F(BottomBarEndToEnd, LongFailureTextKeepsRetryInReach) {
     start(layout, missing, true);
     const ImVec2 update = itemCentre(layout, attributes_, offerIn, "Update");
     ASSERT_TRUE(openUpdateDialog(update));
-    const ImVec2 dialogUpdate = itemCentre(layout, attributes_, [](UiHarness& ui) {
-      offerIn(ui);
-      ui.info.updateDialogRequest = true;
-    }, std::string(kIconDownload) + "  Update", 3);
+    const ImVec2 dialogUpdate =
+        dialogItemCentre(layout, attributes_, offerIn, "Update", std::string(kIconDownload) + "  Update");
     click(dialogUpdate);
     ASSERT_TRUE(dialogGone());
     auto failed = [&](UiHarness& ui) {
