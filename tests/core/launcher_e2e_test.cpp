@@ -484,7 +484,10 @@ class BottomBarEndToEnd : public LauncherEndToEnd {
     }, 30);
   }
 
+  // The picture once the last frames are drawn (an idle loop draws its last
+  // frame of a change a little later).
   void save(const Layout& layout, const std::string& name) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ASSERT_TRUE(x11::grab(display_, window_, shot_));
     x11::writePng(shot_, std::string(QLN_SHOT_DIR) + "/bar_" + layout.name + "_" + name + ".png");
   }
