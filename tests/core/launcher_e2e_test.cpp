@@ -601,6 +601,13 @@ TEST_F(BottomBarEndToEnd, LongFailureTextKeepsRetryInReach) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     save(layout, "long_failure");
     EXPECT_EQ(downloadFolders(tmp_.path()), 0);
+    if (const ui_hooks::Item* text = check.find("##offer")) {
+      // Shortened: the whole address in the tooltip under the pointer.
+      x11::scroll(display_, window_, static_cast<int>((text->min.x + text->max.x) / 2),
+                  static_cast<int>((text->min.y + text->max.y) / 2), 0);
+      save(layout, "long_failure_tooltip");
+      x11::scroll(display_, window_, 4, 4, 0);
+    }
     ASSERT_TRUE(openUpdateDialog(itemCentre(layout, attributes_, failed, "Retry"))) << "Retry opens the dialog";
     save(layout, "long_failure_retry_dialog");
   }
