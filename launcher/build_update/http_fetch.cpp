@@ -52,7 +52,7 @@ std::vector<std::string> fetchArguments(const std::string& tool, const fs::path&
 }
 
 bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputFile, std::string& error,
-              const FetchLimits& limits) {
+              const FetchLimits& limits, const std::atomic<bool>* cancel) {
   std::string tool;
   if (commandExists("curl")) tool = "curl";
   else if (commandExists("wget")) tool = "wget";
@@ -74,7 +74,7 @@ bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputF
     output = folder / ("quillon-http-" + std::to_string(getpid()) + ".txt");
   }
 
-  bool ok = runQuietly(fetchArguments(tool, output, url, limits));
+  bool ok = runQuietly(fetchArguments(tool, output, url, limits), cancel);
   if (ok && body) {
     // No file is an empty document (a tool may not create one for an empty
     // body); one we cannot read whole, or too large, is a failed fetch.

@@ -4,6 +4,7 @@
 // cannot put off for ever: the tools get time limits.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -44,6 +45,7 @@ std::vector<std::string> fetchArguments(const std::string& tool, const std::file
 // into *body, and the folder is removed. Without body: the response is written
 // to outputFile (left as the tool left it on failure). False with error set
 // when no tool is installed or the tool fails (a stall past the limits is a
-// failure like any other).
+// failure like any other). With `cancel`, the tool is stopped soon after
+// *cancel turns true and the fetch fails.
 bool fetchUrl(const std::string& url, std::string* body, const std::filesystem::path& outputFile,
-              std::string& error, const FetchLimits& limits = {});
+              std::string& error, const FetchLimits& limits = {}, const std::atomic<bool>* cancel = nullptr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/frame_wake.h"
 #include "base/text.h"
 #include "build_update/http_fetch.h"
 #include "build_update/sha256.h"
@@ -146,6 +147,8 @@ bool prepareUpdateDownload(UpdateInfo& info) {
   }
   info.downloadTarget = folder / name;
   info.downloadError.clear();
+  // No worker runs in Available, so none can still read an old request.
+  info.cancelRequested.store(false, std::memory_order_release);
   info.publish(UpdateState::Downloading);
   return true;
 }
@@ -160,7 +163,8 @@ void runUpdateDownload(UpdateInfo& info, const FetchLimits& limits) {
   if (info.releaseOverHttps && !isHttpsUrl(info.downloadUrl)) {
     // A release read over https names a setup we would fetch without it.
     error = "Cannot download " + info.downloadUrl + ": not an https address.";
-  } else if (fetchUrl(info.downloadUrl, nullptr, partial, error, limits)) {
+  } else if (fetchUrl(info.downloadUrl, nullptr, partial, error, limits, &info.cancelRequested) &&
+             !info.cancelRequested.load(std::memory_order_acquire)) {
     if (downloadComplete(partial, info) && chmod(partial.c_str(), 0755) == 0 &&
         std::rename(partial.c_str(), info.downloadTarget.c_str()) == 0) {
       info.publish(UpdateState::Downloaded);
@@ -170,8 +174,19 @@ void runUpdateDownload(UpdateInfo& info, const FetchLimits& limits) {
   }
   // The folder is this attempt's own; a retry makes a new one.
   removePrivateFolder(info.downloadTarget.parent_path());
-  info.downloadError = error;
+  // A cancelled download is no failure: the offer comes back as it was.
+  if (!info.cancelRequested.load(std::memory_order_acquire)) info.downloadError = error;
   info.publish(UpdateState::Available);
+}
+
+void cancelUpdateDownload(UpdateInfo& info) {
+  if (!info.busy()) return;
+  info.cancelRequested.store(true, std::memory_order_release);
+  wakeFrameLoop();
+}
+
+bool cancelPending(const UpdateInfo& info) {
+  return info.busy() && info.cancelRequested.load(std::memory_order_acquire);
 }
 
 void startUpdateDownload() {
@@ -190,6 +205,12 @@ void startUpdateDownload() {
 
 void handOffUpdate(LauncherState& state, UpdateInfo& info) {
   if (info.load() != UpdateState::Downloaded) return;
+  if (info.cancelRequested.load(std::memory_order_acquire)) {
+    // Cancel came as the download completed: the worker is done, the file goes.
+    removePrivateFolder(info.downloadTarget.parent_path());
+    info.publish(UpdateState::Available);
+    return;
+  }
   std::string error;
   if (startDetachedProcess(info.downloadTarget.string(), {}, error)) {
     info.quitRequested = true;

@@ -1,6 +1,7 @@
 // The update download and the hand-off: the setup program is fetched into a
 // private folder, checked (size, and the SHA-256 digest when the release gives
-// one), made executable, started detached, and the launcher quits.
+// one), made executable, started detached, and the launcher quits. The player
+// may cancel the download until the setup starts.
 #pragma once
 
 #include <chrono>
@@ -34,8 +35,9 @@ bool prepareUpdateDownload(UpdateInfo& info);
 // The Update button: prepareUpdateDownload, then the download thread.
 void beginUpdateDownload(UpdateInfo& info);
 
-// The download thread's work, on the calling thread. A failed attempt removes
-// its private folder with whatever the tool left in it.
+// The download thread's work, on the calling thread. A failed or cancelled
+// attempt removes its private folder with whatever the tool left in it; a
+// cancelled one then publishes Available with no error.
 void runUpdateDownload(UpdateInfo& info, const FetchLimits& limits = {});
 
 // Starts runUpdateDownload for the process's UpdateInfo on a detached thread.
@@ -52,7 +54,16 @@ void startUpdateDownload();
 int removeStaleUpdateFolders(const std::filesystem::path& tempFolder,
                              std::chrono::seconds maxAge = std::chrono::hours(24));
 
+// Cancel beside the download bar: asks the download to stop. The worker stops
+// the tool, removes the partial file and its folder and returns the update to
+// Available without an error; a download already complete is not started.
+// Does nothing unless the update is Downloading or Downloaded.
+void cancelUpdateDownload(UpdateInfo& info);
+
+// Cancel was asked and the update is still on its way back to Available.
+bool cancelPending(const UpdateInfo& info);
+
 // At the start of a frame with the state Downloaded: starts the setup, then
 // asks the loop to quit; when it cannot start, the status says why and the
-// state returns to Available.
+// state returns to Available. After Cancel the setup is removed instead.
 void handOffUpdate(LauncherState& state, UpdateInfo& info);

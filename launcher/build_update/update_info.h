@@ -8,7 +8,10 @@
 // Available (or a later state), downloadError only once it has seen Available
 // again, since the download thread writes it while Downloading. The frame loop
 // writes downloadTarget and downloadError only before it starts the download
-// worker. The two request flags are the frame loop's alone.
+// worker. cancelRequested is the frame loop's word to the download worker: the
+// loop only sets it (while Downloading); the worker reads it and, when it is
+// set, removes its download and publishes Available without an error. The
+// request flags are the frame loop's alone.
 #pragma once
 
 #include <atomic>
@@ -38,7 +41,9 @@ struct UpdateInfo {
   bool releaseOverHttps = false;  // the description came over https: so must the setup
   std::filesystem::path downloadTarget;
   std::string downloadError;
+  std::atomic<bool> cancelRequested{false};  // Cancel beside the download bar
   bool updateDialogRequest = false;
+  bool cancelFocusRequest = false;  // give the gamepad's focus to Cancel once it shows
   bool quitRequested = false;
 
   UpdateState load() const { return static_cast<UpdateState>(state.load(std::memory_order_acquire)); }

@@ -22,6 +22,7 @@ HomeFacts readHomeFacts(const UpdateInfo& info) {
   // Available; only once we have seen Available (read with acquire) is the
   // text ours to read. In any other state it may be in the middle of a write.
   facts.downloadFailed = facts.update == UpdateState::Available && !info.downloadError.empty();
+  facts.cancelPending = cancelPending(info);
   return facts;
 }
 
@@ -31,14 +32,34 @@ bool updateBusy(UpdateState update) {
   return update == UpdateState::Downloading || update == UpdateState::Downloaded;
 }
 
+bool updateOffered(const HomeFacts& facts) {
+  return facts.update == UpdateState::Available && (facts.gameBuilt || facts.downloadFailed);
+}
+
 BottomBarCase bottomBarCase(const LauncherState& state, const HomeFacts& facts) {
   if (buildRunning(state)) return BottomBarCase::BuildRunning;
   if (updateBusy(facts.update)) return BottomBarCase::UpdateBusy;
-  if (facts.update == UpdateState::Available && (facts.gameBuilt || facts.downloadFailed))
-    return BottomBarCase::UpdateAvailable;
+  const bool errorStatus = !state.statusText.empty() && state.statusIsError;
+  if (updateOffered(facts) && !errorStatus) return BottomBarCase::UpdateAvailable;
   if (!state.statusText.empty()) return BottomBarCase::Status;
   if (!facts.gameBuilt && facts.buildScriptPresent) return BottomBarCase::NotBuilt;
   return BottomBarCase::Ready;
+}
+
+bool openLogShown(const LauncherState& state) {
+  return state.gameFailed && !state.statusText.empty() && state.statusText == state.gameLogStatus &&
+         !state.gameExecutable.empty() && !state.gameMode;
+}
+
+BottomBar bottomBar(const LauncherState& state, const HomeFacts& facts) {
+  BottomBar bar;
+  bar.left = bottomBarCase(state, facts);
+  // Only an error status can stand in the offer's way (see bottomBarCase).
+  bar.offerBelowStatus = bar.left == BottomBarCase::Status && updateOffered(facts);
+  bar.openLog = bar.left == BottomBarCase::Status && openLogShown(state);
+  bar.cancel = bar.left == BottomBarCase::UpdateBusy;
+  bar.cancelEnabled = bar.cancel && !facts.cancelPending;
+  return bar;
 }
 
 std::string updateLineText(const UpdateInfo& info, const HomeFacts& facts) {
@@ -147,6 +168,7 @@ void finishGameRun(LauncherState& state, int32_t exitCode, int logError) {
   state.statusText = gameEndMessage(exitCode, logError);
   state.statusIsError = exitCode != 0;
   state.gameFailed = exitCode != 0 && logError == 0;
+  state.gameLogStatus = state.gameFailed ? state.statusText : std::string();
   // Mods may have been added or edited while the game ran.
   startModScan(state.modScan, modsFolder());
   state.focusRequest = true;

@@ -17,6 +17,7 @@ struct HomeFacts {
   bool buildScriptPresent = false;   // build_game.sh exists
   UpdateState update = UpdateState::Idle;
   bool downloadFailed = false;       // Available, and downloadError is not empty
+  bool cancelPending = false;        // Cancel was asked; the download is on its way back to Available
 };
 
 HomeFacts readHomeFacts(const UpdateInfo& info);
@@ -24,9 +25,30 @@ HomeFacts readHomeFacts(const UpdateInfo& info);
 bool buildRunning(const LauncherState& state);
 bool updateBusy(UpdateState update);
 
-// The left part of the bottom bar: the first case that applies.
+// The left part of the bottom bar: the first case that applies. An error
+// status comes before the update offer, so that no failure is ever hidden;
+// a status that is no error still gives way to the offer.
 enum class BottomBarCase { BuildRunning, UpdateBusy, UpdateAvailable, Status, NotBuilt, Ready };
 BottomBarCase bottomBarCase(const LauncherState& state, const HomeFacts& facts);
+
+// The update offer ("Quillon %s is available." or "Update failed: %s" with its
+// button) would be shown: Available, and the game built or the download failed.
+bool updateOffered(const HomeFacts& facts);
+
+// Everything the bottom bar holds this frame.
+struct BottomBar {
+  BottomBarCase left = BottomBarCase::Ready;
+  bool offerBelowStatus = false;  // an error status on the first line, the offer on the second
+  bool openLog = false;           // "Open log" beside the status
+  bool cancel = false;            // "Cancel" beside the download bar
+  bool cancelEnabled = false;     // false once Cancel was asked
+};
+BottomBar bottomBar(const LauncherState& state, const HomeFacts& facts);
+
+// "Open log" belongs to the crash message of the last game run: it shows
+// while that message is still the status (a later status of any kind hides
+// it), never in Game Mode, and only with a game executable to find the log by.
+bool openLogShown(const LauncherState& state);
 
 // The bottom bar's update line: "Downloading Quillon %s..." while the update
 // is busy; with the update Available, "Update failed: %s" after the warning

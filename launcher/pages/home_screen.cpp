@@ -2,6 +2,7 @@
 // home_logic; this file only lays it out.
 #include "pages/home_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -64,56 +65,140 @@ void drawHeader(const LauncherState& state, ImVec2 p, float H) {
 // ---------------------------------------------------------------------------
 struct BarLayout {
   float y0;         // top of the bar (window-local)
+  float left;       // where its left part starts (window-local)
   float right;      // content right edge (window-local)
   float W, Hb, fs;  // main button size and font size
+  float textRight() const { return right - W - fs; }  // texts end a font size before the main button
 };
 
-void progressRow(const BarLayout& bar, const std::string& text, float fraction) {
-  ImGui::SetCursorPosY(bar.y0);
-  ImGui::TextUnformatted(text.c_str());
+float smallButtonWidth(const char* label) {
+  return ImGui::CalcTextSize(label, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+// One text of the bar in `colour`, after an optional icon, in at most maxLines
+// lines ending buttonsWidth before the texts' right edge, the lines centred
+// in the band from `top`, `height` high. The caller puts the buttons on the
+// same line afterwards.
+void barText(const BarLayout& bar, const ImVec4& colour, const char* icon, const std::string& text,
+             float buttonsWidth, int maxLines, float top, float height, const char* id) {
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float iconWidth = icon ? ImGui::CalcTextSize(icon).x + spacing : 0.0f;
+  const float buttons = buttonsWidth > 0 ? buttonsWidth + spacing : 0.0f;
+  const float width = std::max(bar.textRight() - bar.left - iconWidth - buttons, bar.fs);
+  const ui::FittedText fit = ui::fitText(text, width, maxLines);
+  const float lines = static_cast<float>(std::max<size_t>(fit.lines.size(), 1));
+  const float y = top + std::max(height - lines * bar.fs, 0.0f) / 2;
+  ImGui::SetCursorPos(ImVec2(bar.left, y));
+  if (icon) {
+    ui::colouredText(colour, icon);
+    ImGui::SameLine();
+  }
+  ui::fittedText(colour, text, fit, id);
+}
+
+// A build's or a download's progress: its text over a bar, with
+// Cancel beside the download's bar.
+void progressRow(UpdateInfo& info, const BottomBar& plan, const LauncherState& state, const BarLayout& bar,
+                 const std::string& text, float fraction) {
+  const char* kCancel = "Cancel";
+  barText(bar, ImGui::GetStyleColorVec4(ImGuiCol_Text), nullptr, text, 0, 1, bar.y0, bar.fs, "##progress");
+  ImGui::SetCursorPosX(bar.left);
+  const float barY = ImGui::GetCursorPosY();
+  const float end = bar.left + bar.right - bar.W - 2 * bar.fs;
+  const float cancelWidth = plan.cancel ? smallButtonWidth(kCancel) + ImGui::GetStyle().ItemSpacing.x : 0.0f;
   ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ui::kAccent);
-  ImGui::ProgressBar(fraction, ImVec2(bar.right - bar.W - 2 * bar.fs, 0.9f * bar.fs),
+  ImGui::ProgressBar(fraction, ImVec2(std::max(end - bar.left - cancelWidth, bar.fs), 0.9f * bar.fs),
                      percentText(fraction).c_str());
   ImGui::PopStyleColor();
+  if (!plan.cancel) return;
+  ImGui::SameLine();
+  ImGui::SetCursorPosY(barY + (0.9f * bar.fs - bar.fs) / 2);  // centred on the bar
+  if (info.cancelFocusRequest && state.gamepadPresent) {
+    ImGui::SetKeyboardFocusHere();
+    ImGui::SetNavCursorVisible(true);
+  }
+  info.cancelFocusRequest = false;
+  ImGui::BeginDisabled(!plan.cancelEnabled);
+  if (ImGui::SmallButton(kCancel)) cancelUpdateDownload(info);
+  ImGui::EndDisabled();
 }
 
-// The icon is an item of its own so that a long status wraps beside it.
-void statusRow(LauncherState& state, const BarLayout& bar) {
+// A button after a text of the bar, centred in the text's band: centred on
+// the main button's middle when the text is alone, navigation (which looks
+// along that middle line) goes from the main button straight to it.
+void besideText(float top, float height, const BarLayout& bar) {
+  ImGui::SameLine();
+  ImGui::SetCursorPosY(top + (height - bar.fs) / 2);
+}
+
+// The offer's button, when the offer stands on the second line, lies off that
+// middle line: d-pad left (or the arrow key) on the main button sends the
+// focus to it on the next frame.
+ImGuiID offerFocusKey() { return ImGui::GetID("##offer-focus"); }
+
+bool leftPressed() {
+  return ImGui::IsKeyPressed(ImGuiKey_GamepadDpadLeft) || ImGui::IsKeyPressed(ImGuiKey_GamepadLStickLeft) ||
+         ImGui::IsKeyPressed(ImGuiKey_LeftArrow);
+}
+
+// The offer: "Quillon %s is available." with Update, or "Update failed: %s"
+// with Retry; either button reopens the update dialog.
+void offerRow(UpdateInfo& info, const HomeFacts& facts, const BarLayout& bar, int maxLines, float top,
+              float height) {
+  const bool failed = facts.downloadFailed;
+  const char* button = failed ? "Retry" : "Update";
+  barText(bar, failed ? ui::kAmber : ui::kAccent, nullptr, updateLineText(info, facts), smallButtonWidth(button),
+          maxLines, top, height, "##offer");
+  besideText(top, height, bar);
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  if (storage->GetBool(offerFocusKey())) {
+    ImGui::SetKeyboardFocusHere();
+    ImGui::SetNavCursorVisible(true);
+    storage->SetBool(offerFocusKey(), false);
+  }
+  if (ImGui::SmallButton(button)) info.updateDialogRequest = true;
+}
+
+void statusRow(LauncherState& state, const BottomBar& plan, const BarLayout& bar, int maxLines, float top,
+               float height) {
   const ImVec4 colour = state.statusIsError ? ui::kAmber : ui::kMutedGrey;
-  if (state.statusIsError) {
-    ui::colouredText(colour, kIconWarning);
-    ImGui::SameLine();
-  }
-  ui::colouredTextWrapped(colour, state.statusText, bar.right - bar.W - bar.fs);
-  if (state.gameFailed && !state.gameExecutable.empty() && !state.gameMode) {
-    ImGui::SameLine();
-    if (ImGui::SmallButton("Open log")) openWithDesktop(gameLogOf(state.gameExecutable).string());
+  const char* kOpenLog = "Open log";
+  barText(bar, colour, state.statusIsError ? kIconWarning : nullptr, state.statusText,
+          plan.openLog ? smallButtonWidth(kOpenLog) : 0.0f, maxLines, top, height, "##status");
+  if (plan.openLog) {
+    besideText(top, height, bar);
+    if (ImGui::SmallButton(kOpenLog)) openWithDesktop(gameLogOf(state.gameExecutable).string());
   }
 }
 
+// A text alone in the bar gets two lines, centred; an error status with the
+// offer under it gets one line each.
 void drawBarLeft(LauncherState& state, UpdateInfo& info, const HomeFacts& facts, const BarLayout& bar) {
-  switch (bottomBarCase(state, facts)) {
+  const BottomBar plan = bottomBar(state, facts);
+  switch (plan.left) {
     case BottomBarCase::BuildRunning:
-      progressRow(bar, state.build.stepText, state.build.progress);
+      progressRow(info, plan, state, bar, state.build.stepText, state.build.progress);
       break;
     case BottomBarCase::UpdateBusy:
-      progressRow(bar, updateLineText(info, facts), downloadFraction(info.downloadSize, info.downloadTarget));
+      progressRow(info, plan, state, bar, updateLineText(info, facts),
+                  downloadFraction(info.downloadSize, info.downloadTarget));
       break;
-    case BottomBarCase::UpdateAvailable: {
-      const bool failed = facts.downloadFailed;
-      ui::colouredText(failed ? ui::kAmber : ui::kAccent, updateLineText(info, facts));
-      ImGui::SameLine();
-      if (ImGui::SmallButton(failed ? "Retry" : "Update")) info.updateDialogRequest = true;
+    case BottomBarCase::UpdateAvailable:
+      offerRow(info, facts, bar, 2, bar.y0, bar.Hb);
       break;
-    }
     case BottomBarCase::Status:
-      statusRow(state, bar);
+      if (plan.offerBelowStatus) {
+        statusRow(state, plan, bar, 1, bar.y0, bar.fs);
+        offerRow(info, facts, bar, 1, bar.y0 + bar.Hb - bar.fs, bar.fs);
+      } else {
+        statusRow(state, plan, bar, 2, bar.y0, bar.Hb);
+      }
       break;
     case BottomBarCase::NotBuilt:
-      ui::mutedText(kNotBuiltText);
+      barText(bar, ui::kMutedGrey, nullptr, kNotBuiltText, 0, 2, bar.y0, bar.Hb, "##notbuilt");
       break;
     case BottomBarCase::Ready:
-      ui::mutedText(readyLine(state));
+      barText(bar, ui::kMutedGrey, nullptr, readyLine(state), 0, 2, bar.y0, bar.Hb, "##ready");
       break;
   }
 }
@@ -138,6 +223,8 @@ void drawMainButton(LauncherState& state, UpdateInfo& info, const HomeFacts& fac
   ImGui::BeginDisabled(disabled);
   const bool clicked = ImGui::Button(mainButtonLabel(c).c_str(), ImVec2(bar.W, bar.Hb));
   ImGui::EndDisabled();
+  if (ImGui::IsItemFocused() && leftPressed() && bottomBar(state, facts).offerBelowStatus)
+    ImGui::GetStateStorage()->SetBool(offerFocusKey(), true);
   if (clicked || start) pressMainButton(state, info, c);
 
   ImGui::PopFont();
@@ -150,8 +237,8 @@ void drawBottomBar(LauncherState& state, UpdateInfo& info, const HomeFacts& fact
   bar.W = 9 * bar.fs;
   bar.Hb = 2.2f * bar.fs;
   bar.y0 = ImGui::GetCursorPosY();
-  bar.right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
-  ImGui::SetCursorPosY(bar.y0 + (bar.Hb - bar.fs) / 2);
+  bar.left = ImGui::GetCursorPosX();
+  bar.right = bar.left + ImGui::GetContentRegionAvail().x;
   drawBarLeft(state, info, facts, bar);
   drawMainButton(state, info, facts, bar);
 }
@@ -218,6 +305,7 @@ void drawUpdateDialog(UpdateInfo& info) {
   ImGui::Spacing();
   if (ImGui::Button(ui::iconLabel(kIconDownload, "Update").c_str())) {
     beginUpdateDownload(info);
+    info.cancelFocusRequest = true;
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();

@@ -1,13 +1,15 @@
 // Starting, watching and releasing child programs: the game (with its output
 // pumped into a log), the build script (in a session of its own, output
 // straight into a file), the downloaded setup (detached) and command-line tools
-// run to completion. Children are started with posix_spawn, never a shell, and
-// the launcher never signals them. Each child gets an explicit environment and
-// its own working directory; ours are never changed (child_environment.h).
+// run to completion. Children are started with posix_spawn, never a shell; the
+// launcher signals none of them but a tool whose caller gave up on it. Each
+// child gets an explicit environment and its own working directory; ours are
+// never changed (child_environment.h).
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -66,8 +68,9 @@ bool startDetachedProcess(const std::string& program, const std::vector<std::str
 
 // A tool run to completion with every stream on /dev/null and the start-up
 // environment (argv[0] searched on that environment's PATH); true when it
-// exited with status 0. Safe on any thread.
-bool runQuietly(const std::vector<std::string>& argv);
+// exited with status 0. Safe on any thread. With `stop`, the tool is killed
+// (and waited for) soon after *stop turns true, and the answer is false.
+bool runQuietly(const std::vector<std::string>& argv, const std::atomic<bool>* stop = nullptr);
 
 // True while the child runs; false once it ended, with exitCode set. A null
 // handle gives false and leaves exitCode alone.

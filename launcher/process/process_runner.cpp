@@ -1,7 +1,8 @@
 // Starting, polling and releasing child programs with posix_spawn. The game's
 // output goes through a pipe that a pump thread copies into the log (and, with
 // echo, to our own standard output); the other kinds of children write where
-// their file actions point them. We never signal or kill a child.
+// their file actions point them. The only child we ever kill is a tool whose
+// caller gave up on it (runQuietly with a stop flag).
 #include "process/child_process.h"
 
 #include <fcntl.h>
@@ -287,7 +288,7 @@ bool startDetachedProcess(const std::string& program, const std::vector<std::str
 
 // Only an exit seen with status 0 is a success: when the wait itself fails we
 // do not know how the tool ended, and the caller must not take its output as good.
-bool runQuietly(const std::vector<std::string>& argv) {
+bool runQuietly(const std::vector<std::string>& argv, const std::atomic<bool>* stop) {
   if (argv.empty()) return false;
   // Searched on the PATH of the list the tool gets, not by posix_spawnp, which
   // would read our live environment.
@@ -303,6 +304,25 @@ bool runQuietly(const std::vector<std::string>& argv) {
 
   int status = 0;
   pid_t waited = -1;
+  if (stop) {
+    // We look at the flag between short naps; the child is still ours to kill
+    // while we have not reaped it, so its pid cannot belong to anyone else.
+    for (;;) {
+      do {
+        waited = ::waitpid(pid, &status, WNOHANG);
+      } while (waited < 0 && errno == EINTR);
+      if (waited != 0) break;
+      if (stop->load(std::memory_order_acquire)) {
+        ::kill(pid, SIGKILL);
+        do {
+          waited = ::waitpid(pid, &status, 0);
+        } while (waited < 0 && errno == EINTR);
+        return false;
+      }
+      ::usleep(20 * 1000);
+    }
+    return waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
   do {
     waited = ::waitpid(pid, &status, 0);
   } while (waited < 0 && errno == EINTR);

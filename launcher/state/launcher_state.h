@@ -24,6 +24,7 @@ struct LauncherState {
   std::string statusText;                    // empty: the ready line is shown
   bool statusIsError = false;
   bool gameFailed = false;                   // the last game run ended with a non-zero code and left its log
+  std::string gameLogStatus;                 // the status that run left: "Open log" stands beside it only
 
   float uiScale = 1.0f;
   int monitorWidth = 0;

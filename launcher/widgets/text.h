@@ -1,9 +1,13 @@
 // Text every screen draws the same way: one line or a wrapped paragraph in a
-// colour of the theme. The text is never a format string, so names, codes,
+// colour of the theme, or a text fitted into a box of a few lines that keeps
+// the whole in a tooltip. The text is never a format string, so names, codes,
 // paths and statuses from outside can go straight in.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "imgui.h"
 
@@ -19,5 +23,23 @@ void colouredTextWrapped(const ImVec4& colour, std::string_view text, float wrap
 // status line, an empty list.
 void mutedText(std::string_view text);
 void mutedTextWrapped(std::string_view text);
+
+// A text laid out in at most maxLines lines of at most `width`: words wrap, a
+// word longer than a line is broken, and when the text does not fit the last
+// line ends in "..." (shortened). Line breaks and tabs count as spaces.
+struct FittedText {
+  std::vector<std::string> lines;
+  bool shortened = false;
+};
+using MeasureText = std::function<float(std::string_view)>;
+FittedText fitText(std::string_view text, float width, int maxLines, const MeasureText& measure);
+// The same, measured in the current font.
+FittedText fitText(std::string_view text, float width, int maxLines);
+
+// Draws the fitted lines in `colour`. When they were shortened they become one
+// item named `id` that the mouse and keyboard or gamepad navigation can reach,
+// and while it is hovered or has the navigation focus a tooltip shows the
+// whole text.
+void fittedText(const ImVec4& colour, std::string_view whole, const FittedText& fit, const char* id);
 
 }  // namespace ui

@@ -363,6 +363,65 @@ TEST_F(UpdateHttp, StalledServerFailsTheDownloadAndRetryWorks) {
   }
 }
 
+// Cancel beside the download bar, with each tool: the tool is stopped in the
+// middle of a stalled transfer (without Cancel it would end only at the stall
+// limit, with an error), the partial file and its folder go, and the offer
+// comes back with no error. The next attempt is not stopped by the old
+// request; Cancel as the download completes keeps the setup from starting.
+TEST_F(UpdateHttp, CancelStopsTheToolAndLeavesNothingBehind) {
+  const std::string setup(256 * 1024, 's');
+  writeFile(site_ / "files" / "Quillon-2.0-linux-x86_64.run", setup);
+  ScopedEnv stall("QUILLON_HTTP_STALL_SECONDS", "20");
+  const FetchLimits limits = fetchLimitsFromEnvironment();
+  for (const char* tool : {"curl", "wget"}) {
+    SCOPED_TRACE(tool);
+    ScopedEnv path("PATH", toolFolder(tools_, tool, {tool}).string());
+    UpdateInfo info;
+    info.downloadUrl = server_->url("stall/Quillon-2.0-linux-x86_64.run");
+    info.downloadSize = setup.size();
+    info.publish(UpdateState::Available);
+    cancelUpdateDownload(info);
+    EXPECT_FALSE(info.cancelRequested) << "nothing to cancel while the update is only offered";
+    ASSERT_TRUE(prepareUpdateDownload(info));
+    std::thread worker([&info, limits] { runUpdateDownload(info, limits); });
+
+    // Part of the first half has reached the file; the server goes quiet after it.
+    const fs::path partial = partialDownloadFile(info.downloadTarget);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    std::error_code ec;
+    auto arrived = [&] {
+      const uintmax_t size = fs::file_size(partial, ec);
+      return !ec && size > 0;
+    };
+    while (!arrived() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(arrived()) << "the download began";
+    EXPECT_LE(fs::file_size(partial, ec), setup.size() / 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(info.load(), UpdateState::Downloading);
+    cancelUpdateDownload(info);
+    worker.join();
+    EXPECT_EQ(info.load(), UpdateState::Available);
+    EXPECT_EQ(info.downloadError, "") << "a cancelled download is no failure";
+    EXPECT_EQ(leftInTmp(), "") << "the partial file went with its folder";
+
+    info.downloadUrl = server_->url("Quillon-2.0-linux-x86_64.run");
+    ASSERT_TRUE(prepareUpdateDownload(info));
+    runUpdateDownload(info, limits);
+    ASSERT_EQ(info.load(), UpdateState::Downloaded) << "the next attempt runs to its end";
+
+    cancelUpdateDownload(info);
+    LauncherState state;
+    handOffUpdate(state, info);
+    EXPECT_FALSE(info.quitRequested) << "the setup is not started after Cancel";
+    EXPECT_EQ(info.load(), UpdateState::Available);
+    EXPECT_EQ(info.downloadError, "");
+    EXPECT_EQ(state.statusText, "");
+    EXPECT_EQ(leftInTmp(), "");
+  }
+}
+
 // Sets a file's (or a link's own) modification time to `age` ago.
 void makeOld(const fs::path& path, std::chrono::seconds age) {
   struct timespec times[2] = {};

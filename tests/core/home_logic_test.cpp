@@ -6,19 +6,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "build_update/update_download.h"
 #include "mods/mod_catalogue.h"
+#include "play/game_launch.h"
 #include "process/child_process.h"
 #include "settings/settings.h"
 #include "support/temp_folder.h"
 #include "widgets/icons.h"
 
 namespace {
+
+// The facts of `base` with the update state and download error that `info` now holds.
+HomeFacts readHomeFactsFor(const UpdateInfo& info, HomeFacts base) {
+  const HomeFacts read = readHomeFacts(info);
+  base.update = read.update;
+  base.downloadFailed = read.downloadFailed;
+  base.cancelPending = read.cancelPending;
+  return base;
+}
 
 struct StateCase {
   const char* name;
@@ -30,6 +42,8 @@ struct StateCase {
   const char* statusText;
   BottomBarCase bar;
   MainButtonCase button;
+  bool statusIsError = false;
+  bool offerBelowStatus = false;
 };
 
 // A build handle is never dereferenced by the derivations; any non-null value marks a running build.
@@ -45,7 +59,11 @@ const StateCase kStateCases[] = {
     {"update busy beats status",                 false, UpdateState::Downloading,false, true,  true,  "oops", BottomBarCase::UpdateBusy,      MainButtonCase::Updating},
     {"downloaded counts as busy",                false, UpdateState::Downloaded, false, true,  true,  "",     BottomBarCase::UpdateBusy,      MainButtonCase::Updating},
     {"updating wins over building on the button",true,  UpdateState::Downloading,false, true,  true,  "",     BottomBarCase::BuildRunning,    MainButtonCase::Updating},
-    {"available and built hides the status",     false, UpdateState::Available,  false, true,  true,  "oops", BottomBarCase::UpdateAvailable, MainButtonCase::Play},
+    {"available and built hides a notice",       false, UpdateState::Available,  false, true,  true,  "oops", BottomBarCase::UpdateAvailable, MainButtonCase::Play},
+    {"an error stands above the offer",          false, UpdateState::Available,  false, true,  true,  "oops", BottomBarCase::Status,          MainButtonCase::Play,      true, true},
+    {"an error above the failed download",       false, UpdateState::Available,  true,  false, true,  "oops", BottomBarCase::Status,          MainButtonCase::Update,    true, true},
+    {"an error, not built: the button offers",   false, UpdateState::Available,  false, false, true,  "oops", BottomBarCase::Status,          MainButtonCase::Update,    true, false},
+    {"an error while the download runs",         false, UpdateState::Downloading,false, true,  true,  "oops", BottomBarCase::UpdateBusy,      MainButtonCase::Updating,  true, false},
     {"available, not built, no failure",         false, UpdateState::Available,  false, false, true,  "",     BottomBarCase::NotBuilt,        MainButtonCase::Update},
     {"available, not built, no script",          false, UpdateState::Available,  false, false, false, "",     BottomBarCase::Ready,           MainButtonCase::Play},
     {"available, not built, download failed",    false, UpdateState::Available,  true,  false, true,  "",     BottomBarCase::UpdateAvailable, MainButtonCase::Update},
@@ -59,6 +77,7 @@ TEST(HomeLogic, BottomBarAndMainButtonFollowTheirPrecedence) {
     LauncherState state;
     state.build.process = c.buildRunning ? kSomeBuild : nullptr;
     state.statusText = c.statusText;
+    state.statusIsError = c.statusIsError;
     HomeFacts facts;
     facts.update = c.update;
     facts.downloadFailed = c.downloadFailed;
@@ -66,6 +85,80 @@ TEST(HomeLogic, BottomBarAndMainButtonFollowTheirPrecedence) {
     facts.buildScriptPresent = c.buildScriptPresent;
     EXPECT_EQ(bottomBarCase(state, facts), c.bar);
     EXPECT_EQ(mainButtonCase(state, facts), c.button);
+    const BottomBar bar = bottomBar(state, facts);
+    EXPECT_EQ(bar.left, c.bar);
+    EXPECT_EQ(bar.offerBelowStatus, c.offerBelowStatus);
+    EXPECT_EQ(bar.cancel, c.bar == BottomBarCase::UpdateBusy) << "Cancel stands beside the download bar only";
+  }
+}
+
+// Every status that stops the player and is set while an update is offered
+// stays in sight, with the offer under it: the crash report, a refused
+// launch, a failed build start and a setup that cannot start, each made by
+// the code that makes it in the launcher.
+TEST(HomeLogic, ErrorsAreNeverHiddenBehindTheOffer) {
+  testing_support::TempFolder dir;
+  HomeFacts offered;
+  offered.update = UpdateState::Available;
+  offered.gameBuilt = offered.buildScriptPresent = true;
+
+  LauncherState state;
+  state.gameExecutable = dir / "SLES_246.80";
+  finishGameRun(state, 0x8000000B);
+  EXPECT_EQ(bottomBar(state, offered).left, BottomBarCase::Status);
+  EXPECT_TRUE(bottomBar(state, offered).offerBelowStatus);
+  EXPECT_TRUE(bottomBar(state, offered).openLog);
+
+  // Play again: the launch is refused (there is no game program here).
+  launchGame(state);
+  ASSERT_TRUE(state.statusIsError);
+  ASSERT_NE(state.statusText, gameExitMessage(0x8000000B));
+  EXPECT_EQ(bottomBar(state, offered).left, BottomBarCase::Status) << state.statusText;
+  EXPECT_TRUE(bottomBar(state, offered).offerBelowStatus);
+  EXPECT_FALSE(bottomBar(state, offered).openLog) << "Open log belongs to the crash message only";
+
+  // A setup that cannot be started: its message is the status, the offer stays.
+  UpdateInfo info;
+  info.downloadTarget = dir / "missing-setup.run";
+  info.publish(UpdateState::Downloaded);
+  handOffUpdate(state, info);
+  ASSERT_EQ(info.load(), UpdateState::Available);
+  EXPECT_EQ(bottomBar(state, readHomeFactsFor(info, offered)).left, BottomBarCase::Status) << state.statusText;
+  EXPECT_TRUE(bottomBar(state, readHomeFactsFor(info, offered)).offerBelowStatus);
+  EXPECT_FALSE(info.quitRequested);
+
+  // A notice (a good run without its log) still gives way to the offer.
+  finishGameRun(state, 0, ENOENT);
+  ASSERT_FALSE(state.statusIsError);
+  EXPECT_EQ(bottomBar(state, offered).left, BottomBarCase::UpdateAvailable);
+}
+
+// "Open log" stands beside the crash message it came with and nowhere else.
+TEST(HomeLogic, OpenLogOnlyBesideItsCrashMessage) {
+  struct Case {
+    const char* name;
+    void (*after)(LauncherState&);
+    bool openLog;
+  };
+  const Case cases[] = {
+      {"the crash message itself", [](LauncherState&) {}, true},
+      {"in Game Mode", [](LauncherState& s) { s.gameMode = true; }, false},
+      {"a later error from elsewhere",
+       [](LauncherState& s) { s.statusText = kGameFilesNotFound; }, false},
+      {"the status cleared", [](LauncherState& s) { s.statusText.clear(); s.statusIsError = false; }, false},
+      {"a good run since", [](LauncherState& s) { finishGameRun(s, 0); }, false},
+      {"a crash again", [](LauncherState& s) { s.statusText = "x"; finishGameRun(s, 3); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LauncherState state;
+    state.gameExecutable = "/games/SLES_246.80";
+    finishGameRun(state, 1);
+    c.after(state);
+    EXPECT_EQ(openLogShown(state), c.openLog);
+    HomeFacts facts;
+    facts.gameBuilt = true;
+    EXPECT_EQ(bottomBar(state, facts).openLog, c.openLog);
   }
 }
 

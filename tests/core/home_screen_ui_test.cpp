@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "pages/pages.h"
 #include "raylib.h"
 #include "ui_harness.h"
+#include "build_update/update_download.h"
 #include "widgets/icons.h"
+#include "widgets/text.h"
 #include "widgets/ui.h"
 
 namespace {
@@ -222,10 +225,8 @@ TEST(HomeScreenUi, KeyTappedBetweenTwoFramesActsOnce) {
 
 TEST(HomeScreenUi, BottomBarVariants) {
   UiHarness ui;
-  ui.state.statusText = "The game stopped with an error (exit code 0x1). run_log.txt has the details.";
-  ui.state.statusIsError = true;
-  ui.state.gameFailed = true;
   ui.state.gameExecutable = "/games/SLES_246.80";
+  finishGameRun(ui.state, 1);
   ui.frame();
   EXPECT_NE(ui.find("Open log"), nullptr);
 
@@ -244,6 +245,252 @@ TEST(HomeScreenUi, BottomBarVariants) {
   ASSERT_TRUE(ui.click("Retry"));
   ui.frame();
   EXPECT_TRUE(ui.popupOpen("Update Quillon")) << "Retry reopens the update dialog";
+}
+
+// ---------------------------------------------------------------------------
+// The bottom bar's texts and buttons at every size
+// ---------------------------------------------------------------------------
+
+const std::string kUpdating = std::string(kIconDownload) + "  UPDATING";
+const std::string kLongUrl =
+    "http://127.0.0.1:8080/Harrowgate/Quillon/releases/download/v2.0.1/Quillon-2.0.1-linux-x86_64.run";
+const std::string kCrash = "The game stopped with an error (exit code 0x8000000B). run_log.txt has the details.";
+
+// The states the bar can be in with its longest texts.
+struct BarState {
+  const char* name;
+  void (*set)(UiHarness&);
+  std::vector<std::string> buttons;  // the small buttons that must be within reach
+};
+
+void offerUpdate(UiHarness& ui) {
+  ui.info.latestVersion = "2.0.1";
+  ui.info.installedVersion = "1.4.2";
+  ui.info.publish(UpdateState::Available);
+  ui.facts.update = UpdateState::Available;
+}
+
+const BarState kBarStates[] = {
+    {"a failed download with its whole address",
+     [](UiHarness& ui) {
+       offerUpdate(ui);
+       ui.info.downloadError = "Cannot download " + kLongUrl;
+       ui.facts.downloadFailed = true;
+     },
+     {"Retry"}},
+    {"the crash report above the offer",
+     [](UiHarness& ui) {
+       offerUpdate(ui);
+       ui.state.gameExecutable = "/games/SLES_246.80";
+       finishGameRun(ui.state, static_cast<int32_t>(0x8000000B));
+     },
+     {"Open log", "Update"}},
+    {"a refused launch above a failed download",
+     [](UiHarness& ui) {
+       offerUpdate(ui);
+       ui.info.downloadError = "Cannot download " + kLongUrl;
+       ui.facts.downloadFailed = true;
+       ui.state.statusText = "Co-op needs eos.ini in the launcher's folder (see the Co-op tab).";
+       ui.state.statusIsError = true;
+     },
+     {"Retry"}},
+    {"downloading with Cancel",
+     [](UiHarness& ui) {
+       ui.info.latestVersion = "2.0.1-a-rather-long-release-name-from-the-release-description";
+       ui.info.publish(UpdateState::Downloading);
+       ui.facts.update = UpdateState::Downloading;
+     },
+     {"Cancel"}},
+    {"a long build step",
+     [](UiHarness& ui) {
+       ui.state.build.process = reinterpret_cast<ChildProcess*>(0x1);
+       ui.state.build.stepText = "Compiling " + kLongUrl + " and everything else the recompiler wrote";
+     },
+     {}},
+    {"not built", [](UiHarness& ui) { ui.facts.gameBuilt = false; }, {}},
+};
+
+struct BarSize {
+  const char* name;
+  float scale;
+  ImVec2 display;
+};
+// The smallest window at scale 1 and at the largest couch scale, the usual
+// window, and Game Mode on a 1280 x 800 screen.
+const BarSize kBarSizes[] = {
+    {"minimum window", 1.0f, ImVec2(640, 480)},
+    {"minimum window at scale 2.5", 2.5f, ImVec2(1600, 1200)},
+    {"usual window", 1.0f, ImVec2(820, 640)},
+    {"Game Mode 1280 x 800", 1.25f, ImVec2(1280, 800)},
+};
+
+bool inside(const ui_hooks::Item& item, ImVec2 display) {
+  return item.min.x >= 0 && item.min.y >= 0 && item.max.x <= display.x && item.max.y <= display.y;
+}
+
+// Fitting a text into a few lines, with a width of one per code point.
+TEST(FitText, WrapsBreaksAndShortens) {
+  struct Case {
+    const char* name;
+    const char* text;
+    float width;
+    int maxLines;
+    std::vector<std::string> lines;
+    bool shortened;
+  };
+  const Case cases[] = {
+      {"fits on one line", "abc", 5, 2, {"abc"}, false},
+      {"wraps at a blank", "aaa bbb ccc", 7, 2, {"aaa bbb", "ccc"}, false},
+      {"the last line is shortened", "aaa bbb ccc ddd eee", 7, 2, {"aaa bbb", "ccc..."}, true},
+      {"a word longer than a line is cut", "abcdefghij", 4, 2, {"abcd", "e..."}, true},
+      {"one line with an address", "Cannot download http://x/yyyy", 12, 1, {"Cannot do..."}, true},
+      {"never inside a code point", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 4, 1, {"\xC3\xA9..."}, true},
+      {"line breaks and tabs are blanks", "a\nb\tc", 10, 2, {"a b c"}, false},
+      {"nothing fits but the dots", "abc", 0.5f, 1, {"..."}, true},
+      {"empty", "", 10, 2, {}, false},
+  };
+  auto measure = [](std::string_view t) {
+    float n = 0;
+    for (char c : t) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1.0f : 0.0f;
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ui::FittedText fit = ui::fitText(c.text, c.width, c.maxLines, measure);
+    EXPECT_EQ(fit.lines, c.lines);
+    EXPECT_EQ(fit.shortened, c.shortened);
+  }
+}
+
+// Every button of the bar lies inside the window, and neither a text nor a
+// button runs under the main button.
+TEST(HomeScreenUi, BottomBarFitsAtEverySizeAndScale) {
+  for (const BarSize& size : kBarSizes) {
+    for (const BarState& bar : kBarStates) {
+      SCOPED_TRACE(std::string(size.name) + ", " + bar.name);
+      UiHarness ui(size.scale, size.display);
+      bar.set(ui);
+      ui.frames(2);
+      const ui_hooks::Item* main = nullptr;
+      for (const std::string& label : {kPlay, kUpdate, kBuildGame, kBuilding, kUpdating}) {
+        if (!main) main = ui.find(label);
+      }
+      ASSERT_NE(main, nullptr);
+      EXPECT_TRUE(inside(*main, size.display));
+      for (const std::string& label : bar.buttons) {
+        const ui_hooks::Item* button = ui.find(label);
+        ASSERT_NE(button, nullptr) << label;
+        EXPECT_TRUE(inside(*button, size.display)) << label << " ends at " << button->max.x;
+        EXPECT_LE(button->max.x, main->min.x) << label;
+        EXPECT_GT(button->min.y, main->min.y - 1) << label << " stands in the bar";
+      }
+      for (const char* text : {"##offer", "##status", "##progress", "##notbuilt", "##ready"}) {
+        if (const ui_hooks::Item* item = ui.find(text)) {
+          EXPECT_LE(item->max.x, main->min.x) << text;
+          EXPECT_LE(item->max.y, size.display.y) << text;
+        }
+      }
+      ui.state.build.process = nullptr;
+    }
+  }
+}
+
+bool tooltipShown() {
+  ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+  return tooltip && tooltip->Active;
+}
+
+// A shortened text shows the whole in a tooltip, to the mouse and to a
+// gamepad's focus alike.
+TEST(HomeScreenUi, ShortenedTextShowsTheWholeToMouseAndGamepad) {
+  UiHarness ui(1.0f, ImVec2(640, 480));
+  kBarStates[0].set(ui);
+  ui.frames(2);
+  const ui_hooks::Item* offer = ui.find("##offer");
+  ASSERT_NE(offer, nullptr) << "the failure text is shortened at 640 x 480";
+  EXPECT_FALSE(tooltipShown());
+  ImGui::GetIO().AddMousePosEvent((offer->min.x + offer->max.x) / 2, (offer->min.y + offer->max.y) / 2);
+  ui.frames(2);
+  EXPECT_TRUE(tooltipShown()) << "under the mouse";
+  ImGui::GetIO().AddMousePosEvent(5, 5);
+  ui.frames(2);
+  EXPECT_FALSE(tooltipShown());
+
+  // The gamepad: from the main button leftwards to Retry, then to the text.
+  ui.input.pad.available = true;
+  ui.frames(2);
+  ASSERT_EQ(ui.navId(), ui.find(kPlay)->id);
+  for (int i = 0; i < 4 && ui.navId() != ui.find("##offer")->id; ++i) ui.pressPad(kPadLeft);
+  ASSERT_EQ(ui.navId(), ui.find("##offer")->id);
+  ui.frame();
+  EXPECT_TRUE(tooltipShown()) << "on the gamepad's focus";
+  ui.pressPad(kPadRight);
+  ui.frame();
+  EXPECT_EQ(ui.navId(), ui.find("Retry")->id);
+  EXPECT_FALSE(tooltipShown());
+  ui.pressPad(kPadA);
+  ui.frame();
+  EXPECT_TRUE(ui.popupOpen("Update Quillon")) << "Retry is reached and pressed with the gamepad alone";
+}
+
+// An error and the offer share the bar: both buttons work.
+TEST(HomeScreenUi, ErrorAndOfferShareTheBar) {
+  UiHarness ui;
+  kBarStates[1].set(ui);
+  ui.frame();
+  const ui_hooks::Item* openLog = ui.find("Open log");
+  const ui_hooks::Item* update = ui.find("Update");
+  ASSERT_NE(openLog, nullptr);
+  ASSERT_NE(update, nullptr);
+  EXPECT_LT(openLog->max.y, update->min.y) << "the error on the first line, the offer on the second";
+  ASSERT_TRUE(ui.click("Update"));
+  ui.frame();
+  EXPECT_TRUE(ui.popupOpen("Update Quillon"));
+  ui.pressPad(kPadB);
+  ASSERT_FALSE(ui.popupOpen("Update Quillon"));
+
+  // With the gamepad alone: left from the main button to Update, up to Open log.
+  ui.state.focusRequest = true;
+  ui.frames(2);
+  ASSERT_EQ(ui.navId(), ui.find(kPlay)->id);
+  ui.pressPad(kPadLeft);
+  ui.frame();
+  EXPECT_EQ(ui.navId(), ui.find("Update")->id);
+  ui.pressPad(kPadUp);
+  ui.frame();
+  EXPECT_EQ(ui.navId(), ui.find("Open log")->id);
+  ui.pressPad(kPadDown);
+  ui.pressPad(kPadA);
+  ui.frame();
+  EXPECT_TRUE(ui.popupOpen("Update Quillon"));
+}
+
+// Cancel with the mouse, and with the gamepad, whose focus goes to Cancel
+// when the download starts; once asked, Cancel is greyed until the worker
+// has stopped.
+TEST(HomeScreenUi, CancelStopsTheDownloadByMouseAndGamepad) {
+  for (bool gamepad : {false, true}) {
+    SCOPED_TRACE(gamepad ? "gamepad" : "mouse");
+    UiHarness ui;
+    ui.input.pad.available = gamepad;
+    ui.frames(2);
+    kBarStates[3].set(ui);
+    ui.info.cancelFocusRequest = true;  // as the dialog's Update button leaves it
+    ui.frames(2);
+    ASSERT_NE(ui.find("Cancel"), nullptr);
+    EXPECT_FALSE(ui.find("Cancel")->disabled);
+    if (gamepad) {
+      EXPECT_EQ(ui.navId(), ui.find("Cancel")->id);
+      ui.pressPad(kPadA);
+    } else {
+      ASSERT_TRUE(ui.click("Cancel"));
+    }
+    EXPECT_TRUE(ui.info.cancelRequested);
+    ui.facts.cancelPending = true;
+    ui.frame();
+    ASSERT_NE(ui.find("Cancel"), nullptr);
+    EXPECT_TRUE(ui.find("Cancel")->disabled);
+  }
 }
 
 // A settings row puts its widget in the value column, 11 font sizes from the

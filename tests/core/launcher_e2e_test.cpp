@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 
 #include <X11/Xatom.h>
 
+#include "build_update/update_download.h"
 #include "build_update/update_info.h"
 #include "core/home_logic.h"
 #include "launcher_process.h"
@@ -292,7 +295,7 @@ TEST_F(LauncherEndToEnd, UpdateIsOfferedDownloadedAndHandedOff) {
   ui.info.latestVersion = "2.0";
   ui.info.installedVersion = "1.4.2";
   ui.info.downloadSize = setup.size();
-  ui.state.statusText = kGameFilesNotFound;  // hidden behind the Available line
+  ui.state.statusText = kGameFilesNotFound;  // above the Available line
   ui.state.statusIsError = true;
   ui.frame();
   const ImVec2 barButton = widgetCentre(ui, "Update");
@@ -327,6 +330,287 @@ TEST_F(LauncherEndToEnd, UpdateIsOfferedDownloadedAndHandedOff) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(fs::exists(marker)) << "the downloaded setup ran";
+}
+
+// ---------------------------------------------------------------------------
+// The bottom bar's stuck states, in both layouts
+// ---------------------------------------------------------------------------
+
+struct Layout {
+  const char* name;
+  const char* uiOverride;  // QUILLON_LAUNCHER_UI
+  float scale;             // the UI scale the launcher picks on the 1280 x 800 test screen
+  bool gameMode;
+};
+const Layout kLayouts[] = {{"desktop", "", 1.0f, false}, {"gamemode", "gamescope", 1.25f, true}};
+
+// The centre of the item labelled `label` in the harness, at the window's size
+// and scale, after `set` has put the harness in the state the window is in.
+ImVec2 itemCentre(const Layout& layout, const XWindowAttributes& window, const std::function<void(UiHarness&)>& set,
+                  const std::string& label) {
+  UiHarness ui(layout.scale, ImVec2(static_cast<float>(window.width), static_cast<float>(window.height)));
+  ui.state.gameMode = ui.state.couchMode = layout.gameMode;
+  set(ui);
+  ui.frames(2);
+  return widgetCentre(ui, label);
+}
+
+void offerIn(UiHarness& ui) {
+  ui.info.latestVersion = "2.0";
+  ui.info.installedVersion = "1.4.2";
+  ui.info.publish(UpdateState::Available);
+  ui.facts.update = UpdateState::Available;
+}
+
+void gameFilesMissingIn(UiHarness& ui) {
+  ui.state.statusText = kGameFilesNotFound;
+  ui.state.statusIsError = true;
+}
+
+// The centre of `label` in the update dialog, opened as the player opens it:
+// a click on the bar's `opener`.
+ImVec2 dialogItemCentre(const Layout& layout, const XWindowAttributes& window,
+                        const std::function<void(UiHarness&)>& set, const std::string& opener,
+                        const std::string& label) {
+  UiHarness ui(layout.scale, ImVec2(static_cast<float>(window.width), static_cast<float>(window.height)));
+  ui.state.gameMode = ui.state.couchMode = layout.gameMode;
+  set(ui);
+  ui.frames(2);
+  if (!ui.click(opener)) return ImVec2(-1, -1);
+  ui.frames(2);
+  return widgetCentre(ui, label);
+}
+
+// The tools the launcher runs (curl, wget) that are still its children.
+int fetchChildren(pid_t launcher) {
+  int found = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = readFile(entry.path() / "stat");
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string comm = stat.substr(open + 1, close - open - 1);
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    long parent = 0;
+    rest >> state >> parent;
+    if (parent == launcher && (comm == "curl" || comm == "wget")) ++found;
+  }
+  return found;
+}
+
+// Our private download folders left in `tmp`.
+int downloadFolders(const fs::path& tmp) {
+  int found = 0;
+  for (const auto& entry : fs::directory_iterator(tmp)) {
+    found += entry.path().filename().string().rfind(kUpdateFolderPrefix, 0) == 0 ? 1 : 0;
+  }
+  return found;
+}
+
+bool waitFor(const std::function<bool()>& done, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+// The accent green of the main button; a modal dialog dims it.
+constexpr int kGreen[3] = {84, 199, 92};
+constexpr int kAmberPixel[3] = {250, 184, 77};
+
+class BottomBarEndToEnd : public LauncherEndToEnd {
+ protected:
+  // Starts the launcher with the game built (the stand-in) and a newer
+  // release served from `site`, whose setup lies at `downloadPath`.
+  void start(const Layout& layout, const std::string& downloadPath, bool withGameFiles) {
+    writeFile(site_ / "latest.json", R"({"tag_name": "v2.0", "assets": [{"size": )" +
+                                         std::to_string(kSetupSize) + R"(, "browser_download_url": ")" +
+                                         server_http_->url(downloadPath) + R"("}]})");
+    writeFile(folder_ / "version.txt", "1.4.2\n");
+    fs::copy_file(QLN_STANDIN_GAME, folder_ / "ps2EntryRunner", fs::copy_options::overwrite_existing);
+    if (withGameFiles) {
+      fs::create_directories(folder_ / "extracted");
+      std::ofstream(folder_ / "extracted" / "SLES_246.80", std::ios::binary) << "\x7f" "ELF stand-in";
+    }
+    launcher_ = std::make_unique<LauncherProcess>(
+        folder_ / "QuillonLauncher", server_.name(), layout.uiOverride,
+        std::vector<std::string>{"QUILLON_RELEASES_URL=" + server_http_->url("latest.json"),
+                                 "TMPDIR=" + tmp_.path().string(), "QUILLON_HTTP_STALL_SECONDS=120"});
+    ASSERT_TRUE(launcher_->started());
+    window_ = waitForWindow(display_, 60);
+    ASSERT_NE(window_, 0u);
+    ASSERT_TRUE(grabUntil(display_, window_, shot_, kGreen[0], kGreen[1], kGreen[2], 500, 60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(XGetWindowAttributes(display_, window_, &attributes_));
+    ASSERT_TRUE(x11::grab(display_, window_, shot_));
+    greenUndimmed_ = shot_.count(kGreen[0], kGreen[1], kGreen[2], 3);
+  }
+
+  void TearDown() override {
+    if (launcher_ && window_) {
+      x11::sendCloseRequest(display_, window_);
+      EXPECT_TRUE(launcher_->waitForExit(30));
+    }
+    launcher_.reset();
+    LauncherEndToEnd::TearDown();
+  }
+
+  void click(ImVec2 at) {
+    ASSERT_GT(at.x, 0) << "no such item in the harness";
+    x11::click(display_, window_, static_cast<int>(at.x), static_cast<int>(at.y));
+  }
+
+  // A modal dialog dims the window (fading in): the main button's green all but goes.
+  bool dialogShown() {
+    return waitFor([&] {
+      return x11::grab(display_, window_, shot_) &&
+             shot_.count(kGreen[0], kGreen[1], kGreen[2], 3) < greenUndimmed_ / 4;
+    }, 1.5);
+  }
+  bool dialogGone() {
+    return waitFor([&] {
+      return x11::grab(display_, window_, shot_) &&
+             shot_.count(kGreen[0], kGreen[1], kGreen[2], 3) > greenUndimmed_ * 3 / 4;
+    }, 3);
+  }
+
+  // Clicks the bar's offer button until the update dialog opens (the check
+  // may still be on its way when the window first shows).
+  bool openUpdateDialog(const ImVec2& button) {
+    return waitFor([&] {
+      x11::click(display_, window_, static_cast<int>(button.x), static_cast<int>(button.y));
+      return dialogShown();
+    }, 30);
+  }
+
+  // The picture once the last frames are drawn (an idle loop draws its last
+  // frame of a change a little later).
+  void save(const Layout& layout, const std::string& name) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(x11::grab(display_, window_, shot_));
+    x11::writePng(shot_, std::string(QLN_SHOT_DIR) + "/bar_" + layout.name + "_" + name + ".png");
+  }
+
+  static constexpr size_t kSetupSize = 512 * 1024;
+  TempFolder site_;
+  TempFolder tmp_;
+  std::unique_ptr<HttpServer> server_http_ = std::make_unique<HttpServer>(QLN_HTTP_SERVER, site_.path());
+  std::unique_ptr<LauncherProcess> launcher_;
+  Window window_ = 0;
+  XWindowAttributes attributes_{};
+  x11::Picture shot_;
+  int greenUndimmed_ = 0;
+};
+
+// The start-up error "Game files not found" stays in sight while the update is
+// offered, and the offer's button works beside it. The download then stalls;
+// Cancel stops the tool, removes the partial file and its folder, and brings
+// the offer back with no error, the start-up error still in sight.
+TEST_F(BottomBarEndToEnd, ErrorBesideTheOfferAndACancelledDownload) {
+  ASSERT_TRUE(server_http_->ok());
+  writeFile(site_ / "Quillon-2.0-linux-x86_64.run", std::string(kSetupSize, '#'));
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.name);
+    if (layout.gameMode) {
+      // The same folder, now in the other layout.
+      x11::sendCloseRequest(display_, window_);
+      ASSERT_TRUE(launcher_->waitForExit(30));
+      window_ = 0;
+    }
+    start(layout, "stall/Quillon-2.0-linux-x86_64.run", false);
+    auto errorAndOffer = [](UiHarness& ui) {
+      gameFilesMissingIn(ui);
+      offerIn(ui);
+    };
+    const ImVec2 update = itemCentre(layout, attributes_, errorAndOffer, "Update");
+    ASSERT_TRUE(openUpdateDialog(update)) << "the offer's Update button opens the dialog";
+    const ImVec2 notNow = dialogItemCentre(layout, attributes_, errorAndOffer, "Update", "Not now");
+    click(notNow);
+    ASSERT_TRUE(dialogGone());
+    save(layout, "error_with_offer");
+    const int amber = shot_.count(kAmberPixel[0], kAmberPixel[1], kAmberPixel[2], 10);
+    EXPECT_GT(amber, 40) << "the error stays in sight beside the offer";
+
+    // Update, from the dialog: the download starts and stalls half way.
+    ASSERT_TRUE(openUpdateDialog(update));
+    const ImVec2 dialogUpdate =
+        dialogItemCentre(layout, attributes_, errorAndOffer, "Update", std::string(kIconDownload) + "  Update");
+    click(dialogUpdate);
+    const pid_t pid = launcher_->pid();
+    ASSERT_TRUE(waitFor([&] { return fetchChildren(pid) == 1 && downloadFolders(tmp_.path()) == 1; }, 20))
+        << "the download runs";
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    save(layout, "downloading_with_cancel");
+
+    const ImVec2 cancel = itemCentre(layout, attributes_, [](UiHarness& ui) {
+      ui.info.latestVersion = "2.0";
+      ui.info.publish(UpdateState::Downloading);
+      ui.facts.update = UpdateState::Downloading;
+    }, "Cancel");
+    click(cancel);
+    EXPECT_TRUE(waitFor([&] { return fetchChildren(pid) == 0; }, 10)) << "Cancel stops the tool";
+    EXPECT_TRUE(waitFor([&] { return downloadFolders(tmp_.path()) == 0; }, 10))
+        << "the partial file and its folder are gone";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    save(layout, "after_cancel");
+    const int amberAfter = shot_.count(kAmberPixel[0], kAmberPixel[1], kAmberPixel[2], 10);
+    EXPECT_GT(amberAfter, 40) << "the start-up error is still in sight";
+    EXPECT_LT(amberAfter, amber * 3 / 2) << "and no download failure was added";
+    EXPECT_TRUE(openUpdateDialog(update)) << "the offer is back";
+    click(notNow);
+    EXPECT_TRUE(dialogGone());
+    EXPECT_TRUE(launcher_->running());
+  }
+}
+
+// A failed download from a long address: "Update failed: Cannot download "
+// and the address, shortened to fit, with Retry inside the window, where the
+// mouse reaches it; Retry opens the update dialog again.
+TEST_F(BottomBarEndToEnd, LongFailureTextKeepsRetryInReach) {
+  ASSERT_TRUE(server_http_->ok());
+  const std::string missing =
+      "missing/Harrowgate/Quillon/releases/download/v2.0.0-final-release-candidate/Quillon-2.0-linux-x86_64.run";
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.name);
+    if (layout.gameMode) {
+      x11::sendCloseRequest(display_, window_);
+      ASSERT_TRUE(launcher_->waitForExit(30));
+      window_ = 0;
+    }
+    start(layout, missing, true);
+    const ImVec2 update = itemCentre(layout, attributes_, offerIn, "Update");
+    ASSERT_TRUE(openUpdateDialog(update));
+    const ImVec2 dialogUpdate =
+        dialogItemCentre(layout, attributes_, offerIn, "Update", std::string(kIconDownload) + "  Update");
+    click(dialogUpdate);
+    ASSERT_TRUE(dialogGone());
+    auto failed = [&](UiHarness& ui) {
+      offerIn(ui);
+      ui.info.downloadError = "Cannot download " + server_http_->url(missing);
+      ui.facts.downloadFailed = true;
+    };
+    UiHarness check(layout.scale, ImVec2(static_cast<float>(attributes_.width), static_cast<float>(attributes_.height)));
+    failed(check);
+    check.frames(2);
+    const ui_hooks::Item* retry = check.find("Retry");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_LE(retry->max.x, attributes_.width) << "Retry lies inside the window";
+    // Wait for the failure line (amber), then Retry.
+    ASSERT_TRUE(grabUntil(display_, window_, shot_, kAmberPixel[0], kAmberPixel[1], kAmberPixel[2], 40, 30, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    save(layout, "long_failure");
+    EXPECT_EQ(downloadFolders(tmp_.path()), 0);
+    if (const ui_hooks::Item* text = check.find("##offer")) {
+      // Shortened: the whole address in the tooltip under the pointer.
+      x11::scroll(display_, window_, static_cast<int>((text->min.x + text->max.x) / 2),
+                  static_cast<int>((text->min.y + text->max.y) / 2), 0);
+      save(layout, "long_failure_tooltip");
+      x11::scroll(display_, window_, 4, 4, 0);
+    }
+    ASSERT_TRUE(openUpdateDialog(itemCentre(layout, attributes_, failed, "Retry"))) << "Retry opens the dialog";
+    save(layout, "long_failure_retry_dialog");
+  }
 }
 
 // Play in a real window: the stand-in game runs while the launcher window is

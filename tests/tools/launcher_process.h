@@ -83,6 +83,7 @@ class LauncherProcess {
     return exited_;
   }
   int status() const { return status_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
