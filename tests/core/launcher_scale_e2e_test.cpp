@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "launcher_process.h"
+#include "pages/pages.h"
 #include "ui_harness.h"
 #include "widgets/icons.h"
 #include "x11_util.h"
@@ -122,6 +123,7 @@ class LauncherScale : public ::testing::Test {
   }
 
   void run(const Case& c) {
+    SCOPED_TRACE(c.name);
     x11::TestDisplay server(c.screenWidth, c.screenHeight);
     if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
     Display* display = XOpenDisplay(server.name().c_str());
@@ -176,19 +178,49 @@ class LauncherScale : public ::testing::Test {
     // The label's dark text and the rounded corners take part of the button.
     EXPECT_GT(box.pixels, (right - left + 1) * (bottom - top + 1) * 6 / 10) << "PLAY is not drawn whole";
 
+    shootEveryTab(display, window, harness, c.name);
     x11::sendCloseRequest(display, window);
     EXPECT_TRUE(launcher.waitForExit(30)) << "the close request did not end the launcher";
+  }
+
+  // Every page at this scale, for a person to look at: each tab clicked where
+  // the harness has it, the pointer then put aside, the settled picture saved.
+  void shootEveryTab(Display* display, Window window, UiHarness& harness, const std::string& name) {
+    static const char* const kPages[ui::kTabCount] = {"display", "graphics", "audio_input", "mods",
+                                                      "coop",    "lan",      "advanced"};
+    x11::Picture before;
+    ASSERT_TRUE(x11::grab(display, window, before));
+    for (int tab = 0; tab < ui::kTabCount; ++tab) {
+      SCOPED_TRACE(kPages[tab]);
+      const ui_hooks::Item* item = harness.find(ui::kSettingsTabs[tab].label);
+      ASSERT_NE(item, nullptr);
+      x11::click(display, window, static_cast<int>((item->min.x + item->max.x) / 2),
+                 static_cast<int>((item->min.y + item->max.y) / 2));
+      // The click is drawn before the pointer leaves: a large window draws
+      // slowly, and a pointer gone by the next frame takes the click with it.
+      ASSERT_TRUE(x11::waitUntilStill(display, window, 0.8, 30));
+      x11::movePointer(display, window, 2, before.height - 2);
+      ASSERT_TRUE(x11::waitUntilStill(display, window, 0.8, 30));
+      x11::Picture shot;
+      ASSERT_TRUE(x11::grab(display, window, shot));
+      if (tab > 0) {
+        EXPECT_NE(shot.rgb, before.rgb) << "the tab click showed no new page";
+      }
+      x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/scale_" + name + "_" + std::to_string(tab + 1) + "_" +
+                              kPages[tab] + ".png");
+      before = shot;
+    }
   }
 
   fs::path folder_;
 };
 
-TEST_F(LauncherScale, TheWindowFitsTheDesktopAndFollowsItsScale) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    run(c);
-    if (IsSkipped()) return;
-  }
-}
+// One test per desktop, so that each has its own time limit.
+TEST_F(LauncherScale, Desktop1x) { run(kCases[0]); }
+TEST_F(LauncherScale, Desktop125On1366x768WithAPanel) { run(kCases[1]); }
+TEST_F(LauncherScale, Desktop2x) { run(kCases[2]); }
+TEST_F(LauncherScale, GameMode1x) { run(kCases[3]); }
+TEST_F(LauncherScale, GameMode125On1366x768) { run(kCases[4]); }
+TEST_F(LauncherScale, GameMode2x) { run(kCases[5]); }
 
 }  // namespace
