@@ -37,9 +37,10 @@ class FontProbe {
     ImGui::NewFrame();
     ImFontBaked* baked = ImGui::GetFontBaked();
     fontSize = ImGui::GetFontSize();
+    // Each look-up may bake a glyph and move the ones baked before: read at once.
     const ImFontGlyph* i = baked->FindGlyph(icon);
-    const ImFontGlyph* l = baked->FindGlyph(letter);
     iconHeight = i ? i->Y1 - i->Y0 : 0.0f;
+    const ImFontGlyph* l = baked->FindGlyph(letter);
     letterHeight = l ? l->Y1 - l->Y0 : 0.0f;
     ImGui::Render();
     // No renderer: the textures ImGui asks for are only marked as made.
