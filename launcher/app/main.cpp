@@ -9,6 +9,7 @@
 
 #include "app/bench_stats.h"
 #include "app/frame_waiter.h"
+#include "app/window_scale.h"
 #include "base/files.h"
 #include "build_update/build_runner.h"
 #include "build_update/update_check.h"
@@ -48,31 +49,6 @@ void openWindow() {
   SetExitKey(KEY_NULL);  // Escape never closes the window
 }
 
-// Desktop: a centred window of 820 x 640 times the DPI scale. Couch: the whole
-// monitor, undecorated, with a UI scale from the monitor's size.
-void layOutWindow(LauncherState& state) {
-  state.uiScale = std::max(1.0f, GetWindowScaleDPI().y);
-  const int monitor = GetCurrentMonitor();
-  state.monitorWidth = GetMonitorWidth(monitor);
-  state.monitorHeight = GetMonitorHeight(monitor);
-
-  if (!state.couchMode) {
-    const int width = static_cast<int>(kWindowWidth * state.uiScale);
-    const int height = static_cast<int>(kWindowHeight * state.uiScale);
-    SetWindowSize(width, height);
-    SetWindowMinSize(static_cast<int>(640 * state.uiScale), static_cast<int>(480 * state.uiScale));
-    SetWindowPosition((state.monitorWidth - width) / 2, (state.monitorHeight - height) / 2);
-    return;
-  }
-  const float byHeight = static_cast<float>(state.monitorHeight) / kWindowHeight;
-  const float byWidth = static_cast<float>(state.monitorWidth) / kWindowWidth;
-  const float s = std::clamp(std::min(byHeight, byWidth), 1.0f, 2.5f);
-  state.uiScale = std::max(s, state.uiScale);
-  SetWindowState(FLAG_WINDOW_UNDECORATED);
-  SetWindowSize(state.monitorWidth, state.monitorHeight);
-  SetWindowPosition(0, 0);
-}
-
 void setWindowIcon() {
   Image icon = LoadImageFromMemory(".png", qln_window_icon, static_cast<int>(qln_window_icon_size));
   if (icon.data) SetWindowIcon(icon);
@@ -90,6 +66,7 @@ void setUpUi(LauncherState& state) {
 
 void tearDownUi() {
   removeFrameWaiter();
+  stopFollowingContentScale();
   ImGui_ImplRaylib_Shutdown();
   ImGui::DestroyContext();
 }
@@ -268,6 +245,7 @@ int main() {
       pacing.lastInput = GetTime();  // the window is back: draw it afresh
       drawNext = true;
     }
+    if (followContentScale(state)) drawNext = true;
     const bool buildMoved = pollBuild(state);
     handOffUpdate(state, info);
     takeModScan(state.modScan, state.modList);

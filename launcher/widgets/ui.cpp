@@ -10,8 +10,11 @@
 namespace ui {
 
 void applyTheme(float uiScale) {
-  ImGui::StyleColorsDark();
+  // From ImGui's own defaults each time, so that a new scale (the window went to
+  // a monitor with another one) replaces the old instead of multiplying it.
   ImGuiStyle& style = ImGui::GetStyle();
+  style = ImGuiStyle();
+  ImGui::StyleColorsDark();
   style.WindowPadding = ImVec2(20, 16);
   style.WindowRounding = 0;
   style.ChildRounding = 8;
@@ -72,8 +75,11 @@ void addBuiltInFont(ImGuiIO& io, float dpiScale, bool highDpiMode) {
 }
 
 // Font Awesome's icons, merged into the last font added (the body font), so
-// that a label mixes text and icons without a font change.
-void mergeIconFont(ImGuiIO& io, float dpiScale, bool highDpiMode) {
+// that a label mixes text and icons without a font change. Dear ImGui sizes a
+// merged font by its size relative to the font it joins and then scales both
+// with style.FontScaleDpi, so the icons get their 11 px at scale 1 only: sized
+// by the DPI factor as well, they would grow twice as the scale does.
+void mergeIconFont(ImGuiIO& io, float dpiScale) {
   static const ImWchar iconRanges[] = {0xE005, 0xF8FF, 0};
   ImFontConfig icons;
   icons.MergeMode = true;
@@ -84,9 +90,8 @@ void mergeIconFont(ImGuiIO& io, float dpiScale, bool highDpiMode) {
   icons.GlyphMaxAdvanceX = FLT_MAX;
   icons.RasterizerMultiply = dpiScale;
   icons.GlyphRanges = iconRanges;
-  const float size = highDpiMode ? 11.0f : 11.0f * dpiScale;
   io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(qln_font_icons), static_cast<int>(qln_font_icons_size),
-                                 size, &icons, iconRanges);
+                                 kIconFontSize, &icons, iconRanges);
 }
 
 Fonts gFonts;
@@ -106,7 +111,7 @@ Fonts loadFonts(float dpiScale, bool highDpiMode) {
   fonts.body = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(qln_font_body),
                                               static_cast<int>(qln_font_body_size), kBaseFontSize, &config);
   io.FontDefault = fonts.body;
-  mergeIconFont(io, dpiScale, highDpiMode);
+  mergeIconFont(io, dpiScale);
   gFonts = fonts;
   return fonts;
 }

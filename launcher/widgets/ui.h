@@ -16,9 +16,13 @@ inline constexpr ImVec4 kTextOnAccent{0.04f, 0.10f, 0.05f, 1.0f};
 inline constexpr unsigned char kClearColour[3] = {22, 25, 29};
 
 inline constexpr float kBaseFontSize = 17.0f;
+// The icons' size beside the body font's kBaseFontSize, at every scale.
+inline constexpr float kIconFontSize = 11.0f;
 
-// Dark preset with our sizes and colours, every size scaled by uiScale; keyboard
-// and gamepad navigation on; no ini file.
+// Dark preset with our sizes and colours, every size scaled by uiScale and the
+// fonts by the same factor; keyboard and gamepad navigation on; no ini file.
+// Called again between frames with a new scale, it replaces the old one; the
+// font atlas stays as it is (Dear ImGui bakes the new sizes as they are drawn).
 void applyTheme(float uiScale);
 
 struct Fonts {
@@ -28,7 +32,8 @@ struct Fonts {
 // Loads every font into the current context's atlas from the embedded data (the
 // atlas does not own it): ImGui's built-in font, the two text fonts, the icons.
 // dpiScale (the window's DPI factor) and highDpiMode (raylib's high-DPI flag)
-// size the built-in font and the icons; the text fonts keep kBaseFontSize.
+// size the built-in font; the text fonts keep kBaseFontSize and the icons
+// kIconFontSize, and follow the UI scale through applyTheme.
 // The fonts are kept for fonts().
 Fonts loadFonts(float dpiScale, bool highDpiMode);
 // The fonts loaded last; null fonts before loadFonts.

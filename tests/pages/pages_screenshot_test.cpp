@@ -138,8 +138,10 @@ class PageScreenshots : public ::testing::Test {
       ASSERT_NE(item, nullptr);
       x11::click(display_, window, static_cast<int>((item->min.x + item->max.x) / 2),
                  static_cast<int>((item->min.y + item->max.y) / 2));
-      // The pointer rests in the window's corner, where it highlights nothing.
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      // The pointer rests in the window's corner, where it highlights nothing,
+      // once the click is drawn: on a loaded machine a pointer gone before the
+      // next frame takes the click with it.
+      ASSERT_TRUE(x11::waitUntilStill(display_, window, 0.8, 30));
       const int cornerX = 4, cornerY = shot.height - 4;
       x11::scroll(display_, window, cornerX, cornerY, 0);
       if (!pages.empty()) {
