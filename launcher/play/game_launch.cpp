@@ -117,7 +117,7 @@ void launchGame(LauncherState& state) {
                                         gameLogOf(state.gameExecutable), echo, error);
   if (!game) {
     failLaunch(state, error);
-    showWarning("Quillon", error);
+    showWarningInBackground("Quillon", error);
     return;
   }
   state.gameProcess = game;

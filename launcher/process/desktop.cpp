@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -95,6 +97,14 @@ std::string fileChooserCommand(const std::string& title) {
   }
   if (commandExists("zenity")) return "zenity --file-selection --title=" + shellQuote(title) + " 2>/dev/null";
   return {};
+}
+
+void showWarningInBackground(const std::string& title, const std::string& message) {
+  try {
+    std::thread([title, message] { showWarning(title, message); }).detach();
+  } catch (const std::system_error&) {
+    warnOnStandardError(title, message);
+  }
 }
 
 std::string chooseFile(const std::string& title) {

@@ -21,6 +21,11 @@ void openWithDesktop(const std::string& pathOrUrl);
 // fails, "title: message" goes to standard error.
 void showWarning(const std::string& title, const std::string& message);
 
+// The same box, shown from a thread of its own: returns at once, so the frame
+// loop keeps drawing while the box is open. Without a thread to spare the
+// message goes to standard error.
+void showWarningInBackground(const std::string& title, const std::string& message);
+
 // A file picker starting in the home folder; empty when nothing was chosen.
 // It blocks until the dialog is closed: the frame loop uses FileDialog
 // (file_dialog.h), which runs the same command as a child.

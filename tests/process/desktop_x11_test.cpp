@@ -40,4 +40,26 @@ TEST(DesktopX11, RealZenityShowsTheWarning) {
   XCloseDisplay(display);
 }
 
+// The box a failed game start shows stands beside the launcher's frames: the
+// caller is free while it is open (this thread finds and closes the box itself).
+TEST(DesktopX11, ABoxShownInTheBackgroundLeavesTheCallerFree) {
+  if (!commandExists("zenity")) GTEST_SKIP() << "zenity is not installed";
+  if (commandExists("kdialog")) GTEST_SKIP() << "kdialog is installed and would be used instead";
+  x11::TestDisplay server;
+  if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
+  setenv("DISPLAY", server.name().c_str(), 1);
+  Display* display = XOpenDisplay(server.name().c_str());
+  ASSERT_NE(display, nullptr);
+
+  showWarningInBackground("Quillon", "Cannot start ps2EntryRunner");
+  Window box = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(box = x11::findWindow(display, "Quillon", true)) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(box, 0u) << "the warning box never appeared";
+  x11::sendCloseRequest(display, box);
+  XCloseDisplay(display);
+}
+
 }  // namespace
