@@ -11,6 +11,18 @@
 
 namespace setup {
 
+const char* discFormName(DiscForm form) {
+  switch (form) {
+    case DiscForm::Folder: return "disc folder";
+    case DiscForm::Iso: return "ISO image";
+    case DiscForm::RawSectors: return "raw image of 2352-byte sectors";
+    case DiscForm::CueSheet: return "cue sheet and its raw image";
+    case DiscForm::Chd: return "CHD";
+    case DiscForm::Drive: return "disc drive";
+  }
+  return "image";
+}
+
 // ---------------------------------------------------------------------------
 // Image backends
 // ---------------------------------------------------------------------------
