@@ -203,10 +203,7 @@ bool listImageBytes(ImageBytes& bytes, std::vector<DiscEntry>& entries, std::str
   };
   std::byte pvd[kSectorSize];
   // The whole descriptor sector must be there.
-  if (bytes.readAt(kDescriptorOffset, pvd, kSectorSize) != kSectorSize) {
-    return refuse("It is too short to hold an ISO 9660 volume.");
-  }
-  if (byteAt(pvd, kPvdType) != 1 ||
+  if (bytes.readAt(kDescriptorOffset, pvd, kSectorSize) != kSectorSize || byteAt(pvd, kPvdType) != 1 ||
       std::string_view(reinterpret_cast<const char*>(pvd + kPvdIdentifier), 5) != "CD001") {
     return refuse("It is neither an ISO 9660 image, a CHD, a cue sheet nor a raw image of 2352-byte sectors.");
   }
