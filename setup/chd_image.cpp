@@ -19,6 +19,8 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "raw_sectors.h"
 
@@ -374,14 +376,31 @@ size_t ChdImage::readFrames(Handle& handle, uint64_t offset, std::byte* out, siz
   return done;
 }
 
-size_t ChdImage::readAt(uint64_t offset, std::byte* out, size_t n) {
-  if (offset >= size_ || n == 0) return 0;
-  n = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
+size_t ChdImage::readRange(uint64_t offset, std::byte* out, size_t n) {
   std::unique_ptr<Handle> handle = takeHandle();
   if (!handle) return 0;
   const size_t done = cd_ ? readFrames(*handle, offset, out, n) : readPlain(*handle, offset, out, n);
   giveBack(std::move(handle));
   return done;
+}
+
+size_t ChdImage::readAt(uint64_t offset, std::byte* out, size_t n) {
+  if (offset >= size_ || n == 0) return 0;
+  n = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
+  if (n < kSplitReadBytes) return readRange(offset, out, n);
+  // A large read (a copy's chunk) is decoded in two halves at once, on two handles,
+  // so a single large file is decompressed on two cores too.
+  const size_t half = n / 2 / kUserDataSize * kUserDataSize;
+  size_t secondDone = 0;
+  std::thread helper;
+  try {
+    helper = std::thread([&] { secondDone = readRange(offset + half, out + half, n - half); });
+  } catch (const std::system_error&) {
+    secondDone = readRange(offset + half, out + half, n - half);  // no thread to be had: one after the other
+  }
+  const size_t firstDone = readRange(offset, out, half);
+  if (helper.joinable()) helper.join();
+  return firstDone < half ? firstDone : half + secondDone;
 }
 
 void ChdImage::noteDamage(const std::string& what) {

@@ -6,7 +6,7 @@
 //
 // Each thread that reads gets a libchdr handle of its own (a handle decodes into its
 // own buffers), so the copier's workers decompress on as many cores as there are
-// workers. A hunk that fails its checksum or does not decompress makes its read fail
+// workers, and a large read is split in two halves decoded at once. A hunk that fails its checksum or does not decompress makes its read fail
 // and is named in damage().
 #pragma once
 
@@ -25,6 +25,8 @@ namespace setup {
 inline constexpr uint32_t kMaxChdHunkBytes = 1u << 20;        // chdman writes at most 1 MiB
 inline constexpr uint64_t kMaxChdLogicalBytes = 16ull << 30;  // a dual-layer DVD is 8.5 GB
 inline constexpr uint64_t kMaxChdHunks = 8u << 20;
+// Reads at least this long are decoded in two halves on two threads.
+inline constexpr size_t kSplitReadBytes = 1u << 20;
 
 class ChdImage final : public ImageBytes {
  public:
@@ -49,6 +51,7 @@ class ChdImage final : public ImageBytes {
   std::unique_ptr<Handle> takeHandle();
   void giveBack(std::unique_ptr<Handle> handle);
   const std::byte* hunk(Handle& handle, uint32_t index);
+  size_t readRange(uint64_t offset, std::byte* out, size_t n);
   size_t readFrames(Handle& handle, uint64_t offset, std::byte* out, size_t n);
   size_t readPlain(Handle& handle, uint64_t offset, std::byte* out, size_t n);
   void noteDamage(const std::string& what);

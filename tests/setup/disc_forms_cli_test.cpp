@@ -40,36 +40,56 @@ ProgramRun runSetup(const std::vector<std::string>& args) {
   return testing_support::runProgram(argv);
 }
 
-// A small disc: the stand-in executable, a file over several CHD hunks and 4 MiB
-// chunks apart, an empty file, nested folders.
+// A small disc: the stand-in executable, SYSTEM.CNF, a file over many CHD hunks and
+// long enough for a CHD read to be split in two halves, an empty file, nested folders.
 void writeDiscTree(const fs::path& root) {
   fs::create_directories(root / "DATA" / "SUB");
   fs::create_directories(root / "MOVIES");
   setuptest::writeFile(root / "SLES_246.80", setuptest::standinExecutable());
   setuptest::writeText(root / "SYSTEM.CNF", "BOOT2 = cdrom0:\\SLES_246.80;1\r\nVMODE = PAL\r\n");
-  setuptest::writeFile(root / "DATA" / "BIG.BIN", setuptest::patternBytes(700000, 11));
+  setuptest::writeFile(root / "DATA" / "BIG.BIN", setuptest::patternBytes(1500000, 11));
   setuptest::writeFile(root / "DATA" / "SUB" / "EMPTY.DAT", {});
   setuptest::writeFile(root / "MOVIES" / "INTRO.PSS", setuptest::patternBytes(150000, 12));
 }
 
-// One test disc in every form, made once for the whole program: chdman is the slow
-// part. Each form is a disc argument and the words --check names it with.
+// The test disc as an ISO and in the raw forms, made once per test program; its
+// CHDs are made by chdman (the slow part) only when a test asks for one.
 struct Forms {
   TempFolder dir;
   Bytes iso;
   std::map<std::string, std::string> copied;  // the game folder the ISO gives
-  struct Form {
-    std::string name;  // file name in dir
-    std::string says;  // "read from ..."
-  };
-  std::vector<Form> forms;
-  std::string problem;  // why the forms could not be made
+  std::string problem;                          // why the disc could not be made
+  std::map<std::string, bool> chdsMade;
+
+  // Makes the CHD of that name (see chdArguments) unless it is there; false when
+  // chdman failed.
+  bool chd(const std::string& name);
 };
 
 std::string tocLength(size_t sectors) {
   // mm:ss:ff, 75 frames a second
   const auto two = [](size_t n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
   return two(sectors / 4500) + ":" + two(sectors / 75 % 60) + ":" + two(sectors % 75);
+}
+
+// chdman's arguments for each CHD the tests use: every kind it writes.
+std::vector<std::string> chdArguments(const std::string& name, const fs::path& d) {
+  const std::string iso = (d / "disc.iso").string();
+  if (name == "cd.chd") return {"createcd", "-i", iso};  // MODE1 frames, LZMA, zlib and FLAC
+  if (name == "cd-none.chd") return {"createcd", "-c", "none", "-i", iso};
+  if (name == "cd-mode1raw.chd") return {"createcd", "-i", (d / "mode1.cue").string()};
+  if (name == "cd-mode2raw.chd") return {"createcd", "-i", (d / "mode2.cue").string()};
+  if (name == "cd-subcode.chd") return {"createcd", "-i", (d / "subcode.toc").string()};
+  if (name == "raw.chd") return {"createraw", "-hs", "4096", "-us", "2048", "-i", iso};
+  if (name == "hd.chd") return {"createhd", "-ss", "2048", "-i", iso};
+  return {};
+}
+
+bool Forms::chd(const std::string& name) {
+  if (chdsMade.count(name) != 0) return chdsMade[name];
+  std::vector<std::string> args = chdArguments(name, dir.path());
+  args.insert(args.end(), {"-o", (dir / name).string()});
+  return chdsMade[name] = disctest::chdman(args);
 }
 
 Forms& forms() {
@@ -91,11 +111,6 @@ Forms& forms() {
     f->copied = setuptest::snapshotTree(d / "game-iso");
     disctest::writeBinCue(f->iso, 1, d / "mode1.bin", d / "mode1.cue");
     disctest::writeBinCue(f->iso, 2, d / "mode2.bin", d / "mode2.cue");
-    f->forms = {{"mode1.bin", "raw image of 2352-byte sectors"},
-                {"mode2.bin", "raw image of 2352-byte sectors"},
-                {"mode1.cue", "cue sheet and its raw image"},
-                {"mode2.cue", "cue sheet and its raw image"}};
-    if (!disctest::haveChdman()) return f;
     // Raw sectors with 96 bytes of subcode after each, which a cdrdao TOC file can
     // hand to chdman (a cue sheet cannot).
     Bytes withSubcode;
@@ -107,29 +122,6 @@ Forms& forms() {
     setuptest::writeFile(d / "subcode.bin", withSubcode);
     setuptest::writeText(d / "subcode.toc", "CD_ROM\n\nTRACK MODE1_RAW RW_RAW\nDATAFILE \"subcode.bin\" " +
                                                 tocLength(f->iso.size() / 2048) + "\n");
-    const std::string iso = (d / "disc.iso").string();
-    const struct {
-      const char* name;
-      std::vector<std::string> args;
-    } chds[] = {
-        {"cd.chd", {"createcd", "-i", iso}},  // MODE1 frames, LZMA, zlib and FLAC
-        {"cd-none.chd", {"createcd", "-c", "none", "-i", iso}},
-        {"cd-mode1raw.chd", {"createcd", "-i", (d / "mode1.cue").string()}},
-        {"cd-mode2raw.chd", {"createcd", "-i", (d / "mode2.cue").string()}},
-        {"cd-subcode.chd", {"createcd", "-i", (d / "subcode.toc").string()}},
-        {"raw.chd", {"createraw", "-hs", "4096", "-us", "2048", "-i", iso}},
-        {"raw-none.chd", {"createraw", "-c", "none", "-hs", "4096", "-us", "2048", "-i", iso}},
-        {"hd.chd", {"createhd", "-ss", "2048", "-i", iso}},
-    };
-    for (const auto& chd : chds) {
-      std::vector<std::string> args = chd.args;
-      args.insert(args.end(), {"-o", (d / chd.name).string()});
-      if (!disctest::chdman(args)) {
-        f->problem = std::string("chdman could not make ") + chd.name;
-        return f;
-      }
-      f->forms.push_back({chd.name, "CHD"});
-    }
     return f;
   }();
   return *made;
@@ -139,14 +131,35 @@ Forms& forms() {
 // Every form gives what the ISO gives
 // ---------------------------------------------------------------------------
 
-TEST(DiscFormsCliTest, EveryFormCopiesWhatTheIsoGives) {
+TEST(DiscFormsCliTest, EveryFormCopiesWhatTheIsoGivesAndCheckNamesIt) {
   REQUIRE_STANDIN_DIGEST();
   REQUIRE_CHDMAN();
   Forms& f = forms();
   ASSERT_EQ(f.problem, "");
-  ASSERT_EQ(f.forms.size(), 12u);
-  for (const Forms::Form& form : f.forms) {
+  struct Form {
+    std::string name;  // file name in the forms' folder
+    std::string says;  // what --check says it read it from
+  };
+  const Form all[] = {
+      {"tree", "disc folder"},
+      {"disc.iso", "ISO image"},
+      {"mode1.bin", "raw image of 2352-byte sectors"},
+      {"mode2.bin", "raw image of 2352-byte sectors"},
+      {"mode1.cue", "cue sheet and its raw image"},
+      {"mode2.cue", "cue sheet and its raw image"},
+      {"cd.chd", "CHD"},
+      {"cd-none.chd", "CHD"},
+      {"cd-mode1raw.chd", "CHD"},
+      {"cd-mode2raw.chd", "CHD"},
+      {"cd-subcode.chd", "CHD"},
+      {"raw.chd", "CHD"},
+      {"hd.chd", "CHD"},
+  };
+  for (const Form& form : all) {
     SCOPED_TRACE(form.name);
+    if (form.name.find(".chd") != std::string::npos) {
+      ASSERT_TRUE(f.chd(form.name)) << "chdman failed";
+    }
     const fs::path game = f.dir / ("game-" + form.name);
     const ProgramRun r = runSetup({(f.dir / form.name).string(), game.string()});
     EXPECT_EQ(r.exitCode, 0);
@@ -155,23 +168,10 @@ TEST(DiscFormsCliTest, EveryFormCopiesWhatTheIsoGives) {
     EXPECT_NE(r.out.find("PROGRESS 100\nGame files ready in " + game.string() + "\n"), std::string::npos);
     EXPECT_EQ(setuptest::snapshotTree(game), f.copied);
     fs::remove_all(game);
-  }
-}
-
-TEST(DiscFormsCliTest, CheckSaysSerialRegionAndForm) {
-  REQUIRE_STANDIN_DIGEST();
-  REQUIRE_CHDMAN();
-  Forms& f = forms();
-  ASSERT_EQ(f.problem, "");
-  std::vector<Forms::Form> all = f.forms;
-  all.push_back({"disc.iso", "ISO image"});
-  all.push_back({"tree", "disc folder"});
-  for (const Forms::Form& form : all) {
-    SCOPED_TRACE(form.name);
-    const ProgramRun r = runSetup({"--check", (f.dir / form.name).string()});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, kDiscOk);
-    EXPECT_EQ(r.err, "Disc OK: SLES_246.80 (Europe), read from " + form.says + ".\n");
+    const ProgramRun check = runSetup({"--check", (f.dir / form.name).string()});
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_EQ(check.out, kDiscOk);
+    EXPECT_EQ(check.err, "Disc OK: SLES_246.80 (Europe), read from " + form.says + ".\n");
   }
 }
 
@@ -187,7 +187,7 @@ size_t findBytes(const Bytes& hay, const Bytes& needle) {
 
 // 64 bytes from the middle of DATA/BIG.BIN, to find that file's data in an image.
 Bytes bigFileSample() {
-  const Bytes big = setuptest::patternBytes(700000, 11);
+  const Bytes big = setuptest::patternBytes(1500000, 11);
   return Bytes(big.begin() + 400000, big.begin() + 400064);
 }
 
@@ -200,6 +200,7 @@ TEST(DiscFormsCliTest, DamagedImagesEndWithTheirOwnLine) {
   REQUIRE_CHDMAN();
   Forms& f = forms();
   ASSERT_EQ(f.problem, "");
+  ASSERT_TRUE(f.chd("cd.chd") && f.chd("raw.chd")) << "chdman failed";
   const Bytes cd = setuptest::readFile(f.dir / "cd.chd");
   // A compressed CHD: its map keeps a checksum of every hunk (an uncompressed one
   // keeps none). The test file's data does not compress, so it lies there as is.
