@@ -35,7 +35,13 @@ target_compile_definitions(qln_chdr PRIVATE WANT_RAW_DATA_SECTOR=1 WANT_SUBCODE=
                            _LARGEFILE64_SOURCE)
 target_include_directories(qln_chdr SYSTEM PUBLIC "${QLN_CHDR_DIR}/include")
 target_include_directories(qln_chdr PRIVATE "${QLN_ZSTD_INCLUDE_DIR}" "${qln_chdr_miniz_dir}" "${qln_chdr_lzma_dir}/include")
-# Third-party code: its warnings are not ours to fix.
+# Third-party code: its warnings are not ours to fix. Its bit reader shifts a byte
+# promoted to int into the sign bit (a signed overflow that every compiler we use
+# turns into the intended bits); UndefinedBehaviorSanitizer would stop the sanitizer
+# and fuzzing builds on every CHD, so that one check is off for this library alone.
 target_compile_options(qln_chdr PRIVATE -w)
+if(QLN_SANITIZE OR QLN_FUZZ)
+  target_compile_options(qln_chdr PRIVATE -fno-sanitize=shift-base)
+endif()
 target_link_libraries(qln_chdr PRIVATE "${QLN_ZSTD_STATIC}")
 set_target_properties(qln_chdr PROPERTIES C_STANDARD 99 POSITION_INDEPENDENT_CODE ON)

@@ -18,7 +18,7 @@ using setup::ImageKind;
 
 std::vector<std::byte> bytesOf(const std::string& text) {
   std::vector<std::byte> out(text.size());
-  std::memcpy(out.data(), text.data(), text.size());
+  if (!text.empty()) std::memcpy(out.data(), text.data(), text.size());
   return out;
 }
 
