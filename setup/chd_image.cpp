@@ -243,8 +243,9 @@ bool ChdImage::readCdTracks(Handle& first, std::string& why) {
     return false;
   }
   const uint64_t totalFrames = static_cast<uint64_t>(hunkCount_) * (hunkBytes_ / kFrameBytes);
-  const uint32_t tag = chd_get_metadata(first.chd, CDROM_TRACK_METADATA2_TAG, 0, nullptr, 0, nullptr, nullptr,
-                                        nullptr) == CHDERR_NONE
+  char probe[8] = {};
+  const uint32_t tag = chd_get_metadata(first.chd, CDROM_TRACK_METADATA2_TAG, 0, probe, sizeof probe, nullptr,
+                                        nullptr, nullptr) == CHDERR_NONE
                            ? CDROM_TRACK_METADATA2_TAG
                            : CDROM_TRACK_METADATA_TAG;
   uint64_t trackStart = 0;  // frame where the current track begins in the image

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "disc_image.h"
+#include "iso9660.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
 #include "test_discs.h"
@@ -331,6 +333,30 @@ TEST(DiscFormsCliTest, CueSheetsFindTheirFileOnlyBesideThem) {
   r = runSetup({"--check", (dir / "windows.cue").string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, kDiscOk);
+}
+
+// Regression (found by the fuzzer): a CD CHD decoded from memory asked the memory
+// image to copy nothing into no buffer, which the sanitizers stop on.
+TEST(DiscFormsCliTest, CdChdDecodedFromMemoryListsLikeItsIso) {
+  REQUIRE_CHDMAN();
+  Forms& f = forms();
+  ASSERT_EQ(f.problem, "");
+  ASSERT_TRUE(f.chd("cd.chd")) << "chdman failed";
+  const Bytes chd = setuptest::readFile(f.dir / "cd.chd");
+  setup::DiscForm form = setup::DiscForm::Iso;
+  std::string why;
+  std::unique_ptr<setup::ImageBytes> image =
+      setup::decodeImage(std::make_unique<setup::MemoryImage>(std::as_bytes(std::span(chd))), f.dir.path(), form, why);
+  ASSERT_TRUE(image) << why;
+  EXPECT_EQ(form, setup::DiscForm::Chd);
+  EXPECT_EQ(image->size(), f.iso.size());
+  std::vector<setup::DiscEntry> fromChd;
+  std::vector<setup::DiscEntry> fromIso;
+  ASSERT_TRUE(setup::listImageBytes(*image, fromChd, &why)) << why;
+  setup::MemoryImage iso(std::as_bytes(std::span(f.iso)));
+  ASSERT_TRUE(setup::listImageBytes(iso, fromIso));
+  ASSERT_EQ(fromChd.size(), fromIso.size());
+  for (size_t i = 0; i < fromChd.size(); ++i) EXPECT_EQ(fromChd[i].relativePath, fromIso[i].relativePath);
 }
 
 // ---------------------------------------------------------------------------
