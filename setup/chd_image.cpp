@@ -141,6 +141,19 @@ std::string checkHeader(ImageBytes& file) {
   for (size_t i = 104; i < 124; ++i) {
     if (h[i] != std::byte{0}) return "This CHD holds only the changes to a parent CHD, which qln_setup does not read.";
   }
+  // A compressed image's map starts with a 16-byte header whose bytes 12 to 14 give
+  // the bit widths of a hunk's length, of a reference to another hunk and of one to a
+  // parent. libchdr reads fields of those widths into 32 bits, so a wider one would
+  // have it shift by a negative amount.
+  if (be32(h + 16) != 0) {
+    std::byte map[16];
+    if (file.readAt(mapOffset, map, sizeof map) != sizeof map) {
+      return "The CHD file is cut short: its hunk map cannot be read.";
+    }
+    for (size_t i = 12; i <= 14; ++i) {
+      if (static_cast<uint8_t>(map[i]) > 32) return "The CHD is damaged: its hunk map's header is impossible.";
+    }
+  }
   return {};
 }
 

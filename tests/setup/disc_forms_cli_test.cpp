@@ -193,6 +193,12 @@ Bytes bigFileSample() {
   return Bytes(big.begin() + 400000, big.begin() + 400064);
 }
 
+uint64_t getBe(const Bytes& b, size_t at, int bytes) {
+  uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | b[at + static_cast<size_t>(i)];
+  return value;
+}
+
 void putBe(Bytes& b, size_t at, uint64_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i, value >>= 8) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value);
 }
@@ -253,6 +259,14 @@ TEST(DiscFormsCliTest, DamagedImagesEndWithTheirOwnLine) {
          setuptest::writeFile(disc, b);
        },
        2, kNotImage + "DISC\n", "The CHD is damaged: its data track runs past its last hunk."},
+      // Regression (found by the fuzzer): libchdr shifted by a negative amount.
+      {"a hunk map asking for 200-bit fields",
+       [&](const fs::path& disc) {
+         Bytes b = cd;
+         b[getBe(b, 40, 8) + 12] = 200;
+         setuptest::writeFile(disc, b);
+       },
+       2, kNotImage + "DISC\n", "The CHD is damaged: its hunk map's header is impossible."},
       {"a CHD of version 4",
        [&](const fs::path& disc) {
          Bytes b = cd;
