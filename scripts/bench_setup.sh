@@ -9,6 +9,12 @@
 # 1.0 against the fastest) and peak memory under 16 MiB plus the directory extents
 # on the current path. It measures; it never fails on a figure.
 #
+# With chdman (mame-tools) it also makes CHDs of the image, once, on both cores: a CD
+# CHD (createcd) and one of 2048-byte sectors (createraw), and times qln_setup
+# reading each against `chdman extractcd` and `chdman extractraw` writing the same
+# file back out as an ISO, and against 7z when 7z reads CHDs. The goal there:
+# qln_setup copying the files out of a CHD faster than chdman extracts it.
+#
 # Usage: scripts/bench_setup.sh [build folder, default build]
 set -euo pipefail
 
@@ -51,6 +57,15 @@ if [ ! -f "$work/.complete" ]; then
   xorriso -as mkisofs -quiet -o "$iso" "$tree" 2>/dev/null
   touch "$work/.complete"
 fi
+chd_cd=$work/disc-cd.chd
+chd_raw=$work/disc-raw.chd
+if command -v chdman >/dev/null && [ ! -f "$work/.complete-chd" ]; then
+  say "making the CHDs with chdman on two cores (once; it takes a while)"
+  rm -f "$chd_cd" "$chd_raw"
+  chdman createcd -np 2 -i "$iso" -o "$chd_cd" >/dev/null 2>&1 &&
+    chdman createraw -np 2 -hs 4096 -us 2048 -i "$iso" -o "$chd_raw" >/dev/null 2>&1 &&
+    touch "$work/.complete-chd"
+fi
 files=$(find "$tree" -type f | wc -l)
 bytes=$(du -sb "$tree" | cut -f1)
 say "disc: $files files, $((bytes / 1024 / 1024)) MiB of data; image $(( $(stat -c %s "$iso") / 1024 / 1024 )) MiB"
@@ -92,17 +107,46 @@ run_tool "cp (image)" cp "$iso" "$out/copy.iso"
 run_tool "7z x" 7z x -y "-o$out" "$iso"
 run_tool "xorriso -extract" xorriso -osirrox on -indev "$iso" -extract / "$out"
 run_tool "bsdtar -xf" bsdtar -xf "$iso" -C "$out"
+
+# run_chd_tool NAME CHD COMMAND...: as run_tool, with the CHD's pages warmed instead
+run_chd_tool() {
+  local name=$1 chd=$2; shift 2
+  local saved=$iso
+  iso=$chd
+  run_tool "$name" "$@"
+  iso=$saved
+}
+if [ -f "$work/.complete-chd" ]; then
+  say "CHDs: CD $(( $(stat -c %s "$chd_cd") / 1024 / 1024 )) MiB, 2048-byte sectors $(( $(stat -c %s "$chd_raw") / 1024 / 1024 )) MiB"
+  run_chd_tool "qln_setup (CD CHD)" "$chd_cd" "$setup" "$chd_cd" "$out/game"
+  if ! diff -r "$tree" "$out/game" -x mc0 -x mc1 > /dev/null; then say "qln_setup's copy of the CD CHD differs from the tree"; fi
+  run_chd_tool "chdman extractcd" "$chd_cd" chdman extractcd -i "$chd_cd" -o "$out/disc.cue" -ob "$out/disc.iso"
+  run_chd_tool "qln_setup (raw CHD)" "$chd_raw" "$setup" "$chd_raw" "$out/game"
+  run_chd_tool "chdman extractraw" "$chd_raw" chdman extractraw -i "$chd_raw" -o "$out/disc.iso"
+  if 7z l "$chd_cd" >/dev/null 2>&1; then
+    run_chd_tool "7z x (CD CHD)" "$chd_cd" 7z x -y "-o$out" "$chd_cd"
+  else
+    say "7z does not read CHDs here: not timed"
+  fi
+else
+  say "no CHDs (chdman from mame-tools is missing, or making them failed): CHD timings skipped"
+fi
 rm -rf "$out"
 
 # ---------------------------------------------------------------------------
 # Report
 # ---------------------------------------------------------------------------
 ours=""; ours_kib=""; fastest=""; fastest_name=""
+ours_cd=""; ours_raw=""; chdman_cd=""; chdman_raw=""
 for row in "${results[@]}"; do
   IFS='|' read -r name t kib <<< "$row"
   case $name in
     "qln_setup (image)") ours=$t; ours_kib=$kib ;;
-    qln_setup*) ;;
+    "qln_setup (CD CHD)") ours_cd=$t ;;
+    "qln_setup (raw CHD)") ours_raw=$t ;;
+    "chdman extractcd") chdman_cd=$t ;;
+    "chdman extractraw") chdman_raw=$t ;;
+    qln_setup*|chdman*|"7z x (CD CHD)") ;;
     *) if [ -z "$fastest" ] || awk -v a="$t" -v b="$fastest" 'BEGIN { exit !(a < b) }'; then fastest=$t; fastest_name=$name; fi ;;
   esac
 done
@@ -117,6 +161,14 @@ echo
 if [ -n "$ours" ] && [ -n "$fastest" ]; then
   awk -v a="$ours" -v b="$fastest" -v n="$fastest_name" \
     'BEGIN { printf "time ratio qln_setup / fastest other (%s): %.2f (goal: below 1.00)\n", n, a / b }'
+fi
+if [ -n "$ours_cd" ] && [ -n "$chdman_cd" ]; then
+  awk -v a="$ours_cd" -v b="$chdman_cd" \
+    'BEGIN { printf "time ratio qln_setup (CD CHD) / chdman extractcd: %.2f (goal: below 1.00)\n", a / b }'
+fi
+if [ -n "$ours_raw" ] && [ -n "$chdman_raw" ]; then
+  awk -v a="$ours_raw" -v b="$chdman_raw" \
+    'BEGIN { printf "time ratio qln_setup (raw CHD) / chdman extractraw: %.2f (goal: below 1.00)\n", a / b }'
 fi
 if [ -n "$ours_kib" ]; then
   # The directory extents on one path of this disc are a few sectors each.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the system packages the build needs (and, when asked, those the tests
 # need), then fetches and builds the launcher's third-party code into a cache folder:
-#   - GLFW 3.4, raylib and Dear ImGui from Debian's source packages, through the
+#   - GLFW 3.4, raylib, Dear ImGui and libchdr from Debian's source packages, through the
 #     ordinary apt client with a private sources list and state folder (the mirror
 #     is the one this machine's apt already uses);
 #   - the fonts: Roboto Medium and Open Sans from Debian packages, Font Awesome 6
@@ -35,6 +35,9 @@ build_packages=(
   fonts-roboto-unhinted fonts-open-sans
   # fetching sources: apt-get source, .xz tarballs, HTTPS mirrors
   dpkg-dev xz-utils ca-certificates
+  # qln_setup's CHD reader: libchdr (fetched below) decodes zstd hunks with the
+  # static libzstd.a of this package, so qln_setup needs nothing more at run time
+  libzstd-dev
 )
 
 # Only the tests, the sanitizer and fuzzing runs and the benchmarks need these.
@@ -53,7 +56,8 @@ test_packages=(
   # network namespaces for the LAN tests (ip netns, ip link)
   iproute2
   # disc images for qln_setup's tests, the fuzzing seeds and the copy benchmark
-  xorriso genisoimage libarchive-tools p7zip-full
+  # (chdman, from mame-tools, makes and extracts the CHD images)
+  xorriso genisoimage libarchive-tools p7zip-full mame-tools
   # clang and libFuzzer for the fuzzing runs (make fuzz)
   clang libclang-rt-14-dev
   # /usr/bin/time for the benchmarks' wall time and peak memory
@@ -69,10 +73,14 @@ test_packages=(
 #           older than the launcher needs).
 #   sid:    the same raylib and Dear ImGui while forky, the testing suite, goes
 #           without one of them for a while.
+#   libchdr (qln_setup's CHD reader) is in neither Debian 12 nor, at 0.3, trixie;
+#           forky has 0.3.0 with its LZMA decoder and miniz (for zlib) bundled,
+#           and the project builds it from these sources (setup/CMakeLists.txt).
 source_packages=(
-  "glfw3  glfw    trixie"
-  "raylib raylib  forky sid"
-  "imgui  imgui   forky sid"
+  "glfw3   glfw    trixie"
+  "raylib  raylib  forky sid"
+  "imgui   imgui   forky sid"
+  "libchdr libchdr forky sid"
 )
 
 # ---------------------------------------------------------------------------
@@ -273,10 +281,12 @@ fi
 glfw_version=$(sed -n 's/^project(GLFW VERSION \([0-9.]*\).*/\1/p' "$cache/src/glfw/CMakeLists.txt")
 raylib_version=$(sed -n 's/^#define RAYLIB_VERSION  *"\(.*\)"/\1/p' "$cache/src/raylib/src/raylib.h")
 imgui_version=$(sed -n 's/^#define IMGUI_VERSION  *"\(.*\)"/\1/p' "$cache/src/imgui/imgui.h")
+chdr_version=$(sed -n 's/^project(chdr VERSION \([0-9.]*\).*/\1/p' "$cache/src/libchdr/CMakeLists.txt")
 {
   echo "GLFW $glfw_version ($(cat "$cache/src/glfw/.complete"))"
   echo "raylib $raylib_version ($(cat "$cache/src/raylib/.complete"))"
   echo "Dear ImGui $imgui_version ($(cat "$cache/src/imgui/.complete"))"
+  echo "libchdr $chdr_version ($(cat "$cache/src/libchdr/.complete"))"
   echo "Roboto Medium: $roboto"
   echo "Open Sans Regular: $opensans"
   echo "Font Awesome Free Solid 6.1.1 (npm)"

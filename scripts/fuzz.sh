@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes every reader of outside text, and qln_setup's ISO 9660 image reader, with
+# Fuzzes every reader of outside text, and qln_setup's disc image readers (ISO 9660,
+# and the CHD, raw sector and cue sheet forms), with
 # libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer. The targets are
 # tests/fuzz/*_fuzzer.cpp, built by CMake's fuzzing configuration (QLN_FUZZ, clang)
 # into the output folder; their seed corpora are written here by our own programs
@@ -40,8 +41,8 @@ targets=$(cd "$bin" && ls -- *_fuzzer | sort)
 
 say "writing the seed corpora"
 rm -rf "$out/seeds"
-mkdir -p "$out/seeds/iso9660_fuzzer"
-"$bin/iso_seeds" "$out/seeds/iso9660_fuzzer"
+mkdir -p "$out/seeds/iso9660_fuzzer" "$out/seeds/disc_image_fuzzer"
+"$bin/iso_seeds" "$out/seeds/iso9660_fuzzer" "$out/seeds/disc_image_fuzzer"
 "$bin/fuzz_seeds" "$out/seeds"
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
@@ -53,6 +54,19 @@ head -c 3000 /dev/zero | tr '\0' 'x' > "$tree/DATA/FILE.BIN"
 : > "$tree/DATA/SUB/EMPTY.DAT"
 if command -v genisoimage >/dev/null; then genisoimage -quiet -o "$out/seeds/iso9660_fuzzer/genisoimage.iso" "$tree"; fi
 if command -v xorriso >/dev/null; then xorriso -as mkisofs -quiet -o "$out/seeds/iso9660_fuzzer/xorriso.iso" "$tree" 2>/dev/null; fi
+# CHDs of that image in each kind chdman writes (CD frames with the default codecs
+# and without compression, plain 2048-byte sectors), and of a mode 2 raw track.
+if command -v chdman >/dev/null && [[ -f $out/seeds/iso9660_fuzzer/genisoimage.iso ]]; then
+  iso=$out/seeds/iso9660_fuzzer/genisoimage.iso
+  chd=$out/seeds/disc_image_fuzzer
+  cp "$chd/mode2.bin" "$tree/game.bin"
+  printf 'FILE "game.bin" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n' > "$tree/game.cue"
+  chdman createcd -i "$iso" -o "$chd/cd.chd" >/dev/null 2>&1 || true
+  chdman createcd -c none -i "$iso" -o "$chd/cd_none.chd" >/dev/null 2>&1 || true
+  chdman createcd -i "$tree/game.cue" -o "$chd/cd_mode2raw.chd" >/dev/null 2>&1 || true
+  chdman createraw -hs 4096 -us 2048 -i "$iso" -o "$chd/raw.chd" >/dev/null 2>&1 || true
+  chdman createhd -ss 2048 -i "$iso" -o "$chd/hd.chd" >/dev/null 2>&1 || true
+fi
 
 # The limits of one target: disc images need sector 16, so its inputs may be as
 # long as the largest seed; the parsers read files of a few lines. The build
@@ -60,7 +74,7 @@ if command -v xorriso >/dev/null; then xorriso -as mkisofs -quiet -o "$out/seeds
 # makes long inputs slow to no gain: a kilobyte is dozens of lines.
 limits() {
   case $1 in
-    iso9660_fuzzer) echo "-max_len=1048576 -timeout=10" ;;
+    iso9660_fuzzer|disc_image_fuzzer) echo "-max_len=1048576 -timeout=10" ;;
     build_output_fuzzer) echo "-max_len=1024 -timeout=5" ;;
     *) echo "-max_len=4096 -timeout=5" ;;
   esac
@@ -82,7 +96,7 @@ for target in $targets; do
     say "$target: $runs executions"
   else
     t=$parser_seconds
-    [[ $target == iso9660_fuzzer ]] && t=$seconds
+    [[ $target == iso9660_fuzzer || $target == disc_image_fuzzer ]] && t=$seconds
     budget=(-max_total_time="$t")
     say "$target: $t s"
   fi

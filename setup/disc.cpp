@@ -11,6 +11,18 @@
 
 namespace setup {
 
+const char* discFormName(DiscForm form) {
+  switch (form) {
+    case DiscForm::Folder: return "disc folder";
+    case DiscForm::Iso: return "ISO image";
+    case DiscForm::RawSectors: return "raw image of 2352-byte sectors";
+    case DiscForm::CueSheet: return "cue sheet and its raw image";
+    case DiscForm::Chd: return "CHD";
+    case DiscForm::Drive: return "disc drive";
+  }
+  return "image";
+}
+
 // ---------------------------------------------------------------------------
 // Image backends
 // ---------------------------------------------------------------------------
@@ -44,7 +56,7 @@ size_t FileImage::readAt(uint64_t offset, std::byte* out, size_t n) {
 }
 
 size_t MemoryImage::readAt(uint64_t offset, std::byte* out, size_t n) {
-  if (offset >= bytes_.size()) return 0;
+  if (offset >= bytes_.size() || n == 0) return 0;  // a read of nothing may come with no buffer
   const size_t count = static_cast<size_t>(std::min<uint64_t>(n, bytes_.size() - offset));
   std::memcpy(out, bytes_.data() + offset, count);
   return count;

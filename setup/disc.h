@@ -41,8 +41,14 @@ class ImageBytes {
   virtual size_t readAt(uint64_t offset, std::byte* out, size_t n) = 0;
   // Total length when known, else UINT64_MAX.
   virtual uint64_t size() const = 0;
-  // The open file behind the bytes, or -1 when they live in memory.
+  // The open file behind the bytes, or -1 when they live in memory or are decoded
+  // from another form (the copier then reads them through readAt).
   virtual int fd() const { return -1; }
+  // What is wrong with the image's content when a read came back short because of it
+  // (a damaged hunk of a CHD, a sector that holds no data); empty when nothing was
+  // found wrong, so a short read means the file is cut short. Safe to call from any
+  // thread.
+  virtual std::string damage() const { return {}; }
 };
 
 // An image file opened for reading; owns its descriptor.
@@ -76,11 +82,21 @@ class MemoryImage final : public ImageBytes {
   std::span<const std::byte> bytes_;
 };
 
-// Where the bytes of the entries come from. For an image it holds the open image;
-// for a folder it holds nothing, since each file is opened by its source path.
+// The form a disc was read in.
+enum class DiscForm { Folder, Iso, RawSectors, CueSheet, Chd, Drive };
+
+// How a form is named in qln_setup's messages ("CHD", "ISO image", ...).
+const char* discFormName(DiscForm form);
+
+// Where the bytes of the entries come from. For an image it holds the open image
+// (as 2048-byte sectors, whatever the form of the file); for a folder it holds
+// nothing, since each file is opened by its source path.
 struct DiscSource {
   std::unique_ptr<ImageBytes> image;  // null for a folder source
+  DiscForm form = DiscForm::Folder;
   bool isImage() const { return image != nullptr; }
+  // The image's damage() (empty for a folder).
+  std::string damage() const { return image ? image->damage() : std::string(); }
 };
 
 // The bytes of one file entry, ready to be read from its first byte to its last.

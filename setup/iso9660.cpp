@@ -195,21 +195,29 @@ bool walkDirectory(Walk& walk, uint32_t extent, uint32_t length, const std::stri
 // Public entry points
 // ---------------------------------------------------------------------------
 
-bool listImageBytes(ImageBytes& bytes, std::vector<DiscEntry>& entries) {
+bool listImageBytes(ImageBytes& bytes, std::vector<DiscEntry>& entries, std::string* why) {
   entries.clear();
+  const auto refuse = [why](const std::string& sentence) {
+    if (why) *why = sentence;
+    return false;
+  };
   std::byte pvd[kSectorSize];
   // The whole descriptor sector must be there.
-  if (bytes.readAt(kDescriptorOffset, pvd, kSectorSize) != kSectorSize) return false;
-  if (byteAt(pvd, kPvdType) != 1) return false;
-  if (std::string_view(reinterpret_cast<const char*>(pvd + kPvdIdentifier), 5) != "CD001") return false;
-  // Only 2048-byte logical blocks; raw 2352-byte images and others are refused.
-  if (le16(pvd, kPvdLogicalBlockSize) != kSectorSize) return false;
+  if (bytes.readAt(kDescriptorOffset, pvd, kSectorSize) != kSectorSize || byteAt(pvd, kPvdType) != 1 ||
+      std::string_view(reinterpret_cast<const char*>(pvd + kPvdIdentifier), 5) != "CD001") {
+    return refuse("It is neither an ISO 9660 image, a CHD, a cue sheet nor a raw image of 2352-byte sectors.");
+  }
+  // Only 2048-byte logical blocks.
+  if (le16(pvd, kPvdLogicalBlockSize) != kSectorSize) {
+    return refuse("Its ISO 9660 volume has " + std::to_string(le16(pvd, kPvdLogicalBlockSize)) +
+                  "-byte blocks, not 2048-byte ones.");
+  }
 
   const std::byte* root = pvd + kPvdRootRecord;
   Walk walk{bytes, entries, {}, directoryBudget(bytes.size())};
   if (!walkDirectory(walk, le32(root, kRecExtent), le32(root, kRecDataLength), "", 0)) {
     entries.clear();
-    return false;
+    return refuse("Its ISO 9660 folders are damaged, or name files that would land outside the game folder.");
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "disc.h"
@@ -20,8 +21,9 @@ inline constexpr uint64_t kMaxDirectoryExtent = 64ull << 20;    // bytes of one 
 inline constexpr uint64_t kDirectoryBudgetSlack = 1ull << 20;
 
 // Lists the image held by bytes. Returns false, with entries emptied, when the image
-// is not a readable ISO 9660 image; that is the only failure outcome.
-bool listImageBytes(ImageBytes& bytes, std::vector<DiscEntry>& entries);
+// is not a readable ISO 9660 image; that is the only failure outcome. why, when
+// given, then says in a sentence what was found wrong.
+bool listImageBytes(ImageBytes& bytes, std::vector<DiscEntry>& entries, std::string* why = nullptr);
 
 // Opens the image file at path and lists it; on success source holds the open image.
 bool listDiscImage(const std::filesystem::path& path, DiscSource& source, std::vector<DiscEntry>& entries);

@@ -2,7 +2,9 @@
 // checks that its SLES_246.80 is the supported version and copies the disc's files
 // into the game folder, reporting progress as "PROGRESS n" lines on standard output.
 // Exit codes: 0 done, 1 command line or input/output, 2 not a readable image, 3 wrong
-// or missing game executable.
+// or missing game executable. The image may be an ISO, a CHD, a raw .bin with or
+// without its .cue, or a drive; a failure's message may be followed by one more line
+// that says what exactly is wrong.
 #include <sys/stat.h>
 
 #include <csignal>
@@ -14,8 +16,9 @@
 
 #include "base/progress_line.h"
 #include "copier.h"
+#include "disc_image.h"
+#include "disc_serial.h"
 #include "disc_folder.h"
-#include "iso9660.h"
 #include "report.h"
 #include "verify.h"
 
@@ -42,6 +45,16 @@ struct SetupRun {
   SetupStreams streams;
 };
 
+// The line that follows a message and says what exactly is wrong. Its text may come
+// from the disc (a serial, a file name), so control bytes cannot reach the terminal.
+void reportDetail(const SetupRun& run, std::string detail) {
+  if (detail.empty()) return;
+  for (char& c : detail) {
+    if (static_cast<unsigned char>(c) < 32) c = '?';
+  }
+  reportError(run.streams, detail + "\n");
+}
+
 std::optional<FolderId> folderId(const std::string& path) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
@@ -53,9 +66,15 @@ int listDisc(SetupRun& run) {
   const std::optional<FolderId> disc = folderId(run.discPath);
   if (!disc) {
     // Anything that is not a directory (a file, a device, a missing path) is an image.
-    if (listDiscImage(run.discPath, run.source, run.entries)) return -1;
+    ImageTrouble trouble;
+    if (listDiscImageOfAnyForm(run.discPath, run.source, run.entries, trouble)) return -1;
+    if (trouble.emptyDrive) {
+      reportError(run.streams, "There is no disc in " + run.discPath + ".\n");
+      return kExitNotAnImage;
+    }
     reportError(run.streams, "This is not a readable PS2 disc image (ISO 9660, 2048-byte sectors): " +
                                  run.discPath + "\n");
+    reportDetail(run, trouble.detail);
     return kExitNotAnImage;
   }
   const std::optional<FolderId> game = folderId(run.gameFolder);
@@ -69,21 +88,35 @@ int listDisc(SetupRun& run) {
   return kExitFailure;
 }
 
+// After a read of the disc failed: an image whose content is damaged (a CHD hunk, a
+// raw sector) is not a readable image, said on its own line; otherwise the failure
+// keeps its code.
+int damagedImageExit(const SetupRun& run, int code) {
+  const std::string damage = run.source.damage();
+  if (damage.empty()) return code;
+  reportDetail(run, damage);
+  return kExitNotAnImage;
+}
+
 // Step 4. Returns an exit code, or -1 when the executable is the supported one.
 int checkGameExecutable(SetupRun& run) {
   const std::string exe(kGameExecutable);
-  switch (verifyGameExecutable(run.entries, run.source, kExpectedDigest)) {
+  std::string digest;
+  switch (verifyGameExecutable(run.entries, run.source, kExpectedDigest, &digest)) {
     case VerifyResult::Verified:
       return -1;
     case VerifyResult::Missing:
       reportError(run.streams, "This disc has no " + exe +
                                    ". Quillon needs Hearthmoor for PlayStation 2, PAL (Europe) release.\n");
+      reportDetail(run, describeOtherDisc(run.entries, run.source));
       return kExitWrongDisc;
     case VerifyResult::Unreadable:
       reportError(run.streams, "Could not read " + exe + " from the disc.\n");
-      return kExitFailure;
+      return damagedImageExit(run, kExitFailure);
     case VerifyResult::OtherVersion:
       reportError(run.streams, exe + " on this disc is a different version than the one Quillon supports.\n");
+      reportDetail(run, "Its SHA-1 is " + digest +
+                            ": the dump is damaged or modified, or it is another printing of the disc.");
       return kExitWrongDisc;
   }
   return kExitFailure;
@@ -96,7 +129,9 @@ int copyGameFiles(SetupRun& run) {
     reportError(run.streams, "Could not create " + run.gameFolder + ": " + reason + "\n");
     return kExitFailure;
   }
-  if (!copyDiscEntries(run.entries, run.source, run.gameFolder, run.streams)) return kExitFailure;
+  if (!copyDiscEntries(run.entries, run.source, run.gameFolder, run.streams)) {
+    return damagedImageExit(run, kExitFailure);
+  }
   // The game's two memory card folders; it makes do without them, so failures pass.
   const std::filesystem::path game(run.gameFolder);
   makeFolders(game / "mc0", reason);
@@ -119,7 +154,13 @@ int runSetup(int argc, char** argv) {
   if (const int code = listDisc(run); code >= 0) return code;
   if (const int code = checkGameExecutable(run); code >= 0) return code;
   reportLine(run.streams, "Disc OK: Hearthmoor (Europe, " + std::string(kGameExecutable) + ")\n");
-  if (run.checkOnly) return kExitDone;
+  if (run.checkOnly) {
+    // What was checked, for the player who asked: the verified executable is the serial.
+    const std::string serial(kGameExecutable);
+    reportDetail(run, "Disc OK: " + serial + " (" + std::string(regionOfSerial(serial)) + "), read from " +
+                          discFormName(run.source.form) + ".");
+    return kExitDone;
+  }
   return copyGameFiles(run);
 }
 

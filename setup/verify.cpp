@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/text.h"
+#include "disc_serial.h"
 #include "sha1.h"
 
 namespace setup {
@@ -18,7 +20,7 @@ long findGameExecutable(const std::vector<DiscEntry>& entries) {
 }
 
 VerifyResult verifyGameExecutable(const std::vector<DiscEntry>& entries, const DiscSource& source,
-                                  std::string_view expectedDigest) {
+                                  std::string_view expectedDigest, std::string* digest) {
   const long index = findGameExecutable(entries);
   if (index < 0) return VerifyResult::Missing;
   const DiscEntry& exe = entries[static_cast<size_t>(index)];
@@ -34,8 +36,29 @@ VerifyResult verifyGameExecutable(const std::vector<DiscEntry>& entries, const D
     sha1Update(sha, chunk.get(), len);
     pos += len;
   }
-  if (sha1Hex(sha1Finish(sha)) != expectedDigest) return VerifyResult::OtherVersion;
+  const std::string found = sha1Hex(sha1Finish(sha));
+  if (digest) *digest = found;
+  if (found != expectedDigest) return VerifyResult::OtherVersion;
   return VerifyResult::Verified;
+}
+
+std::string describeOtherDisc(const std::vector<DiscEntry>& entries, const DiscSource& source) {
+  const std::string notPs2 = "This is not a PlayStation 2 game disc.";
+  // SYSTEM.CNF at the root; an extracted disc may have its name in lower case.
+  const DiscEntry* cnf = nullptr;
+  for (const DiscEntry& entry : entries) {
+    if (!entry.isFolder && lowerAscii(entry.relativePath) == "system.cnf") cnf = &entry;
+  }
+  if (!cnf || cnf->size > kMaxSystemCnfSize) return notPs2;
+  EntryData data;
+  std::string text(static_cast<size_t>(cnf->size), '\0');
+  if (!openEntryData(source, *cnf, data) ||
+      !readEntryBytes(data, 0, reinterpret_cast<std::byte*>(text.data()), text.size())) {
+    return notPs2;
+  }
+  const std::optional<std::string> serial = bootSerial(text);
+  if (!serial) return notPs2;
+  return "This disc is " + *serial + " (" + std::string(regionOfSerial(*serial)) + ").";
 }
 
 }  // namespace setup

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,7 +22,13 @@ long findGameExecutable(const std::vector<DiscEntry>& entries);
 
 // Reads the game executable chunk by chunk and compares its digest's text with
 // expectedDigest (40 lowercase hex digits). Writes nothing; the caller reports.
+// digest, when given, receives the digest's text whenever the executable was read.
 VerifyResult verifyGameExecutable(const std::vector<DiscEntry>& entries, const DiscSource& source,
-                                  std::string_view expectedDigest);
+                                  std::string_view expectedDigest, std::string* digest = nullptr);
+
+// Names the disc from its SYSTEM.CNF, for a disc without the game executable: "This
+// disc is SLUS_209.46 (North America)." or, when no BOOT2 line is found, "This is not
+// a PlayStation 2 game disc."
+std::string describeOtherDisc(const std::vector<DiscEntry>& entries, const DiscSource& source);
 
 }  // namespace setup

@@ -1,11 +1,14 @@
 // Writes the hand-made part of the fuzzer's seed corpus into a folder: small valid
 // trees (nested folders, padding, a multi-extent file, 32 levels) and a few images
-// damaged the way the reader's tests damage them. scripts/fuzz.sh adds images
-// made by genisoimage and xorriso.
+// damaged the way the reader's tests damage them. Given a second folder, it writes
+// there the disc image forms' seeds made by hand: the tree as raw sectors of mode 1
+// and mode 2, one of them with a form 2 sector, and cue sheets. scripts/fuzz.sh adds
+// images made by genisoimage and xorriso, and CHDs made by chdman.
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "test_discs.h"
 #include "test_iso.h"
 
 namespace {
@@ -27,8 +30,8 @@ Bytes filler(size_t n, uint8_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: iso_seeds <folder>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: iso_seeds <folder> [<folder of the image forms' seeds>]\n");
     return 1;
   }
   const std::string folder = argv[1];
@@ -70,5 +73,18 @@ int main(int argc, char** argv) {
   Bytes block512 = tree;
   isotest::putLe16(block512, isotest::kPvdSector * isotest::kSector + 128, 512);
   save(folder, "block512.iso", block512);
+
+  if (argc == 3) {
+    const std::string forms = argv[2];
+    save(forms, "mode1.bin", disctest::rawSectorsFromIso(tree, 1));
+    Bytes mode2 = disctest::rawSectorsFromIso(tree, 2);
+    save(forms, "mode2.bin", mode2);
+    mode2[20 * 2352 + 18] |= 0x20;  // a form 2 sector after the descriptors
+    save(forms, "mode2_form2.bin", mode2);
+    const std::string cue = "FILE \"game.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n";
+    save(forms, "game.cue", Bytes(cue.begin(), cue.end()));
+    const std::string cue2 = "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 MODE1/2048\nINDEX 01 01:00:00\n";
+    save(forms, "audio_first.cue", Bytes(cue2.begin(), cue2.end()));
+  }
   return 0;
 }

@@ -30,6 +30,12 @@ const std::string kNoExe =
     "This disc has no SLES_246.80. Quillon needs Hearthmoor for PlayStation 2, PAL (Europe) release.\n";
 const std::string kOtherVersion = "SLES_246.80 on this disc is a different version than the one Quillon supports.\n";
 const std::string kNotImage = "This is not a readable PS2 disc image (ISO 9660, 2048-byte sectors): ";
+// The lines that follow a refusal and say what is wrong.
+const std::string kNotAnImageOfAnyForm =
+    "It is neither an ISO 9660 image, a CHD, a cue sheet nor a raw image of 2352-byte sectors.\n";
+const std::string kBadFolders =
+    "Its ISO 9660 folders are damaged, or name files that would land outside the game folder.\n";
+const std::string kNotPs2 = "This is not a PlayStation 2 game disc.\n";
 
 // The copy tests need a build that accepts the stand-in executable (the default
 // QLN_EXPECTED_SHA1); a packager's build with the real digest skips them.
@@ -157,12 +163,13 @@ TEST(QlnSetupCliTest, CheckOnlyWritesNothing) {
   writeDiscTree(dir / "disc");
   ASSERT_TRUE(makeImage("genisoimage", dir / "disc", dir / "disc.iso"));
   const auto before = setuptest::snapshotTree(dir.path());
-  for (const char* disc : {"disc", "disc.iso"}) {
+  for (const auto& [disc, form] : {std::pair{"disc", "disc folder"}, std::pair{"disc.iso", "ISO image"}}) {
     SCOPED_TRACE(disc);
     const ProgramRun r = runSetup({"--check", (dir / disc).string()});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, kDiscOk);
-    EXPECT_EQ(r.err, "");
+    // What was checked, on its own line after the confirmation.
+    EXPECT_EQ(r.err, std::string("Disc OK: SLES_246.80 (Europe), read from ") + form + ".\n");
   }
   EXPECT_EQ(setuptest::snapshotTree(dir.path()), before);
 }
@@ -176,6 +183,15 @@ TEST(QlnSetupCliTest, DiscsThatFailBeforeTheCopy) {
   const Bytes exe = setuptest::standinExecutable();
   Bytes otherExe = exe;
   otherExe[100] ^= 0x01;
+  // The other executable's SHA-1 as sha1sum gives it.
+  std::string otherDigest;
+  {
+    TempFolder scratch;
+    setuptest::writeFile(scratch / "exe", otherExe);
+    otherDigest = testing_support::runProgram({"sha1sum", (scratch / "exe").string()}).out.substr(0, 40);
+    ASSERT_EQ(otherDigest.size(), 40u);
+  }
+  const auto bytesOf = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
   struct Case {
     const char* name;
     std::function<void(const fs::path& dir)> prepare;  // makes dir/disc (and anything else)
@@ -193,16 +209,18 @@ TEST(QlnSetupCliTest, DiscsThatFailBeforeTheCopy) {
     setuptest::writeFile(dir / "disc" / "SLES_246.80", exe);
   };
   const Case cases[] = {
-      {"disc path that does not exist", [](const fs::path&) {}, "disc", "game", 2, "", kNotImage + "DIR/disc\n"},
+      {"disc path that does not exist", [](const fs::path&) {}, "disc", "game", 2, "",
+       kNotImage + "DIR/disc\nNo such file or directory\n"},
       {"a text file", [](const fs::path& d) { setuptest::writeText(d / "disc", "hello\n"); }, "disc", "game", 2, "",
-       kNotImage + "DIR/disc\n"},
-      {"--check compared exactly", folder, "--CHECK", "disc", 2, "", kNotImage + "--CHECK\n"},
+       kNotImage + "DIR/disc\n" + kNotAnImageOfAnyForm},
+      {"--check compared exactly", folder, "--CHECK", "disc", 2, "", kNotImage + "--CHECK\nNo such file or directory\n"},
       {"a name that climbs out of the game folder",
-       image({{"SLES_246.80", false, exe, 0}, {"..", true, {}, 0}}), "disc", "game", 2, "", kNotImage + "DIR/disc\n"},
+       image({{"SLES_246.80", false, exe, 0}, {"..", true, {}, 0}}), "disc", "game", 2, "",
+       kNotImage + "DIR/disc\n" + kBadFolders},
       // Regression: overlapping folders read over and over (a hang with large ones).
       {"folders that overlap",
        [](const fs::path& d) { setuptest::writeFile(d / "disc", isotest::overlappingFoldersImage(200, 256)); }, "disc",
-       "game", 2, "", kNotImage + "DIR/disc\n"},
+       "game", 2, "", kNotImage + "DIR/disc\n" + kBadFolders},
       {"disc folder given as the game folder", folder, "disc", "disc", 1, "",
        "The disc folder and the game folder are the same folder.\n"},
       {"game folder a link to the disc folder",
@@ -218,9 +236,24 @@ TEST(QlnSetupCliTest, DiscsThatFailBeforeTheCopy) {
        },
        "disc", "game", 1, "", "Could not read the folder DIR/disc\n"},
       {"no executable", image({{"DATA", true, {}, 0}, {"DATA/SLES_246.80", false, exe, 0}}), "disc", "game", 3, "",
-       kNoExe},
-      {"executable in lower case", image({{"sles_246.80", false, exe, 0}}), "disc", "game", 3, "", kNoExe},
-      {"executable one bit off", image({{"SLES_246.80", false, otherExe, 0}}), "disc", "game", 3, "", kOtherVersion},
+       kNoExe + kNotPs2},
+      {"executable in lower case", image({{"sles_246.80", false, exe, 0}}), "disc", "game", 3, "", kNoExe + kNotPs2},
+      {"another game's disc",
+       image({{"SYSTEM.CNF", false, bytesOf("BOOT2 = cdrom0:\\SLUS_209.46;1\r\nVMODE = NTSC\r\n"), 0},
+              {"SLUS_209.46", false, exe, 0}}),
+       "disc", "game", 3, "", kNoExe + "This disc is SLUS_209.46 (North America).\n"},
+      {"another game's disc folder, names in lower case",
+       [](const fs::path& d) {
+         fs::create_directories(d / "disc");
+         setuptest::writeText(d / "disc" / "system.cnf", "BOOT2 = cdrom0:\\SLPM_650.01;1\n");
+       },
+       "disc", "game", 3, "", kNoExe + "This disc is SLPM_650.01 (Japan).\n"},
+      {"a first-generation PlayStation disc",
+       image({{"SYSTEM.CNF", false, bytesOf("BOOT = cdrom:\\SLUS_005.94;1\r\n"), 0}}), "disc", "game", 3, "",
+       kNoExe + kNotPs2},
+      {"executable one bit off", image({{"SLES_246.80", false, otherExe, 0}}), "disc", "game", 3, "",
+       kOtherVersion + "Its SHA-1 is " + otherDigest +
+           ": the dump is damaged or modified, or it is another printing of the disc.\n"},
       {"image cut in the middle of the executable",
        [exe](const fs::path& d) {
          Bytes iso = isotest::buildIso({{"SLES_246.80", false, exe, 0}});
