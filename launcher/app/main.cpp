@@ -129,7 +129,8 @@ void hideLauncherWindow() { SetWindowState(FLAG_WINDOW_HIDDEN); }
 
 // While the game runs nothing is drawn and the loop wakes every 0.2 s, or as
 // soon as the game's output closes. Returns true when the game still runs (the
-// turn ends here).
+// turn ends here). The game's own exit ends the run: a process it left holding
+// its output is pumped into run_log.txt in the background.
 bool watchGame(LauncherState& state) {
   if (!state.gameProcess) return false;
   int32_t exitCode = 0;
@@ -138,7 +139,7 @@ bool watchGame(LauncherState& state) {
     return true;
   }
   const int logError = state.gameProcess->logError;
-  closeProcess(state.gameProcess);
+  releaseProcess(state.gameProcess);
   finishGameRun(state, exitCode, logError);
   ClearWindowState(FLAG_WINDOW_HIDDEN);
   return false;

@@ -369,4 +369,51 @@ TEST_F(LauncherEndToEnd, PlayHidesTheWindowAndReportsACrash) {
   ASSERT_TRUE(launcher.waitForExit(30));
 }
 
+// A game that leaves a helper holding its output (a crash reporter): the
+// game's own exit brings the window back with its exit code, while the
+// helper's output still goes on into run_log.txt behind it.
+TEST_F(LauncherEndToEnd, TheWindowComesBackWhileAHelperOfTheGameKeepsItsOutput) {
+  fs::copy_file(QLN_STANDIN_GAME, folder_ / "ps2EntryRunner");
+  fs::create_directories(folder_ / "extracted");
+  std::ofstream(folder_ / "extracted" / "SLES_246.80", std::ios::binary) << "\x7f" "ELF stand-in";
+  LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "",
+                           {"QUILLON_STANDIN_EXIT=3", "QUILLON_STANDIN_SECONDS=1", "QUILLON_STANDIN_HELPER=25"});
+  ASSERT_TRUE(launcher.started());
+  Window window = waitForWindow(display_, 60);
+  ASSERT_NE(window, 0u);
+  x11::Picture shot;
+  ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
+  x11::click(display_, window, attributes.width - 20 - 76, attributes.height - 16 - 19);
+
+  const fs::path log = folder_ / "run_log.txt";
+  const auto hiddenBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (x11::findWindow(display_, kTitle, true) && std::chrono::steady_clock::now() < hiddenBy) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(x11::findWindow(display_, kTitle, true), 0u) << "the window is hidden while the game runs";
+  window = waitForWindow(display_, 60);
+  ASSERT_NE(window, 0u) << "the window came back after the game";
+  const std::string atReturn = readFile(log);
+  EXPECT_NE(atReturn.find("stand-in: exiting with status 3"), std::string::npos) << atReturn;
+  EXPECT_EQ(atReturn.find("stand-in helper: done"), std::string::npos)
+      << "the window came back only when the helper let go of the output";
+
+  ASSERT_TRUE(grabUntil(display_, window, shot, 250, 184, 77, 40, 30, 10));
+  x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/launcher_after_game_with_helper.png");
+  EXPECT_GT(shot.count(250, 184, 77, 10), 40) << "the amber error status of exit code 3";
+
+  // The helper's last words still reach the log while the launcher runs on.
+  const auto helperBy = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (readFile(log).find("stand-in helper: done") == std::string::npos &&
+         std::chrono::steady_clock::now() < helperBy) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_NE(readFile(log).find("stand-in helper: done"), std::string::npos) << readFile(log);
+  EXPECT_TRUE(launcher.running());
+  x11::sendCloseRequest(display_, window);
+  ASSERT_TRUE(launcher.waitForExit(30));
+}
+
 }  // namespace

@@ -202,6 +202,43 @@ TEST(StartProcess, ClosingWaitsForABackgroundProcessThatKeepsTheOutput) {
   EXPECT_EQ(readFile(dir / "run_log.txt"), "game\ngrandchild done\n");
 }
 
+// The game's own end is what the launcher waits for: releasing the handle of a
+// game that left a process holding its output returns at once, and the pump
+// goes on copying that process's output into the log until it closes.
+TEST(StartProcess, ReleasingLeavesTheOutputToThePumpUntilItCloses) {
+  TempFolder dir;
+  std::string error;
+  ChildProcess* child = launcher::startProcess(kStandin, {kStandin, "out:game", "background:3000", "exit:3"}, {},
+                                               dir / "run_log.txt", false, error);
+  ASSERT_NE(child, nullptr) << error;
+  EXPECT_EQ(waitForEnd(child), 3) << "the game's own exit code, while its output is still open";
+  releaseProcess(child);
+  EXPECT_EQ(readFile(dir / "run_log.txt"), "game\n") << "released before the background process wrote";
+  EXPECT_TRUE(waitForFile(dir / "run_log.txt", [](const std::string& log) { return log == "game\ngrandchild done\n"; },
+                          std::chrono::seconds(30)))
+      << readFile(dir / "run_log.txt");
+  releaseProcess(nullptr);  // harmless
+}
+
+// A process left behind by the last game may still be writing when the next
+// game starts: the new log is truncated and its late lines follow the new
+// run's own, never overwriting them.
+TEST(StartProcess, AnEarlierGamesLateOutputFollowsTheNewRunsLog) {
+  TempFolder dir;
+  std::string error;
+  ChildProcess* first = launcher::startProcess(kStandin, {kStandin, "out:first game", "background:2000", "exit:0"},
+                                               {}, dir / "run_log.txt", false, error);
+  ASSERT_NE(first, nullptr) << error;
+  ASSERT_EQ(waitForEnd(first), 0);
+  releaseProcess(first);
+  ChildProcess* second = launcher::startProcess(kStandin, {kStandin, "out:two", "sleep:5000", "out:end", "exit:0"},
+                                                {}, dir / "run_log.txt", false, error);
+  ASSERT_NE(second, nullptr) << error;
+  ASSERT_EQ(waitForEnd(second), 0);
+  closeProcess(second);
+  EXPECT_EQ(readFile(dir / "run_log.txt"), "two\ngrandchild done\nend\n");
+}
+
 // A log that cannot be opened costs the log, never the game: the output is
 // still drained (far more than a pipe holds) and echoed.
 TEST(StartProcess, AnUnusableLogStillDrainsTheOutput) {
