@@ -1,6 +1,7 @@
 // QuillonLauncher: opens the window, sets up the UI, loads the settings and
 // finds the game, then runs one frame loop on the main thread until the window
-// is closed. Command-line arguments are ignored; nothing is configured there.
+// is closed. Nothing is configured on the command line: the one argument it
+// knows starts the build's hidden supervisor mode (build_update/build_supervisor.h).
 // The loop draws only when the picture can change and sleeps in between
 // (core/frame_pacing.h says when, app/frame_waiter.h how).
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "app/frame_waiter.h"
 #include "base/files.h"
 #include "build_update/build_runner.h"
+#include "build_update/build_supervisor.h"
 #include "build_update/update_check.h"
 #include "build_update/update_download.h"
 #include "build_update/update_info.h"
@@ -243,7 +245,11 @@ bool pollBuild(LauncherState& state) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The build's supervisor: the same program in a helper mode, without a window.
+  if (argc > 1 && std::string(argv[1]) == kSuperviseBuildArgument) {
+    return runBuildSupervisor(std::vector<std::string>(argv + 2, argv + argc));
+  }
   BenchStats bench;
   openWindow();
 
@@ -255,6 +261,7 @@ int main() {
   setWindowIcon();
   setUpUi(state);
   loadSettingsAndGame(state);
+  followRunningBuild(state);  // a build started by a launcher before us
 
   UpdateInfo& info = updateInfo();
   removeStaleUpdateFolders(systemTempFolder());

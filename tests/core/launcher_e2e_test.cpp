@@ -369,6 +369,89 @@ TEST_F(LauncherEndToEnd, PlayHidesTheWindowAndReportsACrash) {
   ASSERT_TRUE(launcher.waitForExit(30));
 }
 
+// A build goes on when the launcher closes. The launcher started afterwards,
+// in either layout, finds it, shows BUILDING with its step and percentage
+// instead of offering a second build, and shows its outcome when it ends.
+TEST_F(LauncherEndToEnd, ABuildIsFollowedAcrossRestarts) {
+  const fs::path go = folder_ / "go";
+  const fs::path runs = folder_ / "runs";
+  writeFile(folder_ / "build_game.sh", "#!/bin/sh\necho $$ >> '" + runs.string() +
+                                           "'\necho 'STEP Compiling the game'\necho 'PROGRESS 42'\n"
+                                           "while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\n"
+                                           "echo 'error: out of disk space'\nexit 2\n");
+  fs::permissions(folder_ / "build_game.sh", fs::perms::owner_all);
+
+  // Where the main button (BUILD GAME here) and the dialog's first button are.
+  UiHarness ui;
+  ui.facts.gameBuilt = false;
+  ui.frame();
+  const ui_hooks::Item* build = ui.findContaining("BUILD GAME");
+  ASSERT_NE(build, nullptr);
+  const ImVec2 mainButton((build->min.x + build->max.x) / 2, (build->min.y + build->max.y) / 2);
+  const std::string buildLabel = build->label;
+  ASSERT_TRUE(ui.click(buildLabel));
+  ui.frame();
+  const ImVec2 fast = widgetCentre(ui, "Fast (whole PC)");
+  ASSERT_GT(fast.x, 0);
+
+  x11::Picture shot;
+  {
+    LauncherProcess first(folder_ / "QuillonLauncher", server_.name(), "");
+    ASSERT_TRUE(first.started());
+    const Window window = waitForWindow(display_, 60);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
+    x11::click(display_, window, static_cast<int>(mainButton.x), static_cast<int>(mainButton.y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    x11::click(display_, window, static_cast<int>(fast.x), static_cast<int>(fast.y));
+    const auto startedBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (readFile(folder_ / "build_output.txt").find("PROGRESS 42") == std::string::npos &&
+           std::chrono::steady_clock::now() < startedBy) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(readFile(folder_ / "build_status.txt").find("state = running"), std::string::npos);
+    x11::sendCloseRequest(display_, window);
+    ASSERT_TRUE(first.waitForExit(30));
+  }
+
+  struct Layout {
+    const char* ui;
+    const char* followedShot;
+    const char* outcomeShot;  // null: closed while the build still runs
+  };
+  for (const Layout& layout : {Layout{"couch", "build_followed_couch.png", nullptr},
+                               Layout{"", "build_followed_desktop.png", "build_outcome_desktop.png"}}) {
+    SCOPED_TRACE(layout.followedShot);
+    LauncherProcess again(folder_ / "QuillonLauncher", server_.name(), layout.ui);
+    ASSERT_TRUE(again.started());
+    const Window window = waitForWindow(display_, 60);
+    ASSERT_NE(window, 0u);
+    // The bar fills to 42 % in the accent green; the disabled BUILDING button
+    // is a dimmer green.
+    ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 300, 60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(x11::grab(display_, window, shot));
+    x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + layout.followedShot);
+    EXPECT_EQ(readFile(folder_ / "build_output.txt"), "STEP Compiling the game\nPROGRESS 42\n")
+        << "the output is followed, not emptied by a second build";
+
+    if (layout.outcomeShot) {
+      writeFile(go, "");
+      ASSERT_TRUE(grabUntil(display_, window, shot, 250, 184, 77, 40, 60, 10)) << "the failure in amber";
+      x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + layout.outcomeShot);
+      EXPECT_GT(shot.count(250, 184, 77, 10), 40);
+    }
+    x11::sendCloseRequest(display_, window);
+    ASSERT_TRUE(again.waitForExit(30));
+  }
+  const std::string status = readFile(folder_ / "build_status.txt");
+  EXPECT_NE(status.find("state = ended"), std::string::npos) << status;
+  EXPECT_NE(status.find("exit_code = 2"), std::string::npos) << status;
+  EXPECT_NE(status.find("reported = 1"), std::string::npos) << status;
+  const std::string started = readFile(runs);
+  EXPECT_EQ(started.find('\n'), started.size() - 1) << "one build ran: " << started;
+}
+
 // A game that leaves a helper holding its output (a crash reporter): the
 // game's own exit brings the window back with its exit code, while the
 // helper's output still goes on into run_log.txt behind it.
