@@ -380,6 +380,9 @@ TEST_F(LauncherEndToEnd, ABuildIsFollowedAcrossRestarts) {
                                            "while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\n"
                                            "echo 'error: out of disk space'\nexit 2\n");
   fs::permissions(folder_ / "build_game.sh", fs::perms::owner_all);
+  // The game files are found, so amber on the bottom bar can only be the build's outcome.
+  fs::create_directories(folder_ / "extracted");
+  std::ofstream(folder_ / "extracted" / "SLES_246.80", std::ios::binary) << "\x7f" "ELF stand-in";
 
   // Where the main button (BUILD GAME here) and the dialog's first button are.
   UiHarness ui;
@@ -434,10 +437,19 @@ TEST_F(LauncherEndToEnd, ABuildIsFollowedAcrossRestarts) {
     x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + layout.followedShot);
     EXPECT_EQ(readFile(folder_ / "build_output.txt"), "STEP Compiling the game\nPROGRESS 42\n")
         << "the output is followed, not emptied by a second build";
+    EXPECT_LT(shot.count(250, 184, 77, 10), 10) << "no outcome yet";
 
     if (layout.outcomeShot) {
       writeFile(go, "");
-      ASSERT_TRUE(grabUntil(display_, window, shot, 250, 184, 77, 40, 60, 10)) << "the failure in amber";
+      // The launcher that followed the build marks its outcome as shown.
+      const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (readFile(folder_ / "build_status.txt").find("reported = 1") == std::string::npos &&
+             std::chrono::steady_clock::now() < shownBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      ASSERT_NE(readFile(folder_ / "build_status.txt").find("reported = 1"), std::string::npos)
+          << "the launcher never took the outcome";
+      ASSERT_TRUE(grabUntil(display_, window, shot, 250, 184, 77, 40, 60, 10));
       x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + layout.outcomeShot);
       EXPECT_GT(shot.count(250, 184, 77, 10), 40);
     }
