@@ -92,6 +92,12 @@ std::optional<BuildRecord> readBuildRecord(const fs::path& file) {
     }
   }
   if (!sawState || record.supervisorPid <= 0 || record.supervisorStart == 0) return std::nullopt;
+  // What only an ended build has means nothing while it runs.
+  if (!record.ended) {
+    record.exitCode = 0;
+    record.startError = 0;
+    record.reported = false;
+  }
   return record;
 }
 

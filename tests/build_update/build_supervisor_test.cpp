@@ -56,6 +56,13 @@ TEST(BuildRecord, WrittenWholeAndReadBack) {
   ASSERT_TRUE(writeBuildRecord(file, ended));
   EXPECT_EQ(readBuildRecord(file), ended);
   EXPECT_FALSE(fs::exists(dir / "build_status.txt.part")) << "nothing left beside it";
+
+  // Found by the fuzzer: an outcome in a record that still runs is no outcome.
+  writeFile(file, "state = running\nsupervisor_pid = 4241\nsupervisor_start = 123450\nexit_code = 2\nreported = 1\n");
+  const std::optional<BuildRecord> stillRunning = readBuildRecord(file);
+  ASSERT_TRUE(stillRunning.has_value());
+  EXPECT_EQ(stillRunning->exitCode, 0);
+  EXPECT_FALSE(stillRunning->reported);
 }
 
 TEST(BuildRecord, WhatDoesNotReadIsNoRecord) {
