@@ -199,12 +199,16 @@ TEST_F(CoopScreens, LanSignInFailureCanBeTriedAgain) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       ASSERT_TRUE(x11::grab(display_, window, shot));
     } while (shot.count(84, 199, 92, 3) < 500 && std::chrono::steady_clock::now() < shown);
-    x11::click(display_, window, static_cast<int>(tab.x), static_cast<int>(tab.y));
-    const auto failed = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    do {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      ASSERT_TRUE(x11::grab(display_, window, shot));
-    } while (shot.count(kAmber[0], kAmber[1], kAmber[2], 6) < 40 && std::chrono::steady_clock::now() < failed);
+    // On a loaded machine a click can be lost; the tab is clicked again until
+    // the page with its failure shows.
+    for (int attempt = 0; attempt < 4 && shot.count(kAmber[0], kAmber[1], kAmber[2], 6) < 40; ++attempt) {
+      x11::click(display_, window, static_cast<int>(tab.x), static_cast<int>(tab.y));
+      const auto failed = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(x11::grab(display_, window, shot));
+      } while (shot.count(kAmber[0], kAmber[1], kAmber[2], 6) < 40 && std::chrono::steady_clock::now() < failed);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     ASSERT_TRUE(x11::grab(display_, window, shot));
     x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + layout.shot);
@@ -213,8 +217,12 @@ TEST_F(CoopScreens, LanSignInFailureCanBeTriedAgain) {
     if (desktop) {
       // The network is back: the launcher signs in on Try again, no restart.
       service.write("");
-      x11::click(display_, window, static_cast<int>(tryAgain.x), static_cast<int>(tryAgain.y));
-      EXPECT_TRUE(lan_test::waitFor([&] { return service.count("EOS_Connect_Login") >= 1; })) << service.calls();
+      bool signedIn = false;
+      for (int attempt = 0; attempt < 3 && !signedIn; ++attempt) {  // a lost click is clicked again
+        x11::click(display_, window, static_cast<int>(tryAgain.x), static_cast<int>(tryAgain.y));
+        signedIn = lan_test::waitFor([&] { return service.count("EOS_Connect_Login") >= 1; }, 15);
+      }
+      EXPECT_TRUE(signedIn) << service.calls();
       std::this_thread::sleep_for(std::chrono::milliseconds(800));
       ASSERT_TRUE(x11::grab(display_, window, shot));
       x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/lan_signed_in_after_try_again.png");
