@@ -404,13 +404,16 @@ TEST_F(LauncherEndToEnd, ABuildIsFollowedAcrossRestarts) {
     const Window window = waitForWindow(display_, 60);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
-    x11::click(display_, window, static_cast<int>(mainButton.x), static_cast<int>(mainButton.y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    x11::click(display_, window, static_cast<int>(fast.x), static_cast<int>(fast.y));
-    const auto startedBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (readFile(folder_ / "build_output.txt").find("PROGRESS 42") == std::string::npos &&
-           std::chrono::steady_clock::now() < startedBy) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // BUILD GAME, then "Fast (whole PC)"; on a loaded machine a lost click is clicked again.
+    for (int attempt = 0; attempt < 3 && !fs::exists(folder_ / "build_status.txt"); ++attempt) {
+      x11::click(display_, window, static_cast<int>(mainButton.x), static_cast<int>(mainButton.y));
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      x11::click(display_, window, static_cast<int>(fast.x), static_cast<int>(fast.y));
+      const auto startedBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (readFile(folder_ / "build_output.txt").find("PROGRESS 42") == std::string::npos &&
+             std::chrono::steady_clock::now() < startedBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
     }
     ASSERT_NE(readFile(folder_ / "build_status.txt").find("state = running"), std::string::npos);
     x11::sendCloseRequest(display_, window);
