@@ -30,6 +30,7 @@ struct ChildProcess {
   int32_t exitCode = 0;  // 0..255, or 0x80000000 | signal; valid once reaped
   std::thread pump;
   std::atomic<int> holders{1};  // the main thread, plus the pump while it drains
+  std::atomic<bool> outputClosed{false};  // the pump has read the end of the output
 };
 
 // One change of the game's environment: set name=value, or remove name.
@@ -95,8 +96,11 @@ bool pollProcess(ChildProcess* child, int32_t& exitCode);
 // Waits for the pump to finish, closes the descriptors and frees the handle (null is fine).
 void closeProcess(ChildProcess* child);
 
-// For a child that has ended: lets go of the handle without waiting for its
-// output to close. A process the child left behind may hold the output open
-// for a long time; the pump goes on copying it into the log in the background
-// and frees the handle when the output closes. Null is fine.
+// For a child that has ended: lets go of the handle without waiting long for
+// its output to close. The output usually closes with the child, and then the
+// handle is released as closeProcess does, with the log complete. A process
+// the child left behind may hold the output open for a long time: after a
+// short wait (kReleaseWaitSeconds) the pump goes on copying it into the log in
+// the background and frees the handle when the output closes. Null is fine.
+inline constexpr double kReleaseWaitSeconds = 0.5;
 void releaseProcess(ChildProcess* child);

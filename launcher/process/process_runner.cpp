@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/files.h"
@@ -140,6 +142,7 @@ void pumpOutput(ChildProcess* child, std::future<bool> go) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       wakeFrameLoop();  // the game is most likely gone: the loop need not wait out its 0.2 s
+      child->outputClosed.store(true, std::memory_order_release);
       // After releaseProcess the handle is ours alone: nobody else will free it.
       if (child->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) freeHandle(child);
       return;
@@ -389,12 +392,20 @@ void closeProcess(ChildProcess* child) {
   freeHandle(child);
 }
 
-// The pump is detached first: it may free the handle, thread object included,
-// as soon as we have let go of it.
+// The short wait lets the child's own last output reach the log before the
+// caller moves on (a next game start truncates it). The pump is detached
+// before we let go: it may free the handle, thread object included, as soon as
+// we have.
 void releaseProcess(ChildProcess* child) {
   if (child == nullptr) return;
-  if (!child->pump.joinable()) {
-    freeHandle(child);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(kReleaseWaitSeconds);
+  while (child->pump.joinable() && !child->outputClosed.load(std::memory_order_acquire) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!child->pump.joinable() || child->outputClosed.load(std::memory_order_acquire)) {
+    closeProcess(child);
     return;
   }
   child->pump.detach();

@@ -493,6 +493,12 @@ TEST_F(LauncherEndToEnd, TheWindowComesBackWhileAHelperOfTheGameKeepsItsOutput) 
   ASSERT_EQ(x11::findWindow(display_, kTitle, true), 0u) << "the window is hidden while the game runs";
   window = waitForWindow(display_, 60);
   ASSERT_NE(window, 0u) << "the window came back after the game";
+  // The game's last line may reach the log a moment after the window returns.
+  const auto loggedBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (readFile(log).find("stand-in: exiting with status 3") == std::string::npos &&
+         std::chrono::steady_clock::now() < loggedBy) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   const std::string atReturn = readFile(log);
   EXPECT_NE(atReturn.find("stand-in: exiting with status 3"), std::string::npos) << atReturn;
   EXPECT_EQ(atReturn.find("stand-in helper: done"), std::string::npos)

@@ -232,7 +232,8 @@ TEST(StartProcess, ReleasingLeavesTheOutputToThePumpUntilItCloses) {
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(waitForEnd(child), 3) << "the game's own exit code, while its output is still open";
   releaseProcess(child);  // returns although the helper still holds the output
-  EXPECT_EQ(readFile(log), "game\n");
+  // The game's own line reaches the log a moment after its exit; the helper's waits.
+  EXPECT_TRUE(logBecomes(log, "game\n")) << readFile(log);
   writeFile(dir / "go", "");
   EXPECT_TRUE(logBecomes(log, "game\nhelper done\n")) << readFile(log);
   releaseProcess(nullptr);  // harmless
@@ -248,6 +249,7 @@ TEST(StartProcess, AnEarlierGamesLateOutputFollowsTheNewRunsLog) {
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(waitForEnd(first), 0);
   releaseProcess(first);
+  ASSERT_TRUE(logBecomes(log, "the first game\n")) << readFile(log);
   ChildProcess* second = startShell(
       "echo two; while [ ! -e '" + (dir / "go2").string() + "' ]; do sleep 0.01; done; echo end", log);
   ASSERT_NE(second, nullptr);
