@@ -1,6 +1,7 @@
 // QuillonLauncher: opens the window, sets up the UI, loads the settings and
 // finds the game, then runs one frame loop on the main thread until the window
-// is closed. Command-line arguments are ignored; nothing is configured there.
+// is closed. Nothing is configured on the command line: the one argument it
+// knows starts the build's hidden supervisor mode (build_update/build_supervisor.h).
 // The loop draws only when the picture can change and sleeps in between
 // (core/frame_pacing.h says when, app/frame_waiter.h how).
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "app/window_scale.h"
 #include "base/files.h"
 #include "build_update/build_runner.h"
+#include "build_update/build_supervisor.h"
 #include "build_update/update_check.h"
 #include "build_update/update_download.h"
 #include "build_update/update_info.h"
@@ -106,7 +108,8 @@ void hideLauncherWindow() { SetWindowState(FLAG_WINDOW_HIDDEN); }
 
 // While the game runs nothing is drawn and the loop wakes every 0.2 s, or as
 // soon as the game's output closes. Returns true when the game still runs (the
-// turn ends here).
+// turn ends here). The game's own exit ends the run: a process it left holding
+// its output is pumped into run_log.txt in the background.
 bool watchGame(LauncherState& state) {
   if (!state.gameProcess) return false;
   int32_t exitCode = 0;
@@ -115,7 +118,7 @@ bool watchGame(LauncherState& state) {
     return true;
   }
   const int logError = state.gameProcess->logError;
-  closeProcess(state.gameProcess);
+  releaseProcess(state.gameProcess);
   finishGameRun(state, exitCode, logError);
   ClearWindowState(FLAG_WINDOW_HIDDEN);
   return false;
@@ -219,7 +222,11 @@ bool pollBuild(LauncherState& state) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The build's supervisor: the same program in a helper mode, without a window.
+  if (argc > 1 && std::string(argv[1]) == kSuperviseBuildArgument) {
+    return runBuildSupervisor(std::vector<std::string>(argv + 2, argv + argc));
+  }
   BenchStats bench;
   openWindow();
 
@@ -231,6 +238,7 @@ int main() {
   setWindowIcon();
   setUpUi(state);
   loadSettingsAndGame(state);
+  followRunningBuild(state);  // a build started by a launcher before us
 
   UpdateInfo& info = updateInfo();
   removeStaleUpdateFolders(systemTempFolder());

@@ -1,35 +1,108 @@
 // The build script's start, its progress and its outcome.
 #include "build_update/build_runner.h"
 
+#include <cstring>
+#include <optional>
 #include <vector>
 
+#include "build_update/build_supervisor.h"
 #include "process/child_process.h"
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
 
 const char* buildPaceValue(BuildPace pace) { return pace == BuildPace::Fast ? "fast" : "background"; }
 
-void startGameBuild(LauncherState& state, BuildPace pace) {
-  const std::vector<std::string> args = {"--pace", buildPaceValue(pace)};
-  BuildRun& run = state.build;
+namespace {
+
+void resetRun(BuildRun& run) {
   run.process = nullptr;
+  run.followed = false;
+  run.supervisorStart = 0;
   run.stepText.clear();
   run.progress = 0.0f;
   run.lastReadTime = 0.0;
   run.outputFile = buildOutputFile();
   run.reader.reset();
   run.stepText = "Starting";
+}
 
+// The supervisor is not our child: we only hold its pid, never wait for it.
+void followBuild(BuildRun& run, const BuildRecord& record) {
+  resetRun(run);
+  auto* supervisor = new ChildProcess;
+  supervisor->pid = record.supervisorPid;
+  run.process = supervisor;
+  run.followed = true;
+  run.supervisorStart = record.supervisorStart;
+}
+
+// A build that another launcher started and that still runs, by its record.
+std::optional<BuildRecord> runningBuild() {
+  const std::optional<BuildRecord> record = readBuildRecord(buildStatusFileFor(buildOutputFile()));
+  if (!record || record->ended || !supervisorRuns(*record)) return std::nullopt;
+  return record;
+}
+
+std::filesystem::path supervisorProgram(const BuildRun& run) {
+  if (!run.supervisor.empty()) return run.supervisor;
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec);
+}
+
+}  // namespace
+
+// A build that still runs (started by a launcher before us, or by another one
+// beside us) is followed instead: a second build would empty its output file
+// and run beside it.
+void startGameBuild(LauncherState& state, BuildPace pace) {
+  BuildRun& run = state.build;
+  if (run.process) return;
+  if (const std::optional<BuildRecord> running = runningBuild()) {
+    followBuild(run, *running);
+    return;
+  }
+  resetRun(run);
+  const std::vector<std::string> args = {kSuperviseBuildArgument, buildStatusFileFor(run.outputFile).string(),
+                                         buildScriptFile().string(), "--pace", buildPaceValue(pace)};
   std::string error;
-  ChildProcess* child = startLoggedProcess(buildScriptFile().string(), args, launcherFolder(), run.outputFile, error);
+  ChildProcess* child =
+      startLoggedProcess(supervisorProgram(run).string(), args, launcherFolder(), run.outputFile, error);
   if (!child) {
     state.statusText = error;
     state.statusIsError = true;
     return;
   }
   run.process = child;
+  run.supervisorStart = processStartTime(child->pid);
   state.statusText.clear();
   state.statusIsError = false;
+}
+
+void followRunningBuild(LauncherState& state) {
+  if (state.build.process) return;
+  const std::filesystem::path statusFile = buildStatusFileFor(buildOutputFile());
+  std::optional<BuildRecord> record = readBuildRecord(statusFile);
+  if (!record) return;
+  if (!record->ended) {
+    if (supervisorRuns(*record)) followBuild(state.build, *record);
+    return;
+  }
+  if (record->reported) return;
+  // It ended while no launcher watched: its outcome is news.
+  const BuildOutputSummary output = readWholeBuildOutput(buildOutputFile());
+  const BuildOutcome outcome = recordedOutcome(*record, output.lastMessage);
+  state.statusText = outcome.text;
+  state.statusIsError = outcome.isError;
+  if (!outcome.isError) state.focusRequest = true;
+  record->reported = true;
+  writeBuildRecord(statusFile, *record);
+}
+
+BuildOutcome recordedOutcome(const BuildRecord& record, const std::string& lastMessage) {
+  if (record.startError != 0) {
+    return {"Cannot start " + buildScriptFile().filename().string() + ": " + std::strerror(record.startError), true};
+  }
+  return buildOutcome(record.exitCode, lastMessage);
 }
 
 BuildOutcome buildOutcome(int32_t exitCode, const std::string& lastMessage) {
@@ -47,11 +120,38 @@ BuildOutcome buildOutcome(int32_t exitCode, const std::string& lastMessage) {
   }
 }
 
+namespace {
+
+// True while the build runs. Our own supervisor is polled as our child; a
+// followed one is looked for by its pid and start time.
+bool buildRuns(BuildRun& run, int32_t& supervisorExit) {
+  if (!run.followed) return pollProcess(run.process, supervisorExit);
+  return run.supervisorStart != 0 && processStartTime(run.process->pid) == run.supervisorStart;
+}
+
+// The outcome of an ended build: from its supervisor's record when there is
+// one for this supervisor (and the record is then marked as shown). Without
+// one, our own child's exit status stands for it; a followed build that left
+// no record ended in a way nobody saw, which counts as a failure.
+BuildOutcome endedBuildOutcome(const BuildRun& run, int32_t supervisorExit, const std::string& lastMessage) {
+  const std::filesystem::path statusFile = buildStatusFileFor(run.outputFile);
+  std::optional<BuildRecord> record = readBuildRecord(statusFile);
+  if (record && record->ended && record->supervisorPid == run.process->pid &&
+      (run.supervisorStart == 0 || record->supervisorStart == run.supervisorStart)) {
+    record->reported = true;
+    writeBuildRecord(statusFile, *record);
+    return recordedOutcome(*record, lastMessage);
+  }
+  return buildOutcome(run.followed ? -1 : supervisorExit, lastMessage);
+}
+
+}  // namespace
+
 void pollGameBuild(LauncherState& state, double now) {
   BuildRun& run = state.build;
   if (!run.process) return;
   int32_t exitCode = 0;
-  const bool running = pollProcess(run.process, exitCode);
+  const bool running = buildRuns(run, exitCode);
   // The read that sees the end ignores the interval, so the outcome always
   // comes from the complete output.
   if (running && now - run.lastReadTime < kBuildReadInterval) return;
@@ -62,9 +162,10 @@ void pollGameBuild(LauncherState& state, double now) {
   if (output.hasProgress) run.progress = output.fraction;
   if (running) return;
 
+  const BuildOutcome outcome = endedBuildOutcome(run, exitCode, output.lastMessage);
   closeProcess(run.process);
   run.process = nullptr;
-  const BuildOutcome outcome = buildOutcome(exitCode, output.lastMessage);
+  run.followed = false;
   state.statusText = outcome.text;
   state.statusIsError = outcome.isError;
   if (!outcome.isError) state.focusRequest = true;

@@ -63,7 +63,10 @@ bool startSdk(LanWorker& worker) {
   options.ProductName = "QuillonPort";
   options.ProductVersion = "1.0";
   const EOS_EResult result = EOS_Initialize(&options);
-  if (result == EOS_Success || result == EOS_AlreadyConfigured) return true;
+  if (result == EOS_Success || result == EOS_AlreadyConfigured) {
+    worker.eos.sdkStarted = true;
+    return true;
+  }
   fail(worker, std::string("EOS failed to start: ") + EOS_EResult_ToString(result) + ".");
   return false;
 }
@@ -185,7 +188,6 @@ bool signInToEos(LanWorker& worker) {
   const EosKeys keys = readKeys(worker.eosIni);
   if (!keys.complete()) {
     fail(worker, "No Epic Online Services keys: eos.ini is missing or incomplete.");
-    EOS_Shutdown();
     return false;
   }
 
@@ -196,23 +198,27 @@ bool signInToEos(LanWorker& worker) {
   worker.eos.platform = createPlatform(keys, cache.string());
   if (worker.eos.platform == nullptr) {
     fail(worker, "EOS couldn't start: check the IDs in eos.ini.");
-    EOS_Shutdown();
     return false;
   }
   worker.eos.connect = EOS_Platform_GetConnectInterface(worker.eos.platform);
   if (!connectUser(worker)) {
-    shutDownEos(worker.eos);
+    releaseEosPlatform(worker.eos);
     return false;
   }
   worker.eos.lobby = EOS_Platform_GetLobbyInterface(worker.eos.platform);
   return true;
 }
 
-void shutDownEos(EosContext& eos) {
+void releaseEosPlatform(EosContext& eos) {
   if (eos.platform != nullptr) EOS_Platform_Release(eos.platform);
   eos.platform = nullptr;
   eos.connect = nullptr;
   eos.lobby = nullptr;
   eos.localUserId = nullptr;
-  EOS_Shutdown();
+}
+
+void shutDownEos(EosContext& eos) {
+  releaseEosPlatform(eos);
+  if (eos.sdkStarted) EOS_Shutdown();
+  eos.sdkStarted = false;
 }

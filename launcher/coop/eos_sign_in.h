@@ -12,11 +12,14 @@ bool waitForEosCompletion(LanWorker& worker);
 
 // The whole sign-in with the worker's eos.ini. True with the platform, the
 // interfaces and the local product user id set; false after posting the
-// failure (a stop request posts nothing), with the SDK shut down except when
-// it never started.
+// failure (a stop request posts nothing), with the platform released. The SDK
+// stays started after a failure: it cannot be started again once shut down,
+// and a later sign-in (Try again) needs it.
 bool signInToEos(LanWorker& worker);
 
-// Releases the platform (when there is one), clears the handle and shuts the SDK down.
+// Releases the platform (when there is one) and clears the handles.
+void releaseEosPlatform(EosContext& eos);
+// Releases the platform and shuts the SDK down when it was started.
 void shutDownEos(EosContext& eos);
 
 // Clears the completion record and points the completion callbacks at it;

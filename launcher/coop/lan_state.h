@@ -6,12 +6,15 @@
 //     The UI thread takes it briefly for each read; the worker for each write.
 //     The worker's sleeps wait on `wake` under this lock, so a stop request
 //     ends them at once instead of after the rest of a 50 ms tick.
-//   - stop, refreshRequested and busy are atomics read and written without it.
+//   - stop, refreshRequested, busy and signInFailed are atomics read and
+//     written without it.
 //   - eosIni is written by the UI thread before the thread starts, then only
 //     read by the worker, like ownNetworks; `thread`, `started` and
 //     `threadFailed` belong to the UI thread.
-//   - `eos` belongs to the worker thread alone: the SDK calls its completion
-//     callbacks inside EOS_Platform_Tick on that thread, so it needs no lock.
+//   - `eos` belongs to the worker thread while it runs: the SDK calls its
+//     completion callbacks inside EOS_Platform_Tick on that thread, so it
+//     needs no lock. The UI thread touches it only after joining the thread
+//     (stopLanWorker shuts the SDK down; a new run after a failed sign-in).
 #pragma once
 
 #include <atomic>
@@ -53,6 +56,7 @@ struct EosContext {
   EOS_HLobby lobby = nullptr;
   EOS_ProductUserId localUserId = nullptr;
   EosCompletion completion;
+  bool sdkStarted = false;  // EOS_Initialize succeeded and EOS_Shutdown has not run yet
 };
 
 struct LanWorker {
@@ -71,6 +75,8 @@ struct LanWorker {
   std::atomic<bool> stop{false};
   std::atomic<bool> refreshRequested{false};
   std::atomic<bool> busy{false};
+  // The last run ended on a failed sign-in; Refresh or Try again starts a new one.
+  std::atomic<bool> signInFailed{false};
 
   std::filesystem::path eosIni;
   std::thread thread;

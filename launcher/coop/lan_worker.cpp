@@ -31,6 +31,8 @@ std::string productUserIdText(EOS_ProductUserId id) {
 
 void runWorker(LanWorker& worker) {
   if (!signInToEos(worker)) {
+    // The SDK stays started for the next attempt; stopLanWorker shuts it down.
+    worker.signInFailed = !worker.stop;
     worker.busy = false;
     wakeFrameLoop();  // Refresh is no longer greyed out
     return;
@@ -181,8 +183,25 @@ void requestLanRefresh(LanWorker& worker) {
     startLanWorker(worker.eosIni, worker);
     return;
   }
+  if (worker.signInFailed.load()) {
+    retryLanSignIn(worker);
+    return;
+  }
   worker.refreshRequested = true;
 }
+
+// The run that failed has ended or is about to (signInFailed is its last
+// write), so the join is short. The SDK it started is still up and the new
+// run goes on with it.
+void retryLanSignIn(LanWorker& worker) {
+  if (!worker.signInFailed.load() || worker.stop.load()) return;
+  if (worker.thread.joinable()) worker.thread.join();
+  worker.signInFailed = false;
+  worker.started = false;
+  startLanWorker(worker.eosIni, worker);
+}
+
+bool lanSignInFailed(LanWorker& worker) { return worker.signInFailed.load(); }
 
 bool isLanBusy(LanWorker& worker) { return worker.busy.load() || worker.refreshRequested.load(); }
 
@@ -194,6 +213,8 @@ void stopLanWorker(LanWorker& worker) {
   }
   worker.wake.notify_all();
   if (worker.thread.joinable()) worker.thread.join();
+  // A run that ended on a failed sign-in left the SDK started.
+  shutDownEos(worker.eos);
 }
 
 std::vector<LobbyInfo> copyLobbyList(LanWorker& worker) {

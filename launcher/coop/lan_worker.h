@@ -21,8 +21,13 @@ struct LauncherSettings;
 // Starts the worker with this eos.ini unless one was started before in this
 // run. When no thread can be had the status line says so (an error).
 void startLanWorker(const std::filesystem::path& eosIni, LanWorker& worker = lanWorker());
-// Asks for a new search; after a thread that could not be created, tries to start the worker again.
+// Asks for a new search. After a thread that could not be created, or a
+// sign-in that failed, starts the worker again instead.
 void requestLanRefresh(LanWorker& worker = lanWorker());
+// After a failed sign-in: signs in again on a new run of the worker.
+void retryLanSignIn(LanWorker& worker = lanWorker());
+// The last run ended on a failed sign-in (its text is the status line).
+bool lanSignInFailed(LanWorker& worker = lanWorker());
 // Signing in, searching, or a refresh asked for and not yet taken.
 bool isLanBusy(LanWorker& worker = lanWorker());
 // Asks the worker to end and, when one was started, waits until it has.

@@ -48,10 +48,13 @@ void drawActions(LauncherState& state) {
       "list. Both PCs still need internet for the Epic sign-in; the game traffic itself stays on your network.");
 }
 
+// A failed sign-in ends the worker's run; Try again, right under its text,
+// signs in anew (Refresh does the same), so a network that came back is used.
 void drawStatusLine() {
   const std::string status = lanStatusText();
   if (lanStatusIsError()) ui::colouredTextWrapped(ui::kAmber, ui::iconLabel(kIconWarning, status));
   else ui::mutedText(status);
+  if (lanSignInFailed() && ImGui::Button(ui::iconLabel(kIconArrowsRotate, "Try again").c_str())) retryLanSignIn();
   ImGui::Spacing();
 }
 

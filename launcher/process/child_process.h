@@ -18,7 +18,9 @@
 
 // A started child. The pump thread only touches pipeReadFd, logFd and echo,
 // which do not change after the start; the main thread only touches pid,
-// reaped and exitCode. closeProcess joins the pump before freeing the handle.
+// reaped and exitCode. closeProcess joins the pump before freeing the handle;
+// releaseProcess leaves the handle to a pump still draining, and whichever of
+// the two lets go of `holders` last frees it.
 struct ChildProcess {
   pid_t pid = -1;
   int pipeReadFd = -1;   // -1 when the child has no pipe
@@ -28,6 +30,8 @@ struct ChildProcess {
   bool reaped = false;
   int32_t exitCode = 0;  // 0..255, or 0x80000000 | signal; valid once reaped
   std::thread pump;
+  std::atomic<int> holders{1};  // the main thread, plus the pump while it drains
+  std::atomic<bool> outputClosed{false};  // the pump has read the end of the output
 };
 
 // One change of the game's environment: set name=value, or remove name.
@@ -63,6 +67,21 @@ ChildProcess* startLoggedProcess(const std::string& program, const std::vector<s
                                  const std::filesystem::path& workingDirectory,
                                  const std::filesystem::path& logFile, std::string& error);
 
+// A child that shares everything with us: our descriptors 0 to 2, working
+// directory, session and environment. The build's supervisor starts the build
+// script so, inside the session and output file it was itself given. Returns
+// 0 with pid set, or the spawn's error code.
+int startInheritingProcess(const std::string& program, const std::vector<std::string>& args, pid_t& pid);
+
+// Blocks until the child `pid` ends; its exit code in the encoding of
+// ChildProcess::exitCode, or 0 when the wait fails.
+int32_t waitForProcess(pid_t pid);
+
+// The process's start time (field 22 of /proc/<pid>/stat, clock ticks since
+// boot): with the pid it names one process for good, as a pid alone may be
+// reused. 0 when the process does not exist or has ended (a zombie).
+uint64_t processStartTime(pid_t pid);
+
 // The downloaded setup: made executable, started in a new session, never waited for.
 bool startDetachedProcess(const std::string& program, const std::vector<std::string>& args, std::string& error);
 
@@ -78,3 +97,12 @@ bool pollProcess(ChildProcess* child, int32_t& exitCode);
 
 // Waits for the pump to finish, closes the descriptors and frees the handle (null is fine).
 void closeProcess(ChildProcess* child);
+
+// For a child that has ended: lets go of the handle without waiting long for
+// its output to close. The output usually closes with the child, and then the
+// handle is released as closeProcess does, with the log complete. A process
+// the child left behind may hold the output open for a long time: after a
+// short wait (kReleaseWaitSeconds) the pump goes on copying it into the log in
+// the background and frees the handle when the output closes. Null is fine.
+inline constexpr double kReleaseWaitSeconds = 0.5;
+void releaseProcess(ChildProcess* child);

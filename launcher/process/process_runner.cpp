@@ -13,12 +13,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/files.h"
@@ -114,6 +116,12 @@ struct SpawnSetup {
   }
 };
 
+void freeHandle(ChildProcess* child) {
+  if (child->pipeReadFd >= 0) ::close(child->pipeReadFd);
+  if (child->logFd >= 0) ::close(child->logFd);
+  delete child;
+}
+
 // The pump waits for the go-ahead (false when the spawn failed), then drains
 // the pipe until every writer has closed it. SIGPIPE is blocked in this thread
 // so that an echo into a closed standard output becomes a failed write instead
@@ -135,6 +143,9 @@ void pumpOutput(ChildProcess* child, std::future<bool> go) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       wakeFrameLoop();  // the game is most likely gone: the loop need not wait out its 0.2 s
+      child->outputClosed.store(true, std::memory_order_release);
+      // After releaseProcess the handle is ours alone: nobody else will free it.
+      if (child->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) freeHandle(child);
       return;
     }
     // The whole block, unless the descriptor fails: a short write (a signal, a
@@ -146,9 +157,12 @@ void pumpOutput(ChildProcess* child, std::future<bool> go) {
 
 // Opened without blocking so that a named pipe lying where the log should be
 // cannot stop the launcher; the descriptor is made blocking again afterwards.
+// Appending: a process left behind by the previous game may still be pumped
+// into the log it truncated, and its lines then follow the new run's instead
+// of overwriting them (or leaving a hole) at its own offset.
 // On failure -1, with the open's errno in `error`.
 int openLog(const std::filesystem::path& logFile, int& error) {
-  const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+  const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
   error = fd < 0 ? errno : 0;
   if (fd < 0) return -1;
   const int flags = ::fcntl(fd, F_GETFL);
@@ -212,6 +226,7 @@ ChildProcess* startPumpedProcess(const std::string& program, const std::vector<s
   child->pid = pid;
   // -1 is fine: the output is then drained and dropped, and the reason kept for the status.
   child->logFd = openLog(logFile, child->logError);
+  child->holders.store(2, std::memory_order_relaxed);  // published to the pump by the go-ahead
   go.set_value(true);
   return child.release();
 }
@@ -270,6 +285,47 @@ ChildProcess* startLoggedProcess(const std::string& program, const std::vector<s
   auto* child = new ChildProcess;
   child->pid = pid;
   return child;
+}
+
+int startInheritingProcess(const std::string& program, const std::vector<std::string>& args, pid_t& pid) {
+  SpawnSetup setup(false);
+  return setup.spawn(pid, program, programThenArgs(program, args), launcher::startupEnvironment());
+}
+
+int32_t waitForProcess(pid_t pid) {
+  if (pid <= 0) return 0;
+  int status = 0;
+  pid_t waited = -1;
+  do {
+    waited = ::waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  return waited == pid ? encodeExitStatus(status) : 0;
+}
+
+// The command name (field 2) is in parentheses and may hold spaces and
+// parentheses itself, so the fields are counted from its last ")": the state
+// is field 3, the start time field 22.
+uint64_t processStartTime(pid_t pid) {
+  if (pid <= 0) return 0;
+  ReadRules rules;
+  rules.maxBytes = 4096;
+  const ReadResult read = readOutsideFile("/proc/" + std::to_string(pid) + "/stat", rules);
+  if (!read.ok()) return 0;
+  const std::string& stat = read.bytes;
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::vector<std::string> fields;
+  size_t at = close + 1;
+  while (fields.size() < 20) {
+    at = stat.find_first_not_of(' ', at);
+    if (at == std::string::npos) return 0;
+    const size_t end = stat.find(' ', at);
+    fields.push_back(stat.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end;
+  }
+  if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X") return 0;
+  return std::strtoull(fields[19].c_str(), nullptr, 10);
 }
 
 bool startDetachedProcess(const std::string& program, const std::vector<std::string>& args, std::string& error) {
@@ -353,7 +409,25 @@ bool pollProcess(ChildProcess* child, int32_t& exitCode) {
 void closeProcess(ChildProcess* child) {
   if (child == nullptr) return;
   if (child->pump.joinable()) child->pump.join();
-  if (child->pipeReadFd >= 0) ::close(child->pipeReadFd);
-  if (child->logFd >= 0) ::close(child->logFd);
-  delete child;
+  freeHandle(child);
+}
+
+// The short wait lets the child's own last output reach the log before the
+// caller moves on (a next game start truncates it). The pump is detached
+// before we let go: it may free the handle, thread object included, as soon as
+// we have.
+void releaseProcess(ChildProcess* child) {
+  if (child == nullptr) return;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(kReleaseWaitSeconds);
+  while (child->pump.joinable() && !child->outputClosed.load(std::memory_order_acquire) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!child->pump.joinable() || child->outputClosed.load(std::memory_order_acquire)) {
+    closeProcess(child);
+    return;
+  }
+  child->pump.detach();
+  if (child->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) freeHandle(child);
 }

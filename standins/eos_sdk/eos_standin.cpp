@@ -11,7 +11,8 @@
 //
 // Caveat: unlike the real SDK it can be initialised again after EOS_Shutdown
 // (re-reading the scenario), so one test program can play several scenarios.
-// The lobbies and the search answers are read again for every new search.
+// The whole scenario is read again for every new platform, and the lobbies and
+// the search answers for every new search.
 #include "coop/eos_sdk.h"
 
 #include <algorithm>
@@ -337,6 +338,15 @@ void refreshLobbies(State& s) {
   s.scenario.lobbies = std::move(now.lobbies);
 }
 
+// A new platform meets the service as it is now: the launcher signs in again
+// on a new platform after a failure (Try again), so the whole scenario is read
+// again here, but for the answer EOS_Initialize already gave.
+void refreshService(State& s) {
+  Scenario now = loadScenario();
+  now.initialize = s.scenario.initialize;
+  s.scenario = std::move(now);
+}
+
 bool matchesSearch(const Lobby& lobby, const EOS_LobbySearchHandle& search) {
   return !search.hasBucket || lobby.bucket == search.bucket;
 }
@@ -397,6 +407,7 @@ EOS_DECLARE_FUNC(EOS_HPlatform) EOS_Platform_Create(const EOS_Platform_Options* 
   State& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
   if (!s.initialised || o == nullptr || s.platform) return nullptr;
+  refreshService(s);
   const bool secret = o->ClientCredentials.ClientSecret && *o->ClientCredentials.ClientSecret;
   logLine(s, "EOS_Platform_Create api=" + std::to_string(o->ApiVersion) + " product_id=" + text(o->ProductId) +
                  " sandbox_id=" + text(o->SandboxId) + " deployment_id=" + text(o->DeploymentId) +

@@ -7,6 +7,10 @@
 //   QUILLON_STANDIN_EXIT=<n>        exit with status n
 //   QUILLON_STANDIN_EXIT=signal:<n> die by signal n (signal:11 is a crash)
 //   QUILLON_STANDIN_SECONDS=<s>     keep running for s seconds first (default 3)
+//   QUILLON_STANDIN_HELPER=<s>      leave a helper behind (as a crash reporter
+//                                   would) that holds the game's output open
+//                                   for s seconds, then writes
+//                                   "stand-in helper: done" and ends
 // The same can be given on the command line after the game executable:
 //   --exit <n>, --signal <n>, --seconds <s>.
 //
@@ -93,6 +97,14 @@ int playTheGame(int argc, char** argv) {
   std::fflush(stdout);
 
   const Ending ending = readEnding(argc, argv);
+  if (const char* helper = std::getenv("QUILLON_STANDIN_HELPER"); helper && std::atof(helper) > 0) {
+    if (::fork() == 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(helper)));
+      std::printf("stand-in helper: done\n");
+      std::fflush(stdout);
+      std::_Exit(0);
+    }
+  }
   std::this_thread::sleep_for(std::chrono::duration<double>(ending.seconds));
   if (ending.signal > 0) {
     std::fprintf(stderr, "stand-in: ending by signal %d\n", ending.signal);

@@ -131,14 +131,34 @@ TEST(BuildRunner, BuildEndingBetweenTwoReadsIsReadOnceMore) {
   EXPECT_EQ(state.statusText, "Building failed: last words");
 }
 
+// The build's supervisor starts the script and records why it could not; the
+// start error reaches the status a few frames later, as the build's outcome.
 TEST(BuildRunner, MissingScriptShowsTheStartError) {
   // The launcher folder of this test program holds no build_game.sh.
   LauncherState state;
+  state.build.supervisor = QLN_BUILD_PROBE;
   startGameBuild(state, BuildPace::Fast);
+  ASSERT_NE(state.build.process, nullptr) << state.statusText;
+  EXPECT_EQ(state.build.stepText, "Starting");
+  double now = 0.0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (state.build.process && std::chrono::steady_clock::now() < deadline) {
+    pollGameBuild(state, now += 1.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(state.build.process, nullptr);
   EXPECT_TRUE(state.statusIsError);
   EXPECT_EQ(state.statusText, "Cannot start build_game.sh: No such file or directory");
-  EXPECT_EQ(state.build.stepText, "Starting");
+}
+
+// Without even a supervisor to run, the start fails at once.
+TEST(BuildRunner, NoSupervisorIsAStartError) {
+  LauncherState state;
+  state.build.supervisor = "/nonexistent/QuillonLauncher";
+  startGameBuild(state, BuildPace::Fast);
+  EXPECT_EQ(state.build.process, nullptr);
+  EXPECT_TRUE(state.statusIsError);
+  EXPECT_EQ(state.statusText, "Cannot start QuillonLauncher: No such file or directory");
 }
 
 }  // namespace

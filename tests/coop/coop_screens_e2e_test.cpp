@@ -24,6 +24,7 @@
 #include "ui_harness.h"
 
 
+#include "coop/lan_worker.h"
 #include "lan_support.h"
 #include "launcher_process.h"
 #include "support/programs.h"
@@ -136,6 +137,99 @@ TEST_F(CoopScreens, CoopPageHostingAndJoining) {
     shootAndClose(launcher, window, c.shot, shot);
     EXPECT_GT(shot.count(kNotice[0], kNotice[1], kNotice[2], 6), 40) << "the co-op notice";
     EXPECT_LT(shot.count(kAmber[0], kAmber[1], kAmber[2], 6), 10) << "eos.ini found: no warning";
+  }
+}
+
+// Where the LAN page's Try again lies after a failed sign-in, from the
+// harness at the launcher's size and scale; its own worker plays the same
+// failing scenario (and is stopped: it runs once per process).
+ImVec2 tryAgainCentre(const fs::path& eosIni) {
+  TempFolder game;
+  fs::copy_file(eosIni, game / "eos.ini");
+  UiHarness ui;
+  ui.state.gameExecutable = game / "SLES_246.80";
+  ui.state.forcedTab = 5;  // LAN
+  const std::string label = "\uF021  Try again";
+  lan_test::waitFor([&] {
+    ui.frame();
+    return ui.find(label) != nullptr;
+  });
+  const ui_hooks::Item* item = ui.find(label);
+  const ImVec2 centre = item ? ImVec2((item->min.x + item->max.x) / 2, (item->min.y + item->max.y) / 2)
+                             : ImVec2(-1, -1);
+  stopLanWorker();
+  return centre;
+}
+
+// A sign-in that fails (no network) leaves Try again under its text, in both
+// layouts; once the network is back, Try again signs in without a restart.
+TEST_F(CoopScreens, LanSignInFailureCanBeTriedAgain) {
+  lan_test::Service service("device_id = no_connection\n");
+  fs::copy_file(service.eosIni, dir_ / "eos.ini");
+  struct Layout {
+    const char* ui;
+    float scale;
+    ImVec2 size;
+    const char* shot;
+  };
+  for (const Layout& layout : {Layout{"gamescope", 1.25f, ImVec2(1280, 800), "lan_sign_in_failed_gamemode.png"},
+                               Layout{"", 1.0f, ImVec2(820, 640), "lan_sign_in_failed_desktop.png"}}) {
+    SCOPED_TRACE(layout.shot);
+    const bool desktop = layout.ui[0] == '\0';
+    const ImVec2 tryAgain = desktop ? tryAgainCentre(service.eosIni) : ImVec2(-1, -1);
+    if (desktop) {
+      ASSERT_GT(tryAgain.x, 0) << "no Try again after the failed sign-in";
+    }
+    ImVec2 tab;
+    {
+      UiHarness ui(layout.scale, layout.size);
+      ui.frames(3);
+      const ui_hooks::Item* item = ui.find("\uF6FF  LAN");
+      ASSERT_NE(item, nullptr);
+      tab = ImVec2((item->min.x + item->max.x) / 2, (item->min.y + item->max.y) / 2);
+    }
+    LauncherProcess launcher(dir_ / "QuillonLauncher", server_.name(), layout.ui,
+                             {"QUILLON_EOS_SCENARIO=" + service.scenarioFile.string()});
+    ASSERT_TRUE(launcher.started());
+    const Window window = waitForWindow();
+    ASSERT_NE(window, 0u);
+    x11::Picture shot;
+    const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ASSERT_TRUE(x11::grab(display_, window, shot));
+    } while (shot.count(84, 199, 92, 3) < 500 && std::chrono::steady_clock::now() < shown);
+    // On a loaded machine a click can be lost; the tab is clicked again until
+    // the page with its failure shows.
+    for (int attempt = 0; attempt < 4 && shot.count(kAmber[0], kAmber[1], kAmber[2], 6) < 40; ++attempt) {
+      x11::click(display_, window, static_cast<int>(tab.x), static_cast<int>(tab.y));
+      const auto failed = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(x11::grab(display_, window, shot));
+      } while (shot.count(kAmber[0], kAmber[1], kAmber[2], 6) < 40 && std::chrono::steady_clock::now() < failed);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(x11::grab(display_, window, shot));
+    x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + layout.shot);
+    EXPECT_GT(shot.count(kAmber[0], kAmber[1], kAmber[2], 6), 40) << "the sign-in failure in amber";
+
+    if (desktop) {
+      // The network is back: the launcher signs in on Try again, no restart.
+      service.write("");
+      bool signedIn = false;
+      for (int attempt = 0; attempt < 3 && !signedIn; ++attempt) {  // a lost click is clicked again
+        x11::click(display_, window, static_cast<int>(tryAgain.x), static_cast<int>(tryAgain.y));
+        signedIn = lan_test::waitFor([&] { return service.count("EOS_Connect_Login") >= 1; }, 15);
+      }
+      EXPECT_TRUE(signedIn) << service.calls();
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      ASSERT_TRUE(x11::grab(display_, window, shot));
+      x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/lan_signed_in_after_try_again.png");
+    }
+    x11::sendCloseRequest(display_, window);
+    ASSERT_TRUE(launcher.waitForExit(30));
+    service.write("device_id = no_connection\n");
   }
 }
 

@@ -39,27 +39,27 @@ const Case kCases[] = {
     {"the SDK does not start: not shut down either", "initialize = not_implemented\n", lan_test::kFullEosIni, false,
      "EOS failed to start: EOS_NotImplemented.", true, {}, {"EOS_Platform_Create", "EOS_Shutdown"}},
     {"a key missing", "", "ProductId = p\nSandboxId = s\nClientId = c\nClientSecret = x\n", false,
-     "No Epic Online Services keys: eos.ini is missing or incomplete.", true, {"EOS_Shutdown"},
-     {"EOS_Platform_Create"}},
+     "No Epic Online Services keys: eos.ini is missing or incomplete.", true, {},
+     {"EOS_Platform_Create", "EOS_Shutdown"}},
     {"a key empty", "", "ProductId = p\nSandboxId = s\nDeploymentId = \"\"\nClientId = c\nClientSecret = x\n", false,
-     "No Epic Online Services keys: eos.ini is missing or incomplete.", true, {"EOS_Shutdown"}, {}},
+     "No Epic Online Services keys: eos.ini is missing or incomplete.", true, {}, {"EOS_Shutdown"}},
     {"IDs the SDK refuses", "platform = fail\n", lan_test::kFullEosIni, false,
-     "EOS couldn't start: check the IDs in eos.ini.", true, {"EOS_Platform_Create", "EOS_Shutdown"},
-     {"EOS_Platform_Release", "EOS_Connect_CreateDeviceId"}},
+     "EOS couldn't start: check the IDs in eos.ini.", true, {"EOS_Platform_Create"},
+     {"EOS_Platform_Release", "EOS_Connect_CreateDeviceId", "EOS_Shutdown"}},
     {"device ID refused", "device_id = access_denied\n", lan_test::kFullEosIni, false,
      "Couldn't sign in to Epic (device ID: EOS_AccessDenied).", true,
-     {"EOS_Platform_Release pending=0", "EOS_Shutdown outstanding=0 platform=released"}, {"EOS_Connect_Login"}},
+     {"EOS_Platform_Release pending=0"}, {"EOS_Connect_Login", "EOS_Shutdown"}},
     {"IDs the service rejects", "login = invalid_credentials\n", lan_test::kFullEosIni, false,
-     "Couldn't sign in to Epic (EOS_InvalidCredentials).", true, {"EOS_Platform_Release", "EOS_Shutdown"},
-     {"EOS_Connect_CreateUser"}},
+     "Couldn't sign in to Epic (EOS_InvalidCredentials).", true, {"EOS_Platform_Release"},
+     {"EOS_Connect_CreateUser", "EOS_Shutdown"}},
     {"invalid user without a continuance token", "login = invalid_user\nlogin_token = none\n",
-     lan_test::kFullEosIni, false, "Couldn't sign in to Epic (EOS_InvalidUser).", true, {"EOS_Shutdown"},
-     {"EOS_Connect_CreateUser"}},
+     lan_test::kFullEosIni, false, "Couldn't sign in to Epic (EOS_InvalidUser).", true, {"EOS_Platform_Release"},
+     {"EOS_Connect_CreateUser", "EOS_Shutdown"}},
     {"user creation refused", "login = invalid_user\ncreate_user = too_many_requests\n", lan_test::kFullEosIni,
-     false, "Couldn't sign in to Epic (EOS_TooManyRequests).", true, {"EOS_Connect_CreateUser", "EOS_Shutdown"},
-     {}},
+     false, "Couldn't sign in to Epic (EOS_TooManyRequests).", true, {"EOS_Connect_CreateUser", "EOS_Platform_Release"},
+     {"EOS_Shutdown"}},
     {"success without a user id", "local_user =\n", lan_test::kFullEosIni, false,
-     "Couldn't sign in to Epic (EOS_Success).", true, {"EOS_Shutdown"}, {}},
+     "Couldn't sign in to Epic (EOS_Success).", true, {"EOS_Platform_Release"}, {"EOS_Shutdown"}},
     {"no scenario: a service nobody reaches", nullptr, lan_test::kFullEosIni, false,
      "Couldn't sign in to Epic (device ID: EOS_NoConnection).", true, {}, {}},
 };
@@ -86,7 +86,13 @@ TEST(SignInToEos, StatusTextsAndTheCallsBehindThem) {
     for (const char* call : c.notCalled) EXPECT_EQ(calls.find(call), std::string::npos) << call << "\n" << calls;
     EXPECT_EQ(calls.find(lan_test::kSecret), std::string::npos);
     EXPECT_EQ(lanStatusText(worker).find(lan_test::kSecret), std::string::npos);
-    // The SDK ends every case shut down: a next sign-in starts it afresh.
+    // A failed sign-in leaves the SDK started, for a sign-in tried again (the
+    // real SDK cannot start twice); shutDownEos ends it when it was started.
+    if (!c.signedIn) {
+      const bool started = std::string(c.scenario ? c.scenario : "").find("not_implemented") == std::string::npos;
+      EXPECT_EQ(worker.eos.sdkStarted, started);
+    }
+    shutDownEos(worker.eos);
     EXPECT_EQ(EOS_Shutdown(), EOS_NotConfigured) << "left initialised";
   }
 }

@@ -1,6 +1,7 @@
 // The LAN page in real frames against the stand-in service: the notice and no
-// worker without eos.ini, the worker starting once the file appears, Refresh
-// disabled while busy, the table with this PC's own game, and Join's settings.
+// worker without eos.ini, the worker starting once the file appears, Try again
+// after a failed sign-in, Refresh disabled while busy, the table with this PC's
+// own game, and Join's settings.
 // (Join and Host starting the real stand-in game: coop_folder_test.)
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ using page_ui::PageFrame;
 const std::string kRefresh = std::string(kIconArrowsRotate) + "  Refresh";
 const std::string kHost = std::string(kIconServer) + "  Host on LAN";
 const std::string kJoin = std::string(kIconRightToBracket) + "  Join";
+const std::string kTryAgain = std::string(kIconArrowsRotate) + "  Try again";
 
 std::vector<PrivateNetwork> homeNetwork() { return {{0xC0A80117, 24}}; }  // 192.168.1.23/24
 
@@ -51,16 +53,28 @@ TEST(LanPage, FromTheNoticeToJoiningAListedGame) {
   EXPECT_TRUE(page.findAll(kHost).empty());
   EXPECT_FALSE(lanWorker().started) << "no worker without eos.ini";
 
-  // eos.ini appears while the launcher runs: the next frame starts the worker.
-  Service service(kLobbies);
+  // eos.ini appears while the launcher runs: the next frame starts the worker,
+  // whose sign-in fails while the network is down.
+  Service service("device_id = no_connection\n");
   lanWorker().ownNetworks = homeNetwork;
   std::filesystem::copy_file(service.eosIni, game / "eos.ini");
   page.frame();
   EXPECT_TRUE(lanWorker().started);
   ASSERT_TRUE(lan_test::waitFor([&] {
     page.frame();
+    return page.shows(kTryAgain);
+  }));
+  EXPECT_TRUE(page.shows(std::string(kIconWarning) + "  Couldn't sign in to Epic (device ID: EOS_NoConnection)."));
+  EXPECT_FALSE(refreshDisabled(page)) << "Refresh signs in again too";
+
+  // The network is back: Try again signs in on a new run and the page goes on.
+  service.write(kLobbies);
+  ASSERT_TRUE(page.click(kTryAgain));
+  ASSERT_TRUE(lan_test::waitFor([&] {
+    page.frame();
     return page.shows("Signing in to Epic Online Services...");
   }));
+  EXPECT_FALSE(page.shows(kTryAgain));
   EXPECT_TRUE(refreshDisabled(page)) << "while signing in";
   for (const char* text : {"Your name", "Shown to others when you host.", "Input delay", "3 frames",
                            "Used when you host. Joining takes the host's value.", "Games on your network"}) {

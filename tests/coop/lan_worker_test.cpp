@@ -289,26 +289,69 @@ TEST(LanWorkerStop, DuringASearchReleasesItWithoutTouchingTheList) {
   EXPECT_NE(calls.find("EOS_Shutdown outstanding=0 platform=released"), std::string::npos);
 }
 
-TEST(LanWorkerLifecycle, StartsOnceAndASignInFailureStaysOnThePage) {
+TEST(LanWorkerLifecycle, StartsOnceAndASignInFailureCanBeTriedAgain) {
   // The refusal comes after half a second or more of ticks, so "busy" can be seen first.
-  Service service("device_id = access_denied\ndevice_id_delay = 100\n");
+  Service service("device_id = no_connection\ndevice_id_delay = 100\n");
   {
     LanWorker never;
     EXPECT_EQ(lanStatusText(never), "Not connected.");
     EXPECT_FALSE(lanStatusIsError(never));
     EXPECT_FALSE(isLanBusy(never));
+    EXPECT_FALSE(lanSignInFailed(never));
     stopLanWorker(never);  // harmless when none was started
   }
   LanWorker worker;
+  worker.ownNetworks = homeNetwork;
   startLanWorker(service.eosIni, worker);
   EXPECT_TRUE(isLanBusy(worker)) << "busy while signing in";
   ASSERT_TRUE(waitFor([&] { return !isLanBusy(worker); }));
-  EXPECT_EQ(lanStatusText(worker), "Couldn't sign in to Epic (device ID: EOS_AccessDenied).");
+  EXPECT_EQ(lanStatusText(worker), "Couldn't sign in to Epic (device ID: EOS_NoConnection).");
+  EXPECT_TRUE(lanSignInFailed(worker));
   startLanWorker(service.eosIni, worker);  // a second start does nothing
-  requestLanRefresh(worker);               // nobody left to take it
+  EXPECT_FALSE(isLanBusy(worker));
+  EXPECT_EQ(service.count("EOS_Platform_Create"), 1);
+
+  // Still no network: Refresh signs in again and fails again, never stuck busy.
+  requestLanRefresh(worker);
+  EXPECT_TRUE(isLanBusy(worker)) << "the new run signs in";
+  ASSERT_TRUE(waitFor([&] { return !isLanBusy(worker); }));
+  EXPECT_TRUE(lanSignInFailed(worker));
+  EXPECT_EQ(service.count("EOS_Platform_Create"), 2);
+
+  // The network came back: Try again signs in and the first search runs.
+  service.write(lobbyText(kOther, "Brom"));
+  retryLanSignIn(worker);
+  ASSERT_TRUE(waitFor([&] { return !isLanBusy(worker); }));
+  EXPECT_FALSE(lanSignInFailed(worker));
+  EXPECT_EQ(lanStatusText(worker), "1 game on your network.");
+  EXPECT_FALSE(lanStatusIsError(worker));
+  EXPECT_EQ(copyLobbyList(worker).size(), 1u);
+  retryLanSignIn(worker);  // nothing to try again once signed in
+  EXPECT_FALSE(isLanBusy(worker));
   stopLanWorker(worker);
-  EXPECT_EQ(service.count("EOS_Initialize"), 1);
-  EXPECT_EQ(lanStatusText(worker), "Couldn't sign in to Epic (device ID: EOS_AccessDenied).");
+
+  // One SDK start for the whole run (the real SDK cannot start again after its
+  // shut-down), one platform per attempt, each released, and one shut-down at the end.
+  EXPECT_EQ(service.count("EOS_Initialize api="), 1);
+  EXPECT_EQ(service.count("EOS_Initialize -> EOS_AlreadyConfigured"), 2);
+  EXPECT_EQ(service.count("EOS_Platform_Create"), 3);
+  EXPECT_EQ(service.count("EOS_Platform_Release"), 3);
+  EXPECT_EQ(service.count("EOS_Shutdown"), 1);
+  EXPECT_NE(service.calls().find("EOS_Shutdown outstanding=0 platform=released"), std::string::npos);
+}
+
+// Quitting the launcher after a failed sign-in shuts the SDK that run left started down.
+TEST(LanWorkerLifecycle, StopAfterAFailedSignInShutsTheSdkDown) {
+  Service service("login = invalid_credentials\n");
+  LanWorker worker;
+  startLanWorker(service.eosIni, worker);
+  ASSERT_TRUE(waitFor([&] { return lanSignInFailed(worker); }));
+  EXPECT_EQ(service.count("EOS_Shutdown"), 0);
+  stopLanWorker(worker);
+  EXPECT_EQ(service.count("EOS_Shutdown outstanding=0 platform=released"), 1);
+  retryLanSignIn(worker);  // after the stop nothing starts again
+  EXPECT_FALSE(worker.thread.joinable());
+  EXPECT_FALSE(isLanBusy(worker));
 }
 
 // A worker thread that cannot be created is a status on the LAN page, not the

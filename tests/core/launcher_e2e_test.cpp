@@ -653,4 +653,155 @@ TEST_F(LauncherEndToEnd, PlayHidesTheWindowAndReportsACrash) {
   ASSERT_TRUE(launcher.waitForExit(30));
 }
 
+// A build goes on when the launcher closes. The launcher started afterwards,
+// in either layout, finds it, shows BUILDING with its step and percentage
+// instead of offering a second build, and shows its outcome when it ends.
+TEST_F(LauncherEndToEnd, ABuildIsFollowedAcrossRestarts) {
+  const fs::path go = folder_ / "go";
+  const fs::path runs = folder_ / "runs";
+  writeFile(folder_ / "build_game.sh", "#!/bin/sh\necho $$ >> '" + runs.string() +
+                                           "'\necho 'STEP Compiling the game'\necho 'PROGRESS 42'\n"
+                                           "while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\n"
+                                           "echo 'error: out of disk space'\nexit 2\n");
+  fs::permissions(folder_ / "build_game.sh", fs::perms::owner_all);
+  // The game files are found, so amber on the bottom bar can only be the build's outcome.
+  fs::create_directories(folder_ / "extracted");
+  std::ofstream(folder_ / "extracted" / "SLES_246.80", std::ios::binary) << "\x7f" "ELF stand-in";
+
+  // Where the main button (BUILD GAME here) and the dialog's first button are.
+  UiHarness ui;
+  ui.facts.gameBuilt = false;
+  ui.frame();
+  const ui_hooks::Item* build = ui.findContaining("BUILD GAME");
+  ASSERT_NE(build, nullptr);
+  const ImVec2 mainButton((build->min.x + build->max.x) / 2, (build->min.y + build->max.y) / 2);
+  const std::string buildLabel = build->label;
+  ASSERT_TRUE(ui.click(buildLabel));
+  ui.frame();
+  const ImVec2 fast = widgetCentre(ui, "Fast (whole PC)");
+  ASSERT_GT(fast.x, 0);
+
+  x11::Picture shot;
+  {
+    LauncherProcess first(folder_ / "QuillonLauncher", server_.name(), "");
+    ASSERT_TRUE(first.started());
+    const Window window = waitForWindow(display_, 60);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
+    // BUILD GAME, then "Fast (whole PC)"; on a loaded machine a lost click is clicked again.
+    for (int attempt = 0; attempt < 3 && !fs::exists(folder_ / "build_status.txt"); ++attempt) {
+      x11::click(display_, window, static_cast<int>(mainButton.x), static_cast<int>(mainButton.y));
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      x11::click(display_, window, static_cast<int>(fast.x), static_cast<int>(fast.y));
+      const auto startedBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (readFile(folder_ / "build_output.txt").find("PROGRESS 42") == std::string::npos &&
+             std::chrono::steady_clock::now() < startedBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    ASSERT_NE(readFile(folder_ / "build_status.txt").find("state = running"), std::string::npos);
+    x11::sendCloseRequest(display_, window);
+    ASSERT_TRUE(first.waitForExit(30));
+  }
+
+  struct Layout {
+    const char* ui;
+    const char* followedShot;
+    const char* outcomeShot;  // null: closed while the build still runs
+  };
+  for (const Layout& layout : {Layout{"couch", "build_followed_couch.png", nullptr},
+                               Layout{"", "build_followed_desktop.png", "build_outcome_desktop.png"}}) {
+    SCOPED_TRACE(layout.followedShot);
+    LauncherProcess again(folder_ / "QuillonLauncher", server_.name(), layout.ui);
+    ASSERT_TRUE(again.started());
+    const Window window = waitForWindow(display_, 60);
+    ASSERT_NE(window, 0u);
+    // The bar fills to 42 % in the accent green; the disabled BUILDING button
+    // is a dimmer green.
+    ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 300, 60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(x11::grab(display_, window, shot));
+    x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + layout.followedShot);
+    EXPECT_EQ(readFile(folder_ / "build_output.txt"), "STEP Compiling the game\nPROGRESS 42\n")
+        << "the output is followed, not emptied by a second build";
+    EXPECT_LT(shot.count(250, 184, 77, 10), 10) << "no outcome yet";
+
+    if (layout.outcomeShot) {
+      writeFile(go, "");
+      // The launcher that followed the build marks its outcome as shown.
+      const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (readFile(folder_ / "build_status.txt").find("reported = 1") == std::string::npos &&
+             std::chrono::steady_clock::now() < shownBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      ASSERT_NE(readFile(folder_ / "build_status.txt").find("reported = 1"), std::string::npos)
+          << "the launcher never took the outcome";
+      ASSERT_TRUE(grabUntil(display_, window, shot, 250, 184, 77, 40, 60, 10));
+      x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + layout.outcomeShot);
+      EXPECT_GT(shot.count(250, 184, 77, 10), 40);
+    }
+    x11::sendCloseRequest(display_, window);
+    ASSERT_TRUE(again.waitForExit(30));
+  }
+  const std::string status = readFile(folder_ / "build_status.txt");
+  EXPECT_NE(status.find("state = ended"), std::string::npos) << status;
+  EXPECT_NE(status.find("exit_code = 2"), std::string::npos) << status;
+  EXPECT_NE(status.find("reported = 1"), std::string::npos) << status;
+  const std::string started = readFile(runs);
+  EXPECT_EQ(started.find('\n'), started.size() - 1) << "one build ran: " << started;
+}
+
+// A game that leaves a helper holding its output (a crash reporter): the
+// game's own exit brings the window back with its exit code, while the
+// helper's output still goes on into run_log.txt behind it.
+TEST_F(LauncherEndToEnd, TheWindowComesBackWhileAHelperOfTheGameKeepsItsOutput) {
+  fs::copy_file(QLN_STANDIN_GAME, folder_ / "ps2EntryRunner");
+  fs::create_directories(folder_ / "extracted");
+  std::ofstream(folder_ / "extracted" / "SLES_246.80", std::ios::binary) << "\x7f" "ELF stand-in";
+  LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "",
+                           {"QUILLON_STANDIN_EXIT=3", "QUILLON_STANDIN_SECONDS=1", "QUILLON_STANDIN_HELPER=25"});
+  ASSERT_TRUE(launcher.started());
+  Window window = waitForWindow(display_, 60);
+  ASSERT_NE(window, 0u);
+  x11::Picture shot;
+  ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
+  x11::click(display_, window, attributes.width - 20 - 76, attributes.height - 16 - 19);
+
+  const fs::path log = folder_ / "run_log.txt";
+  const auto hiddenBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (x11::findWindow(display_, kTitle, true) && std::chrono::steady_clock::now() < hiddenBy) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(x11::findWindow(display_, kTitle, true), 0u) << "the window is hidden while the game runs";
+  window = waitForWindow(display_, 60);
+  ASSERT_NE(window, 0u) << "the window came back after the game";
+  // The game's last line may reach the log a moment after the window returns.
+  const auto loggedBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (readFile(log).find("stand-in: exiting with status 3") == std::string::npos &&
+         std::chrono::steady_clock::now() < loggedBy) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::string atReturn = readFile(log);
+  EXPECT_NE(atReturn.find("stand-in: exiting with status 3"), std::string::npos) << atReturn;
+  EXPECT_EQ(atReturn.find("stand-in helper: done"), std::string::npos)
+      << "the window came back only when the helper let go of the output";
+
+  ASSERT_TRUE(grabUntil(display_, window, shot, 250, 184, 77, 40, 30, 10));
+  x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/launcher_after_game_with_helper.png");
+  EXPECT_GT(shot.count(250, 184, 77, 10), 40) << "the amber error status of exit code 3";
+
+  // The helper's last words still reach the log while the launcher runs on.
+  const auto helperBy = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (readFile(log).find("stand-in helper: done") == std::string::npos &&
+         std::chrono::steady_clock::now() < helperBy) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_NE(readFile(log).find("stand-in helper: done"), std::string::npos) << readFile(log);
+  EXPECT_TRUE(launcher.running());
+  x11::sendCloseRequest(display_, window);
+  ASSERT_TRUE(launcher.waitForExit(30));
+}
+
 }  // namespace

@@ -130,6 +130,14 @@ std::vector<Seed> buildOutputSeeds() {
           {"crlf", std::string("\x05\x00\x00\x00", 4) + "STEP one\r\nPROGRESS 3\r\n\r\n"}};
 }
 
+std::vector<Seed> buildRecordSeeds() {
+  return {{"running", "state = running\nscript_pid = 4242\nscript_start = 123456\nsupervisor_pid = 4241\n"
+                      "supervisor_start = 123450\n"},
+          {"ended", "state = ended\nscript_pid = 4242\nscript_start = 123456\nsupervisor_pid = 4241\n"
+                    "supervisor_start = 123450\nexit_code = 2147483659\nstart_error = 0\nreported = 1\n"},
+          {"start_error", "state=ended\r\nsupervisor_pid=7\r\nsupervisor_start=9\r\nstart_error=13\r\n"}};
+}
+
 bool writeSeeds(const fs::path& folder, const std::vector<Seed>& seeds) {
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -154,7 +162,7 @@ int main(int argc, char** argv) {
       {"mod_ini_fuzzer", modIniSeeds()},         {"update_check_fuzzer", updateCheckSeeds()},
       {"progress_line_fuzzer", progressLineSeeds()}, {"networks_fuzzer", networksSeeds()},
       {"eos_ini_fuzzer", eosIniSeeds()},         {"join_code_fuzzer", joinCodeSeeds()},
-      {"build_output_fuzzer", buildOutputSeeds()}};
+      {"build_output_fuzzer", buildOutputSeeds()}, {"build_record_fuzzer", buildRecordSeeds()}};
   for (const auto& [name, seeds] : targets) {
     if (!writeSeeds(top / name, seeds)) {
       std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", (top / name).c_str());

@@ -202,6 +202,66 @@ TEST(StartProcess, ClosingWaitsForABackgroundProcessThatKeepsTheOutput) {
   EXPECT_EQ(readFile(dir / "run_log.txt"), "game\ngrandchild done\n");
 }
 
+// A shell command as a game: its output and the moments of it are the test's.
+ChildProcess* startShell(const std::string& command, const fs::path& log) {
+  std::string error;
+  ChildProcess* child = launcher::startProcess("/bin/sh", {"sh", "-c", command}, {}, log, false, error);
+  EXPECT_NE(child, nullptr) << error;
+  return child;
+}
+
+// A background line that waits for `go` (20 s at most, so that a launcher
+// that waits for it fails the test instead of hanging), written to the output
+// it inherited.
+std::string lateLine(const fs::path& go, const std::string& text) {
+  return "(i=0; while [ ! -e '" + go.string() + "' ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i+1)); done; echo '" +
+         text + "') &";
+}
+
+bool logBecomes(const fs::path& log, const std::string& text) {
+  return waitForFile(log, [&](const std::string& now) { return now == text; }, std::chrono::seconds(30));
+}
+
+// The game's own end is what the launcher waits for: releasing the handle of a
+// game that left a process holding its output returns at once, and the pump
+// goes on copying that process's output into the log until it closes.
+TEST(StartProcess, ReleasingLeavesTheOutputToThePumpUntilItCloses) {
+  TempFolder dir;
+  const fs::path log = dir / "run_log.txt";
+  ChildProcess* child = startShell("echo game; " + lateLine(dir / "go", "helper done") + " exit 3", log);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(waitForEnd(child), 3) << "the game's own exit code, while its output is still open";
+  releaseProcess(child);  // returns although the helper still holds the output
+  // The game's own line reaches the log a moment after its exit; the helper's waits.
+  EXPECT_TRUE(logBecomes(log, "game\n")) << readFile(log);
+  writeFile(dir / "go", "");
+  EXPECT_TRUE(logBecomes(log, "game\nhelper done\n")) << readFile(log);
+  releaseProcess(nullptr);  // harmless
+}
+
+// A process left behind by the last game may still be writing when the next
+// game starts: the new log is truncated and its late lines follow the new
+// run's own, never overwriting them.
+TEST(StartProcess, AnEarlierGamesLateOutputFollowsTheNewRunsLog) {
+  TempFolder dir;
+  const fs::path log = dir / "run_log.txt";
+  ChildProcess* first = startShell("echo 'the first game'; " + lateLine(dir / "go", "late") + " exit 0", log);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(waitForEnd(first), 0);
+  releaseProcess(first);
+  ASSERT_TRUE(logBecomes(log, "the first game\n")) << readFile(log);
+  ChildProcess* second = startShell(
+      "echo two; while [ ! -e '" + (dir / "go2").string() + "' ]; do sleep 0.01; done; echo end", log);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(logBecomes(log, "two\n")) << readFile(log);
+  writeFile(dir / "go", "");
+  ASSERT_TRUE(logBecomes(log, "two\nlate\n")) << readFile(log);
+  writeFile(dir / "go2", "");
+  ASSERT_EQ(waitForEnd(second), 0);
+  closeProcess(second);
+  EXPECT_EQ(readFile(log), "two\nlate\nend\n");
+}
+
 // A log that cannot be opened costs the log, never the game: the output is
 // still drained (far more than a pipe holds) and echoed.
 TEST(StartProcess, AnUnusableLogStillDrainsTheOutput) {
