@@ -77,9 +77,7 @@ void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
   ImGui_ImplRaylib_Data* bd = ImGui_ImplRaylib_GetBackendData();
   if (!bd) return;  // not reached: Shutdown puts raylib's callback back before the data goes
   if (bd->raylibMouseButton) bd->raylibMouseButton(window, button, action, mods);
-  double x = 0.0, y = 0.0;
-  glfwGetCursorPos(window, &x, &y);
-  bd->mouseButtons.push_back({button, action == GLFW_PRESS, true, static_cast<float>(x), static_cast<float>(y)});
+  bd->mouseButtons.push_back({button, action == GLFW_PRESS});
 }
 
 const char* getClipboard(ImGuiContext*) { return GetClipboardText(); }
@@ -337,16 +335,11 @@ void ImGui_ImplRaylib_AddInputEvents(ImGuiIO& io, const ImGui_ImplRaylib_InputSn
     for (const unsigned c : input.characters) io.AddInputCharacter(c);
   }
 
-  // Each button change goes to ImGui where the pointer stood when it was made;
-  // the pointer's latest place comes last, so a move after a click in the same
-  // frame neither moves the click nor is lost.
+  if (!io.WantSetMousePos) io.AddMousePosEvent(input.mouseX, input.mouseY);
   for (const ImGui_ImplRaylib_MouseButtonEvent& event : input.mouseButtons) {
     const int button = ImGui_ImplRaylib_MouseButtonToImGui(event.button);
-    if (button < 0) continue;
-    if (event.hasPosition && !io.WantSetMousePos) io.AddMousePosEvent(event.x, event.y);
-    io.AddMouseButtonEvent(button, event.down);
+    if (button >= 0) io.AddMouseButtonEvent(button, event.down);
   }
-  if (!io.WantSetMousePos) io.AddMousePosEvent(input.mouseX, input.mouseY);
   io.AddMouseWheelEvent(input.wheelX, input.wheelY);
 }
 

@@ -35,10 +35,6 @@ struct ImGui_ImplRaylib_KeyChange {
 struct ImGui_ImplRaylib_MouseButtonEvent {
   int button = 0;     // GLFW's button number, which raylib's MOUSE_BUTTON_* names
   bool down = false;
-  // Where the pointer was when the button changed, in window coordinates: a
-  // click followed by a move within one frame still lands where it was made.
-  bool hasPosition = false;
-  float x = 0.0f, y = 0.0f;
 };
 struct ImGui_ImplRaylib_FocusAndModifiers {
   bool focused = true;  // as ImGui starts

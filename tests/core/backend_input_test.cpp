@@ -238,27 +238,6 @@ TEST_F(BackendInput, PressAndReleaseWithinOneFrameBothReachImGuiInOrder) {
   EXPECT_FALSE(io.MouseDown[ImGuiMouseButton_Left]);
 }
 
-// A click made just before the pointer moved on (both within one frame) lands
-// where it was made, and the pointer still ends up where it went.
-TEST_F(BackendInput, AClickLandsWhereItWasMadeThoughThePointerMovedOn) {
-  ImGui_ImplRaylib_InputSnapshot input;
-  input.mouseX = 300.0f;  // where the pointer is by the end of the frame
-  input.mouseY = 200.0f;
-  input.mouseButtons = {{MOUSE_BUTTON_LEFT, true, true, 100.0f, 80.0f},
-                        {MOUSE_BUTTON_LEFT, false, true, 100.0f, 80.0f}};
-  ImGui_ImplRaylib_AddInputEvents(ImGui::GetIO(), input, sent_);
-
-  const ImGuiIO& io = ImGui::GetIO();
-  frame();
-  ASSERT_TRUE(io.MouseClicked[ImGuiMouseButton_Left]);
-  EXPECT_EQ(io.MouseClickedPos[ImGuiMouseButton_Left].x, 100.0f);
-  EXPECT_EQ(io.MouseClickedPos[ImGuiMouseButton_Left].y, 80.0f);
-  for (int i = 0; i < 3; ++i) frame();
-  EXPECT_FALSE(io.MouseDown[ImGuiMouseButton_Left]);
-  EXPECT_EQ(io.MousePos.x, 300.0f);
-  EXPECT_EQ(io.MousePos.y, 200.0f);
-}
-
 TEST_F(BackendInput, ButtonsKeepTheOrderGlfwReportedThem) {
   ImGui_ImplRaylib_InputSnapshot input;
   input.mouseButtons = {{MOUSE_BUTTON_RIGHT, true},
