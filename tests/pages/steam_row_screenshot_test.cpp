@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "launcher_process.h"
+#include "pages/pages.h"
 #include "steam/shortcuts_vdf.h"
 #include "support/temp_folder.h"
 #include "ui_harness.h"
@@ -82,6 +83,18 @@ class SteamRowShots : public ::testing::Test {
     return settledPicture(display_, window, shot) ? window : 0;
   }
 
+  // The page scrolled to its end, in the window by the wheel and in the
+  // harness by the right stick, so the harness's places are the window's.
+  void scrollToTheEnd(Window window, const x11::Picture& shot) {
+    x11::scroll(display_, window, shot.width / 2, shot.height / 2, 20);
+    x11::scroll(display_, window, 4, 4, 0);
+    harness_->input.pad.available = true;
+    harness_->input.pad.rightY = 1.0f;
+    harness_->frames(400);
+    harness_->input.pad = {};
+    harness_->frames(2);
+  }
+
   void clickOn(Window window, const ui_hooks::Item& item) {
     x11::click(display_, window, static_cast<int>((item.min.x + item.max.x) / 2),
                static_cast<int>((item.min.y + item.max.y) / 2));
@@ -109,6 +122,8 @@ TEST_F(SteamRowShots, DesktopBeforeAndAfter) {
   x11::Picture shot;
   const Window window = openAdvanced(launcher, 1.0f, shot);
   ASSERT_NE(window, 0u);
+  scrollToTheEnd(window, shot);
+  ASSERT_TRUE(settledPicture(display_, window, shot));
   save(shot, "desktop_before");
 
   const ui_hooks::Item* button = harness_->find("Add to Steam");
@@ -121,6 +136,16 @@ TEST_F(SteamRowShots, DesktopBeforeAndAfter) {
   EXPECT_TRUE(after.rgb != shot.rgb) << "the click changed nothing on screen";
   std::string error;
   EXPECT_TRUE(parseVdf(readFile(user / "shortcuts.vdf"), error).has_value()) << error;
+  // The pictures Steam will show, beside the screenshots for a person to look at.
+  int pictures = 0;
+  for (const auto& entry : fs::directory_iterator(user / "grid")) {
+    const std::string name = entry.path().filename().string();
+    const std::string kind = name.ends_with("p.png") ? "portrait" : name.ends_with("_icon.png") ? "icon" : "wide";
+    fs::copy_file(entry.path(), std::string(QLN_SHOT_DIR) + "/steam_grid_" + kind + ".png",
+                  fs::copy_options::overwrite_existing);
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 3);
 
   // A list cut short: the row names it in amber, and the file stays as it was.
   const char bytes[] = "\x00shortcuts\x00\x00" "0\x00\x01" "AppName\x00" "Oth";

@@ -216,20 +216,26 @@ TEST(AddToUserShortcuts, AnEntryOfOursInAnyFormIsKept) {
   }
 }
 
-TEST(AddToUserShortcuts, AUserWithoutAFileGetsANewOne) {
-  TempFolder t;
-  const fs::path file = t / "userdata/222/config/shortcuts.vdf";
-  fs::create_directories(t / "userdata/222");
-  const SteamUserResult result = addToUserShortcuts(file, ourShortcut(t.path()));
-  ASSERT_TRUE(result.ok) << result.message;
-  EXPECT_TRUE(result.added);
-  std::string error;
-  const auto document = parseVdf(readFile(file), error);
-  ASSERT_TRUE(document.has_value()) << error;
-  ASSERT_EQ(document->items[0].key, "shortcuts");
-  ASSERT_EQ(document->items[0].children.size(), 1u);
-  EXPECT_EQ(document->items[0].children[0].key, "0");
-  EXPECT_FALSE(fs::exists(file.string() + ".bak"));
+TEST(AddToUserShortcuts, AUserWithoutAListGetsANewOne) {
+  struct Case { const char* name; bool fileThere; };
+  const Case cases[] = {{"no file, no config folder", false}, {"an empty file", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    const fs::path file = t / "userdata/222/config/shortcuts.vdf";
+    fs::create_directories(t / "userdata/222");
+    if (c.fileThere) ASSERT_TRUE(writeFile(file, ""));
+    const SteamUserResult result = addToUserShortcuts(file, ourShortcut(t.path()));
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(result.added);
+    std::string error;
+    const auto document = parseVdf(readFile(file), error);
+    ASSERT_TRUE(document.has_value()) << error;
+    ASSERT_EQ(document->items[0].key, "shortcuts");
+    ASSERT_EQ(document->items[0].children.size(), 1u);
+    EXPECT_EQ(document->items[0].children[0].key, "0");
+    EXPECT_EQ(fs::exists(file.string() + ".bak"), c.fileThere) << "the empty file is kept as the backup";
+  }
 }
 
 TEST(AddToUserShortcuts, FilesWeCannotReadAreLeftUntouched) {
