@@ -239,9 +239,18 @@ bool addShortcut(VdfDocument& document, const SteamShortcut& shortcut, const fs:
   return true;
 }
 
-SteamUserResult addToUserShortcuts(const fs::path& file, const SteamShortcut& shortcut) {
+SteamUserResult addToUserShortcuts(const fs::path& link, const SteamShortcut& shortcut) {
   SteamUserResult result;
-  result.file = file;
+  result.file = link;
+  // A list that is a symbolic link stays one: the file it points to is replaced.
+  std::error_code linkError;
+  const bool isLink = fs::is_symlink(fs::symlink_status(link, linkError));
+  linkError.clear();
+  const fs::path file = isLink ? fs::canonical(link, linkError) : link;
+  if (linkError) {
+    result.message = link.string() + " is a link to nothing; left as it is";
+    return result;
+  }
   std::string old;
   mode_t mode = 0644;
   std::optional<VdfDocument> document = readShortcuts(file, old, mode, result.message);
@@ -286,8 +295,17 @@ AddToSteamResult addToSteam(const std::vector<fs::path>& steamFolders, const Ste
     if (!result.users.back().ok && firstError.empty()) firstError = result.users.back().message;
   }
   result.ok = firstError.empty();
-  if (!result.ok) result.message = "Could not add Quillon to Steam: " + firstError;
-  else if (added == 0) result.message = "Quillon is in Steam already.";
-  else result.message = "Quillon was added to Steam. It shows in your library the next time Steam starts.";
+  const size_t failed = static_cast<size_t>(std::count_if(result.users.begin(), result.users.end(),
+                                                          [](const SteamUserResult& u) { return !u.ok; }));
+  if (failed == files.size()) {
+    result.message = "Could not add Quillon to Steam: " + firstError;
+  } else if (failed > 0) {
+    result.message = "Quillon is in Steam for " + std::to_string(files.size() - failed) + " of " +
+                     std::to_string(files.size()) + " Steam users. Not for the others: " + firstError;
+  } else if (added == 0) {
+    result.message = "Quillon is in Steam already.";
+  } else {
+    result.message = "Quillon was added to Steam. It shows in your library the next time Steam starts.";
+  }
   return result;
 }

@@ -224,7 +224,9 @@ TEST(AddToUserShortcuts, AUserWithoutAListGetsANewOne) {
     TempFolder t;
     const fs::path file = t / "userdata/222/config/shortcuts.vdf";
     fs::create_directories(t / "userdata/222");
-    if (c.fileThere) ASSERT_TRUE(writeFile(file, ""));
+    if (c.fileThere) {
+      ASSERT_TRUE(writeFile(file, ""));
+    }
     const SteamUserResult result = addToUserShortcuts(file, ourShortcut(t.path()));
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_TRUE(result.added);
@@ -300,6 +302,42 @@ TEST(AddToSteam, EveryUserOfEveryFolderOnceEvenThroughLinks) {
   const AddToSteamResult again = addToSteam(steamFoldersIn(home.path()), ours, noProcesses.path());
   EXPECT_TRUE(again.ok);
   EXPECT_EQ(again.message, "Quillon is in Steam already.");
+}
+
+// One user's list we cannot read: the others get ours, and the message says
+// for how many and names the file left as it was.
+TEST(AddToSteam, AListWeCannotReadStopsOnlyItsUser) {
+  TempFolder home;
+  TempFolder noProcesses;
+  const fs::path steam = home / ".local/share/Steam";
+  const fs::path bad = steam / "userdata/111/config/shortcuts.vdf";
+  const fs::path good = steam / "userdata/222/config/shortcuts.vdf";
+  const std::string cut = kFile.substr(0, 40);
+  ASSERT_TRUE(writeFile(bad, cut));
+  ASSERT_TRUE(writeFile(good, kFile));
+  const AddToSteamResult result = addToSteam(steamFoldersIn(home.path()), ourShortcut(home.path()),
+                                             noProcesses.path());
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.message.find("Quillon is in Steam for 1 of 2 Steam users."), std::string::npos) << result.message;
+  EXPECT_NE(result.message.find(bad.string()), std::string::npos) << result.message;
+  EXPECT_EQ(readFile(bad), cut);
+  EXPECT_GT(readFile(good).size(), kFile.size());
+}
+
+// A list that is a symbolic link (a Steam folder kept elsewhere) stays a link;
+// the file it points to gets ours.
+TEST(AddToUserShortcuts, AListThatIsALinkStaysOne) {
+  TempFolder t;
+  const fs::path real = t / "elsewhere/shortcuts.vdf";
+  const fs::path link = t / "config/shortcuts.vdf";
+  ASSERT_TRUE(writeFile(real, kFile));
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(real, link);
+  const SteamUserResult result = addToUserShortcuts(link, ourShortcut(t.path()));
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_GT(readFile(real).size(), kFile.size());
+  EXPECT_EQ(readFile(real.string() + ".bak"), kFile);
 }
 
 TEST(AddToSteam, NoSteamUserIsSaidSo) {
