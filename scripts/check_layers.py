@@ -20,7 +20,7 @@ LAYERS = [
     ["base"],
     ["launcher/state", "launcher/assets", "setup"],
     ["launcher/settings", "launcher/process"],
-    ["launcher/build_update", "launcher/coop", "launcher/mods"],
+    ["launcher/build_update", "launcher/coop", "launcher/mods", "launcher/steam"],
     ["launcher/play"],
     ["launcher/widgets"],
     ["launcher/core"],

@@ -11,6 +11,7 @@
 #include "pages/advanced_options.h"
 #include "pages/file_pick.h"
 #include "pages/pages.h"
+#include "pages/steam_row.h"
 #include "play/game_executable.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"
@@ -150,6 +151,7 @@ void drawTroubleshootingSection(LauncherState& state) {
   checkboxRow("Console", "Show the game's console window", state.settings.show_console,
               "Its output is always saved to run_log.txt.");
   drawFolderButtons(state);
+  drawAddToSteamRow();
 }
 
 void drawExperimentalSection(LauncherSettings& s) {

@@ -138,6 +138,20 @@ std::vector<Seed> buildRecordSeeds() {
           {"start_error", "state=ended\r\nsupervisor_pid=7\r\nsupervisor_start=9\r\nstart_error=13\r\n"}};
 }
 
+// shortcuts.vdf spelled out byte by byte: 0x00 node, 0x01 text, 0x02 and 0x07
+// numbers, 0x08 end.
+std::vector<Seed> steamShortcutsSeeds() {
+  using namespace std::string_literals;
+  const std::string entry = "\x00" "0\x00" "\x02" "appid\x00" "\x01\x02\x03\x84"
+                            "\x01" "AppName\x00" "Other\x00" "\x01" "exe\x00" "\"/usr/bin/other\"\x00"
+                            "\x07" "t64\x00" "\x01\x02\x03\x04\x05\x06\x07\x08"
+                            "\x00" "tags\x00" "\x01" "0\x00" "favorite\x00" "\x08" "\x08"s;
+  const std::string ours = "\x00" "1\x00" "\x01" "Exe\x00" "\"/games/Quillon/QuillonLauncher\"\x00" "\x08"s;
+  return {{"empty", "\x00" "shortcuts\x00" "\x08\x08"s},
+          {"one_entry", "\x00" "shortcuts\x00"s + entry + "\x08\x08"},
+          {"with_ours", "\x00" "Shortcuts\x00"s + entry + ours + "\x08\x08"}};
+}
+
 bool writeSeeds(const fs::path& folder, const std::vector<Seed>& seeds) {
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -162,7 +176,8 @@ int main(int argc, char** argv) {
       {"mod_ini_fuzzer", modIniSeeds()},         {"update_check_fuzzer", updateCheckSeeds()},
       {"progress_line_fuzzer", progressLineSeeds()}, {"networks_fuzzer", networksSeeds()},
       {"eos_ini_fuzzer", eosIniSeeds()},         {"join_code_fuzzer", joinCodeSeeds()},
-      {"build_output_fuzzer", buildOutputSeeds()}, {"build_record_fuzzer", buildRecordSeeds()}};
+      {"build_output_fuzzer", buildOutputSeeds()}, {"build_record_fuzzer", buildRecordSeeds()},
+      {"steam_shortcuts_fuzzer", steamShortcutsSeeds()}};
   for (const auto& [name, seeds] : targets) {
     if (!writeSeeds(top / name, seeds)) {
       std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", (top / name).c_str());

@@ -1,0 +1,72 @@
+// "Add to Steam": the launcher as a non-Steam game for every Steam user of this
+// player, so a handheld player finds it where everything else starts. The work
+// is in launcher/steam; the row keeps only the last outcome's line, drawn on
+// the main thread alone.
+#include "pages/steam_row.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "imgui.h"
+#include "settings/install_layout.h"
+#include "steam/steam_shortcut.h"
+#include "widgets/steam_pictures.h"
+#include "widgets/ui.h"
+
+namespace {
+
+struct SteamRowState {
+  std::string message;
+  bool isError = false;
+};
+
+SteamRowState& rowState() {
+  static SteamRowState state;
+  return state;
+}
+
+fs::path homeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return home;
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry != nullptr && entry->pw_dir != nullptr ? fs::path(entry->pw_dir) : fs::path();
+}
+
+void addLauncherToSteam() {
+  SteamShortcut shortcut;
+  shortcut.program = launcherFolder() / "QuillonLauncher";
+  shortcut.startFolder = launcherFolder();
+  const SteamPictures pictures = makeSteamPictures();
+  shortcut.iconPng = pictures.icon;
+  shortcut.portraitPng = pictures.portrait;
+  shortcut.widePng = pictures.wide;
+  const fs::path home = homeFolder();
+  const AddToSteamResult result =
+      addToSteam(home.empty() ? std::vector<fs::path>{} : steamFoldersIn(home), shortcut);
+  rowState().message = result.message;
+  rowState().isError = !result.ok;
+}
+
+}  // namespace
+
+void drawAddToSteamRow() {
+  SteamRowState& state = rowState();
+  ui::settingRow("Steam");
+  if (ImGui::Button("Add to Steam")) addLauncherToSteam();
+  if (state.message.empty()) {
+    ui::helpText("Adds Quillon to your Steam library as a non-Steam game. Close Steam first.");
+  } else if (state.isError) {
+    ImGui::SetCursorPosX(ui::valueColumn());
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::kAmber);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(state.message.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    ImGui::Spacing();
+  } else {
+    ui::helpText(state.message.c_str());
+  }
+}
