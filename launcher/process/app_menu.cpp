@@ -190,6 +190,13 @@ bool appMenuEntryText(const fs::path& program, std::string& text, std::string& e
             "characters (" + path + ").";
     return false;
   }
+  // "%%" is the standard form of a percent sign in Exec, but GLib's menus look
+  // for the program before they read it back, so they would drop the entry.
+  if (path.find('%') != std::string::npos) {
+    error = "The launcher's path holds a % sign, which applications menus cannot start reliably: move the "
+            "launcher folder to a path without one (" + path + ").";
+    return false;
+  }
   text = "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Quillon\n"

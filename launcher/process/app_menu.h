@@ -34,7 +34,7 @@ bool desktopExecProgram(const std::string& execValue, std::string& program);
 
 // The desktop entry's whole text for the launcher program at `program`; false
 // with the reason when the path cannot go into a desktop entry (it must be
-// UTF-8 text without control characters).
+// UTF-8 text without control characters or "%").
 bool appMenuEntryText(const fs::path& program, std::string& text, std::string& error);
 
 enum class AppMenuEntry {

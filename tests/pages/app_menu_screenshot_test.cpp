@@ -145,7 +145,7 @@ class AppMenuScreenshots : public ::testing::Test {
 
   TempFolder dir_;
   std::unique_ptr<ScopedDataHome> data_;
-  const fs::path folder_ = dir_ / "Quillon's \"games\" $HOME \\ 100%";
+  const fs::path folder_ = dir_ / "Quillon's \"games\" $HOME \\ (beta)";
   const fs::path program_ = folder_ / "QuillonLauncher";
   std::unique_ptr<x11::TestDisplay> server_;
   Display* display_ = nullptr;

@@ -107,7 +107,7 @@ TEST(AppMenuRow, AFolderThatCannotBeMadeGivesAMessage) {
             0u)
       << ui.state.statusText;
   ui.frame();
-  EXPECT_TRUE(ui.shows(ui.state.statusText)) << "in the bottom bar";
+  EXPECT_TRUE(ui.shows("Could not add Quillon to the applications menu.")) << "in the bottom bar:\n" << ui.lastText();
   EXPECT_EQ(readFile(dir / "file"), "a file, not a folder");
   EXPECT_NE(ui.find(kAdd), nullptr);
 }

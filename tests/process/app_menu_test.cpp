@@ -104,7 +104,6 @@ TEST(AppMenu, EntryValidatesAndStartsTheLauncherFromAnyFolder) {
       "it's a \"quoted\" one",
       "costs $HOME and $(id) `id`",
       "back\\slash\\\\double",
-      "100% done %U %f",
       "mixed 'a' \"b\" $c \\d ; & | < > * ? # ( ) ~",
       "Spiele für Jörg",
   };
@@ -162,7 +161,7 @@ TEST(AppMenu, ExecProgramIsReadAsTheDesktopReadsIt) {
       {"escaped dollar", "\"/a\\\\$b/Q\"", "/a$b/Q"},
       {"four backslashes", "\"/a\\\\\\\\b/Q\"", "/a\\b/Q"},
       {"doubled percent", "\"/100%% q/Q\"", "/100% q/Q"},
-      {"string escape of a blank", "/a\\sb", "/a b"},
+      {"an escaped blank still parts arguments", "/a\\sb", "/a"},
       {"empty", "", nullptr},
       {"blanks only", "   ", nullptr},
       {"unterminated quote", "\"/a b/Q", nullptr},
@@ -254,13 +253,25 @@ TEST(AppMenu, AFolderWeMayNotWriteGivesAMessageAndLosesNothing) {
   EXPECT_EQ(filesUnder(p.dir / "data").size(), 2u) << "no temporary file left behind";
 }
 
+// A percent sign is refused too: "%%" is the standard form, but GLib's menus
+// look for the program under the undoubled name and drop the entry.
 TEST(AppMenu, APathNoEntryCanHoldIsRefused) {
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"line\nbreak", "UTF-8"},
+      {"bad \xff byte", "UTF-8"},
+      {"cut \xc3", "UTF-8"},
+      {"100% done", "% sign"},
+  };
   Places p;
-  for (const char* name : {"line\nbreak", "bad \xff byte", "cut \xc3"}) {
-    SCOPED_TRACE(name);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::string error;
-    EXPECT_FALSE(addToAppMenu(p.places, p.dir / name / "QuillonLauncher", kIcon, error));
-    EXPECT_NE(error.find("UTF-8"), std::string::npos) << error;
+    EXPECT_FALSE(addToAppMenu(p.places, p.dir / c.name / "QuillonLauncher", kIcon, error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(p.dir / "data")) << "nothing written";
   }
 }
