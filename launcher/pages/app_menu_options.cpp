@@ -40,7 +40,11 @@ AppMenuRow currentAppMenuRow() {
   return appMenuRow(entry, other);
 }
 
+// Success shows in the row itself; the status line keeps what it said (say,
+// that the game files are missing) unless it was an earlier failure of ours.
 void toggleAppMenu(LauncherState& state, const std::string& iconPng) {
+  constexpr const char* kAddFailed = "Could not add Quillon to the applications menu. ";
+  constexpr const char* kRemoveFailed = "Could not remove Quillon from the applications menu. ";
   AppMenuPlaces places;
   std::string error;
   bool done = appMenuPlaces(kAppMenuIconSize, places, error);
@@ -48,12 +52,13 @@ void toggleAppMenu(LauncherState& state, const std::string& iconPng) {
   const bool removing = done && appMenuEntryFor(places, program) == AppMenuEntry::kThisLauncher;
   if (done) done = removing ? removeFromAppMenu(places, error) : addToAppMenu(places, program, iconPng, error);
   if (!done) {
-    state.statusText = (removing ? "Could not remove Quillon from the applications menu. "
-                                 : "Could not add Quillon to the applications menu. ") + error;
+    state.statusText = (removing ? kRemoveFailed : kAddFailed) + error;
     state.statusIsError = true;
     return;
   }
   refreshAppMenuDatabase(places);
-  state.statusText = removing ? "Quillon is no longer in the applications menu." : "Quillon is now in the applications menu.";
-  state.statusIsError = false;
+  if (state.statusText.rfind(kAddFailed, 0) == 0 || state.statusText.rfind(kRemoveFailed, 0) == 0) {
+    state.statusText.clear();
+    state.statusIsError = false;
+  }
 }

@@ -30,5 +30,6 @@ std::filesystem::path launcherProgram();
 AppMenuRow currentAppMenuRow();
 
 // The button: adds the entry and the icon (PNG bytes), or removes them when
-// this launcher's entry is in place. Success and failure become the status line.
+// this launcher's entry is in place. A failure becomes the status line; a
+// success clears only an earlier failure of this button.
 void toggleAppMenu(LauncherState& state, const std::string& iconPng);

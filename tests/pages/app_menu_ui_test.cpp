@@ -1,8 +1,9 @@
 // The Advanced page's applications-menu button in real frames, with
 // XDG_DATA_HOME pointed into a temporary folder: Add writes the entry and the
 // window icon (a 256 x 256 PNG in the folder of that size), the button turns
-// into Remove, which takes both away; a data folder that cannot be made gives
-// the status message and writes nothing; Game Mode leaves the section out.
+// into Remove, which takes both away, and the status line keeps what it said;
+// a data folder that cannot be made gives the status message and writes
+// nothing, until a later click succeeds; Game Mode leaves the section out.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "assets/assets.h"
+#include "core/home_logic.h"
 #include "page_frame.h"
 #include "pages/app_menu_options.h"
 #include "support/temp_folder.h"
@@ -58,11 +60,13 @@ TEST(AppMenuRow, AddThenRemoveInTheDesktopLayout) {
   const fs::path icon = dir / "data/icons/hicolor/256x256/apps/quillon-launcher.png";
 
   PageFrame ui(kAdvancedTab);
+  ui.state.statusText = kGameFilesNotFound;
+  ui.state.statusIsError = true;
   EXPECT_TRUE(ui.shows("Applications menu"));
   EXPECT_EQ(ui.find(kRemove), nullptr);
   ASSERT_TRUE(ui.click(kAdd));
-  EXPECT_EQ(ui.state.statusText, "Quillon is now in the applications menu.");
-  EXPECT_FALSE(ui.state.statusIsError);
+  EXPECT_EQ(ui.state.statusText, kGameFilesNotFound) << "a success keeps what the status line said";
+  EXPECT_TRUE(ui.state.statusIsError);
 
   const std::string text = readFile(entry);
   EXPECT_NE(text.find("Exec=\"" + launcherProgram().string() + "\"\n"), std::string::npos) << text;
@@ -74,7 +78,7 @@ TEST(AppMenuRow, AddThenRemoveInTheDesktopLayout) {
   EXPECT_EQ(ui.find(kAdd), nullptr);
   EXPECT_TRUE(ui.shows("Quillon is in your desktop's applications menu and starts this launcher."));
   ASSERT_TRUE(ui.click(kRemove));
-  EXPECT_EQ(ui.state.statusText, "Quillon is no longer in the applications menu.");
+  EXPECT_EQ(ui.state.statusText, kGameFilesNotFound);
   EXPECT_FALSE(fs::exists(entry));
   EXPECT_FALSE(fs::exists(icon));
   ui.frame();
@@ -109,7 +113,13 @@ TEST(AppMenuRow, AFolderThatCannotBeMadeGivesAMessage) {
   ui.frame();
   EXPECT_TRUE(ui.shows("Could not add Quillon to the applications menu.")) << "in the bottom bar:\n" << ui.lastText();
   EXPECT_EQ(readFile(dir / "file"), "a file, not a folder");
-  EXPECT_NE(ui.find(kAdd), nullptr);
+
+  // Once the folder can be made, the next click adds and clears the failure.
+  ASSERT_TRUE(fs::remove(dir / "file"));
+  ASSERT_TRUE(ui.click(kAdd));
+  EXPECT_EQ(ui.state.statusText, "");
+  EXPECT_FALSE(ui.state.statusIsError);
+  EXPECT_TRUE(fs::exists(dir / "file/data/applications/quillon-launcher.desktop"));
 }
 
 TEST(AppMenuRow, GameModeHasNoApplicationsMenu) {
