@@ -138,6 +138,16 @@ std::vector<Seed> buildRecordSeeds() {
           {"start_error", "state=ended\r\nsupervisor_pid=7\r\nsupervisor_start=9\r\nstart_error=13\r\n"}};
 }
 
+std::vector<Seed> desktopEntrySeeds() {
+  return {{"ours", "[Desktop Entry]\nType=Application\nName=Quillon\nExec=\"/games/Quillon's \\\\$x/QuillonLauncher\"\n"
+                   "Path=/games/Quillon's $x\nIcon=quillon-launcher\n"},
+          {"bare_with_codes", "[Desktop Entry]\nExec=/usr/bin/quillon %U\n"},
+          {"other_group_first", "[Desktop Action x]\nExec=/x\n[Desktop Entry]\nExec = \"/a b\"  \n"},
+          {"unterminated", "[Desktop Entry]\nExec=\"/a\\"},
+          {"folder_name", "Quillon \"beta\" $HOME \\ (1)"},
+          {"utf8_folder", "Spiele f\xc3\xbcr J\xc3\xb6rg"}};
+}
+
 bool writeSeeds(const fs::path& folder, const std::vector<Seed>& seeds) {
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -162,7 +172,8 @@ int main(int argc, char** argv) {
       {"mod_ini_fuzzer", modIniSeeds()},         {"update_check_fuzzer", updateCheckSeeds()},
       {"progress_line_fuzzer", progressLineSeeds()}, {"networks_fuzzer", networksSeeds()},
       {"eos_ini_fuzzer", eosIniSeeds()},         {"join_code_fuzzer", joinCodeSeeds()},
-      {"build_output_fuzzer", buildOutputSeeds()}, {"build_record_fuzzer", buildRecordSeeds()}};
+      {"build_output_fuzzer", buildOutputSeeds()}, {"build_record_fuzzer", buildRecordSeeds()},
+      {"desktop_entry_fuzzer", desktopEntrySeeds()}};
   for (const auto& [name, seeds] : targets) {
     if (!writeSeeds(top / name, seeds)) {
       std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", (top / name).c_str());
