@@ -53,6 +53,8 @@ test_packages=(
   curl wget python3 procps
   # the real zenity warning box under Xvfb
   zenity
+  # the applications-menu entry: checked by desktop-file-validate, started by gio launch
+  desktop-file-utils libglib2.0-bin
   # network namespaces for the LAN tests (ip netns, ip link)
   iproute2
   # disc images for qln_setup's tests, the fuzzing seeds and the copy benchmark

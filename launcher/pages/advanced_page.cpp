@@ -9,6 +9,7 @@
 #include "imgui.h"
 #include "misc/cpp/imgui_stdlib.h"
 #include "pages/advanced_options.h"
+#include "pages/app_menu_row.h"
 #include "pages/file_pick.h"
 #include "pages/pages.h"
 #include "pages/steam_row.h"
@@ -170,6 +171,7 @@ void drawAdvancedPage(LauncherState& state) {
   drawGameBuildSection(state);
   drawCommunitySection();
   drawTroubleshootingSection(state);
+  drawAppMenuSection(state);
   drawExperimentalSection(state.settings);
   ImGui::SetCursorPosX(ui::valueColumn());
   // Nothing is written here: launcher.ini gets the defaults at the next launch or exit.

@@ -152,6 +152,16 @@ std::vector<Seed> steamShortcutsSeeds() {
           {"with_ours", "\x00" "Shortcuts\x00"s + entry + ours + "\x08\x08"}};
 }
 
+std::vector<Seed> desktopEntrySeeds() {
+  return {{"ours", "[Desktop Entry]\nType=Application\nName=Quillon\nExec=\"/games/Quillon's \\\\$x/QuillonLauncher\"\n"
+                   "Path=/games/Quillon's $x\nIcon=quillon-launcher\n"},
+          {"bare_with_codes", "[Desktop Entry]\nExec=/usr/bin/quillon %U\n"},
+          {"other_group_first", "[Desktop Action x]\nExec=/x\n[Desktop Entry]\nExec = \"/a b\"  \n"},
+          {"unterminated", "[Desktop Entry]\nExec=\"/a\\"},
+          {"folder_name", "Quillon \"beta\" $HOME \\ (1)"},
+          {"utf8_folder", "Spiele f\xc3\xbcr J\xc3\xb6rg"}};
+}
+
 bool writeSeeds(const fs::path& folder, const std::vector<Seed>& seeds) {
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -177,7 +187,8 @@ int main(int argc, char** argv) {
       {"progress_line_fuzzer", progressLineSeeds()}, {"networks_fuzzer", networksSeeds()},
       {"eos_ini_fuzzer", eosIniSeeds()},         {"join_code_fuzzer", joinCodeSeeds()},
       {"build_output_fuzzer", buildOutputSeeds()}, {"build_record_fuzzer", buildRecordSeeds()},
-      {"steam_shortcuts_fuzzer", steamShortcutsSeeds()}};
+      {"steam_shortcuts_fuzzer", steamShortcutsSeeds()},
+      {"desktop_entry_fuzzer", desktopEntrySeeds()}};
   for (const auto& [name, seeds] : targets) {
     if (!writeSeeds(top / name, seeds)) {
       std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", (top / name).c_str());

@@ -1,0 +1,64 @@
+// The applications-menu row's texts and its button, on top of process/app_menu.
+#include "pages/app_menu_options.h"
+
+#include <system_error>
+
+#include "settings/install_layout.h"
+
+AppMenuRow appMenuRow(AppMenuEntry entry, const std::string& otherProgram) {
+  AppMenuRow row;
+  if (entry == AppMenuEntry::kThisLauncher) {
+    row.button = "Remove from applications menu";
+    row.help = "Quillon is in your desktop's applications menu and starts this launcher.";
+    row.removes = true;
+  } else if (entry == AppMenuEntry::kOtherLauncher) {
+    row.button = "Add to applications menu";
+    row.help = otherProgram.empty()
+                   ? "The applications menu has a Quillon entry that does not start this launcher. Adding replaces it."
+                   : "The applications menu's Quillon starts another copy: " + otherProgram +
+                         ". Adding points it at this launcher.";
+  } else {
+    row.button = "Add to applications menu";
+    row.help = "Lists Quillon in your desktop's applications menu, starting this launcher from its folder.";
+  }
+  return row;
+}
+
+std::filesystem::path launcherProgram() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && program.is_absolute()) return program;
+  return launcherFolder() / "QuillonLauncher";
+}
+
+AppMenuRow currentAppMenuRow() {
+  AppMenuPlaces places;
+  std::string error;
+  if (!appMenuPlaces(kAppMenuIconSize, places, error)) return appMenuRow(AppMenuEntry::kAbsent, "");
+  std::string other;
+  const AppMenuEntry entry = appMenuEntryFor(places, launcherProgram(), &other);
+  return appMenuRow(entry, other);
+}
+
+// Success shows in the row itself; the status line keeps what it said (say,
+// that the game files are missing) unless it was an earlier failure of ours.
+void toggleAppMenu(LauncherState& state, const std::string& iconPng) {
+  constexpr const char* kAddFailed = "Could not add Quillon to the applications menu. ";
+  constexpr const char* kRemoveFailed = "Could not remove Quillon from the applications menu. ";
+  AppMenuPlaces places;
+  std::string error;
+  bool done = appMenuPlaces(kAppMenuIconSize, places, error);
+  const fs::path program = launcherProgram();
+  const bool removing = done && appMenuEntryFor(places, program) == AppMenuEntry::kThisLauncher;
+  if (done) done = removing ? removeFromAppMenu(places, error) : addToAppMenu(places, program, iconPng, error);
+  if (!done) {
+    state.statusText = (removing ? kRemoveFailed : kAddFailed) + error;
+    state.statusIsError = true;
+    return;
+  }
+  refreshAppMenuDatabase(places);
+  if (state.statusText.rfind(kAddFailed, 0) == 0 || state.statusText.rfind(kRemoveFailed, 0) == 0) {
+    state.statusText.clear();
+    state.statusIsError = false;
+  }
+}
