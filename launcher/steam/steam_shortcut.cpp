@@ -277,6 +277,14 @@ SteamUserResult addToUserShortcuts(const fs::path& link, const SteamShortcut& sh
 AddToSteamResult addToSteam(const std::vector<fs::path>& steamFolders, const SteamShortcut& shortcut,
                             const fs::path& proc) {
   AddToSteamResult result;
+  // Steam keeps the program and its folder in double quotes with no way to
+  // escape one inside, so such a path would name another program.
+  if (shortcut.program.string().find('"') != std::string::npos ||
+      shortcut.startFolder.string().find('"') != std::string::npos) {
+    result.message = "Could not add Quillon to Steam: Steam cannot start a program from a folder whose name holds "
+                     "a double quote (\"). Move the launcher folder or rename it, then try again.";
+    return result;
+  }
   if (steamIsRunning(proc)) {
     result.message = "Steam is running. Close Steam first (it rewrites its list of games when it quits), "
                      "then try again.";

@@ -349,6 +349,21 @@ TEST(AddToSteam, NoSteamUserIsSaidSo) {
   EXPECT_NE(result.message.find("No Steam user"), std::string::npos) << result.message;
 }
 
+// Steam's quoted program field has no escape for a double quote: a launcher
+// folder named with one is refused and no user's list is touched.
+TEST(AddToSteam, ALauncherFolderWithADoubleQuoteIsRefused) {
+  TempFolder home;
+  TempFolder noProcesses;
+  const fs::path file = home / ".local/share/Steam/userdata/111/config/shortcuts.vdf";
+  ASSERT_TRUE(writeFile(file, kFile));
+  const AddToSteamResult result =
+      addToSteam(steamFoldersIn(home.path()), ourShortcut(home / "Quillon \"beta\""), noProcesses.path());
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.message.find("double quote"), std::string::npos) << result.message;
+  EXPECT_EQ(readFile(file), kFile);
+  EXPECT_FALSE(fs::exists(file.string() + ".bak"));
+}
+
 // A real process named steam (a copy of sleep) makes us refuse.
 TEST(AddToSteam, RefusesWhileSteamRuns) {
   TempFolder t;
