@@ -38,18 +38,6 @@ using testing_support::writeFile;
 const char* kTitle = "Quillon Launcher";
 constexpr int kAdvanced = 6;
 
-// The window's picture once two grabs in a row agree (the frame has settled).
-bool settledPicture(Display* display, Window window, x11::Picture& shot) {
-  x11::Picture previous;
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    previous = shot;
-    if (!x11::grab(display, window, shot)) return false;
-  } while ((previous.rgb != shot.rgb || previous.width == 0) && Clock::now() < deadline);
-  return true;
-}
-
 class ScopedDataHome {
  public:
   explicit ScopedDataHome(const fs::path& folder) {
@@ -125,7 +113,7 @@ class AppMenuScreenshots : public ::testing::Test {
   void rest(Window window) {
     x11::waitUntilStill(display_, window, 0.8, 30);
     x11::scroll(display_, window, 4, shot_.height - 4, 0);
-    settledPicture(display_, window, shot_);
+    x11::settledPicture(display_, window, shot_);
   }
 
   bool clickButton(Window window, const char* label) {

@@ -69,18 +69,6 @@ void prepareLauncherFolder(const fs::path& folder) {
   writeText(mods / "_Put aside" / "mod.ini", "name = Put aside\n");
 }
 
-// The window's picture once two grabs in a row agree (the frame has settled).
-bool settledPicture(Display* display, Window window, x11::Picture& shot) {
-  x11::Picture previous;
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    previous = shot;
-    if (!x11::grab(display, window, shot)) return false;
-  } while ((previous.rgb != shot.rgb || previous.width == 0) && Clock::now() < deadline);
-  return true;
-}
-
 // Waits until the window shows something else than `before`: on a loaded
 // machine a tab click can take longer to be drawn than settledPicture's pause
 // between two grabs. False when it never changes.
@@ -156,7 +144,7 @@ class PageScreenshots : public ::testing::Test {
         ASSERT_TRUE(x11::waitUntilStill(display_, window, 0.8, 30));
         x11::scroll(display_, window, cornerX, cornerY, 0);
         if (!pages.empty()) changedPicture(display_, window, pages.back());
-        ASSERT_TRUE(settledPicture(display_, window, shot));
+        ASSERT_TRUE(x11::settledPicture(display_, window, shot));
         if (!showsAnEarlierPage(shot)) break;
         if (attempt < 2) std::fprintf(stderr, "the click on %s showed no new page; clicking again\n", kPageNames[tab]);
       }
@@ -170,7 +158,7 @@ class PageScreenshots : public ::testing::Test {
       x11::scroll(display_, window, shot.width / 2, shot.height / 2, 20);
       x11::scroll(display_, window, cornerX, cornerY, 0);
       x11::Picture scrolled;
-      ASSERT_TRUE(settledPicture(display_, window, scrolled));
+      ASSERT_TRUE(x11::settledPicture(display_, window, scrolled));
       if (scrolled.rgb != shot.rgb) {
         EXPECT_TRUE(x11::writePng(scrolled, name + "_scrolled.png"));
       }
@@ -188,7 +176,7 @@ class PageScreenshots : public ::testing::Test {
         // The release must reach a frame before the pointer leaves the box.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         x11::scroll(display_, window, cornerX, cornerY, 0);
-        ASSERT_TRUE(settledPicture(display_, window, scrolled));
+        ASSERT_TRUE(x11::settledPicture(display_, window, scrolled));
         EXPECT_TRUE(x11::writePng(scrolled, name + "_load_mods_off.png"));
         x11::click(display_, window, x, y);
       }

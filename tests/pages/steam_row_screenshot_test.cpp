@@ -31,17 +31,6 @@ using testing_support::writeFile;
 
 constexpr int kAdvanced = 6;
 
-bool settledPicture(Display* display, Window window, x11::Picture& shot) {
-  x11::Picture previous;
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    previous = shot;
-    if (!x11::grab(display, window, shot)) return false;
-  } while ((previous.rgb != shot.rgb || previous.width == 0) && Clock::now() < deadline);
-  return true;
-}
-
 class SteamRowShots : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,7 +69,7 @@ class SteamRowShots : public ::testing::Test {
     clickOn(window, *tab);
     harness_->state.forcedTab = kAdvanced;
     harness_->frames(3);
-    return settledPicture(display_, window, shot) ? window : 0;
+    return x11::settledPicture(display_, window, shot) ? window : 0;
   }
 
   // The page scrolled to its end, in the window by the wheel and in the
@@ -123,7 +112,7 @@ TEST_F(SteamRowShots, DesktopBeforeAndAfter) {
   const Window window = openAdvanced(launcher, 1.0f, shot);
   ASSERT_NE(window, 0u);
   scrollToTheEnd(window, shot);
-  ASSERT_TRUE(settledPicture(display_, window, shot));
+  ASSERT_TRUE(x11::settledPicture(display_, window, shot));
   save(shot, "desktop_before");
 
   const ui_hooks::Item* button = harness_->find("Add to Steam");
@@ -131,7 +120,7 @@ TEST_F(SteamRowShots, DesktopBeforeAndAfter) {
   ASSERT_LT(button->max.y, shot.height) << "the row lies below the window";
   clickOn(window, *button);
   x11::Picture after;
-  ASSERT_TRUE(settledPicture(display_, window, after));
+  ASSERT_TRUE(x11::settledPicture(display_, window, after));
   save(after, "desktop_added");
   EXPECT_TRUE(after.rgb != shot.rgb) << "the click changed nothing on screen";
   std::string error;
@@ -152,7 +141,7 @@ TEST_F(SteamRowShots, DesktopBeforeAndAfter) {
   const std::string cut(bytes, sizeof bytes - 1);
   ASSERT_TRUE(writeFile(user / "shortcuts.vdf", cut));
   clickOn(window, *button);
-  ASSERT_TRUE(settledPicture(display_, window, after));
+  ASSERT_TRUE(x11::settledPicture(display_, window, after));
   save(after, "desktop_refused");
   EXPECT_EQ(readFile(user / "shortcuts.vdf"), cut);
 

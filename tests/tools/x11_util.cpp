@@ -170,6 +170,18 @@ bool waitUntilStill(Display* display, Window window, double quietSeconds, double
   return false;
 }
 
+bool settledPicture(Display* display, Window window, Picture& shot) {
+  using Clock = std::chrono::steady_clock;
+  Picture previous;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    previous = shot;
+    if (!grab(display, window, shot)) return false;
+  } while ((previous.rgb != shot.rgb || previous.width == 0) && Clock::now() < deadline);
+  return true;
+}
+
 void scroll(Display* display, Window window, int x, int y, int notches) {
   Window child = 0;
   int rootX = 0, rootY = 0;

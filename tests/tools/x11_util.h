@@ -37,6 +37,9 @@ unsigned long long pictureDigest(Display* display, Window window);
 // Takes fingerprints until the picture has stayed the same for `quietSeconds`;
 // false when that did not happen within `timeoutSeconds`.
 bool waitUntilStill(Display* display, Window window, double quietSeconds, double timeoutSeconds);
+// The window's picture once two grabs 0.25 s apart agree (the frame has
+// settled), trying for up to 20 s; false when a grab fails.
+bool settledPicture(Display* display, Window window, Picture& shot);
 // Moves the pointer to (x, y) of the window and turns the mouse wheel by
 // `notches`: positive scrolls down, negative up (XTest buttons 5 and 4).
 void scroll(Display* display, Window window, int x, int y, int notches);
