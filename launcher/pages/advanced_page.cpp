@@ -1,8 +1,10 @@
 // The Advanced page: the game executable in use (Browse, Find automatically),
 // the build or update button, the community link, the troubleshooting folders,
-// the experimental 60 FPS patch and "Restore default settings". Browse works in
+// the desktop's applications menu and Steam, the experimental 60 FPS patch and
+// "Restore default settings". Browse works in
 // every layout (our own browser where there is no desktop dialog); the
-// folder buttons need a desktop and are left out in Game Mode.
+// folder buttons and the Desktop section need a desktop and are left out in
+// Game Mode.
 #include <string>
 
 #include "build_update/update_info.h"
@@ -152,6 +154,13 @@ void drawTroubleshootingSection(LauncherState& state) {
   checkboxRow("Console", "Show the game's console window", state.settings.show_console,
               "Its output is always saved to run_log.txt.");
   drawFolderButtons(state);
+}
+
+// Where the desktop finds the launcher: its applications menu and Steam.
+void drawDesktopSection(LauncherState& state) {
+  if (state.gameMode) return;
+  ui::sectionHeader("Desktop");
+  drawAppMenuRow(state);
   drawAddToSteamRow();
 }
 
@@ -171,7 +180,7 @@ void drawAdvancedPage(LauncherState& state) {
   drawGameBuildSection(state);
   drawCommunitySection();
   drawTroubleshootingSection(state);
-  drawAppMenuSection(state);
+  drawDesktopSection(state);
   drawExperimentalSection(state.settings);
   ImGui::SetCursorPosX(ui::valueColumn());
   // Nothing is written here: launcher.ini gets the defaults at the next launch or exit.

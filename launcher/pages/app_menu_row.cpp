@@ -1,6 +1,6 @@
-// Draws the applications-menu section; what it shows and what the button does
+// Draws the applications-menu row; what it shows and what the button does
 // live in app_menu_options. A handheld in Game Mode has no applications menu,
-// so the section is left out there.
+// so the row is left out there.
 #include "pages/app_menu_row.h"
 
 #include <string>
@@ -10,10 +10,9 @@
 #include "pages/app_menu_options.h"
 #include "widgets/ui.h"
 
-void drawAppMenuSection(LauncherState& state) {
+void drawAppMenuRow(LauncherState& state) {
   if (state.gameMode) return;
   const AppMenuRow row = currentAppMenuRow();  // looked up each frame: the files may change under us
-  ui::sectionHeader("Desktop");
   ui::settingRow("Applications menu");
   if (ImGui::Button(row.button.c_str())) {
     toggleAppMenu(state, std::string(reinterpret_cast<const char*>(qln_window_icon), qln_window_icon_size));

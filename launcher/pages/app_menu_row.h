@@ -1,7 +1,7 @@
-// The Advanced page's "Applications menu" section: one button that adds the
+// The Advanced page's "Applications menu" row: one button that adds the
 // launcher to the desktop's applications menu or removes it. Desktop only.
 #pragma once
 
 #include "state/launcher_state.h"
 
-void drawAppMenuSection(LauncherState& state);
+void drawAppMenuRow(LauncherState& state);
