@@ -27,6 +27,7 @@
 #include "ui_harness.h"
 #include "widgets/ui.h"
 #include "x11_util.h"
+#include "support/scoped_variable.h"
 
 // After our headers: Xlib's macros (Status, None...) would clash with their names.
 #include <X11/extensions/XTest.h>
@@ -53,23 +54,7 @@ std::string readText(const fs::path& file) {
   return text.str();
 }
 
-// Sets a variable of this test program, which the launcher inherits, for a scope.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (had_) ::setenv(name_, old_.c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
+using testing_support::ScopedVariable;
 
 bool waitFor(const std::function<bool()>& done, double seconds) {
   const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);

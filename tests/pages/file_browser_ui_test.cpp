@@ -16,6 +16,7 @@
 #include "settings/install_layout.h"
 #include "support/temp_folder.h"
 #include "widgets/icons.h"
+#include "support/scoped_variable.h"
 
 namespace {
 
@@ -30,23 +31,7 @@ constexpr int kCoopTab = 4;
 std::string folderRow(const std::string& name) { return ui::iconLabel(kIconFolder, name); }
 std::string fileRow(const std::string& name) { return ui::iconLabel(kIconFile, name); }
 
-// Sets a variable for the length of a scope.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (had_) ::setenv(name_, old_.c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
+using testing_support::ScopedVariable;
 
 // A home folder with the extracted disc two folders down.
 struct Home {
