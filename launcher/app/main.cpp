@@ -27,6 +27,7 @@
 #include "imgui.h"
 #include "mods/mod_scan.h"
 #include "pages/home_screen.h"
+#include "play/disc_setup.h"
 #include "process/child_process.h"
 #include "raylib.h"
 #include "settings/install_layout.h"
@@ -183,8 +184,11 @@ bool waitAfterTurn(Pacing& pacing, const LauncherState& state, const UpdateInfo&
     s.pictureChanged = false;
   }
   s.followsInput = pacing.followsInput;
-  s.buildRunning = state.build.process != nullptr;
-  s.buildNextRead = state.build.lastReadTime + kBuildReadInterval;
+  // The build and the disc setup each re-read their output file on a timer.
+  s.buildRunning = state.build.process != nullptr || state.discSetup.process != nullptr;
+  s.buildNextRead = std::min(state.build.process ? state.build.lastReadTime + kBuildReadInterval : kWaitForever,
+                             state.discSetup.process ? state.discSetup.lastReadTime + kDiscSetupReadInterval
+                                                     : kWaitForever);
   s.downloadRunning = info.load() == UpdateState::Downloading;
   float cursorAnim = 0;
   if (textCursorTimer(cursorAnim)) s.cursorBlink = secondsUntilCursorBlink(cursorAnim);
@@ -217,6 +221,16 @@ bool pollBuild(LauncherState& state) {
   const float progress = run.progress;
   const std::string step = run.stepText;
   pollGameBuild(state, GetTime());
+  return !run.process || run.progress != progress || run.stepText != step;
+}
+
+// The same for a running disc setup.
+bool pollSetup(LauncherState& state) {
+  if (!state.discSetup.process) return false;
+  const DiscSetupRun& run = state.discSetup;
+  const float progress = run.progress;
+  const std::string step = run.stepText;
+  pollDiscSetup(state, GetTime());
   return !run.process || run.progress != progress || run.stepText != step;
 }
 
@@ -254,7 +268,7 @@ int main(int argc, char** argv) {
       drawNext = true;
     }
     if (followContentScale(state)) drawNext = true;
-    const bool buildMoved = pollBuild(state);
+    const bool buildMoved = pollBuild(state) | pollSetup(state);
     handOffUpdate(state, info);
     takeModScan(state.modScan, state.modList);
     takeDroppedFiles(state);

@@ -56,7 +56,7 @@ std::filesystem::path supervisorProgram(const BuildRun& run) {
 // and run beside it.
 void startGameBuild(LauncherState& state, BuildPace pace) {
   BuildRun& run = state.build;
-  if (run.process) return;
+  if (run.process || state.discSetup.process) return;  // the game files are still being copied
   if (const std::optional<BuildRecord> running = runningBuild()) {
     followBuild(run, *running);
     return;

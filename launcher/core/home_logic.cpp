@@ -8,6 +8,7 @@
 
 #include "build_update/update_download.h"
 #include "mods/mod_scan.h"
+#include "play/disc_setup.h"
 #include "play/game_executable.h"
 #include "play/game_launch.h"
 #include "settings/install_layout.h"
@@ -23,6 +24,8 @@ HomeFacts readHomeFacts(const UpdateInfo& info) {
   // text ours to read. In any other state it may be in the middle of a write.
   facts.downloadFailed = facts.update == UpdateState::Available && !info.downloadError.empty();
   facts.cancelPending = cancelPending(info);
+  std::error_code ec;
+  facts.setupToolPresent = std::filesystem::is_regular_file(setupToolFile(), ec);
   return facts;
 }
 
@@ -38,6 +41,7 @@ bool updateOffered(const HomeFacts& facts) {
 
 BottomBarCase bottomBarCase(const LauncherState& state, const HomeFacts& facts) {
   if (buildRunning(state)) return BottomBarCase::BuildRunning;
+  if (discSetupRunning(state)) return BottomBarCase::DiscSetupRunning;
   if (updateBusy(facts.update)) return BottomBarCase::UpdateBusy;
   const bool errorStatus = !state.statusText.empty() && state.statusIsError;
   if (updateOffered(facts) && !errorStatus) return BottomBarCase::UpdateAvailable;
@@ -57,8 +61,16 @@ BottomBar bottomBar(const LauncherState& state, const HomeFacts& facts) {
   // Only an error status can stand in the offer's way (see bottomBarCase).
   bar.offerBelowStatus = bar.left == BottomBarCase::Status && updateOffered(facts);
   bar.openLog = bar.left == BottomBarCase::Status && openLogShown(state);
-  bar.cancel = bar.left == BottomBarCase::UpdateBusy;
-  bar.cancelEnabled = bar.cancel && !facts.cancelPending;
+  if (bar.left == BottomBarCase::UpdateBusy) {
+    bar.cancel = true;
+    bar.cancelEnabled = !facts.cancelPending;
+  } else if (bar.left == BottomBarCase::DiscSetupRunning) {
+    bar.cancel = true;
+    bar.cancelEnabled = !state.discSetup.cancelRequested;
+  }
+  const bool besideText = bar.left == BottomBarCase::Status || bar.left == BottomBarCase::NotBuilt ||
+                          bar.left == BottomBarCase::Ready;
+  bar.setUpFromDisc = besideText && discSetupOffered(state, facts.setupToolPresent);
   return bar;
 }
 
@@ -67,6 +79,10 @@ std::string updateLineText(const UpdateInfo& info, const HomeFacts& facts) {
   if (facts.update != UpdateState::Available) return {};
   if (facts.downloadFailed) return ui::iconLabel(kIconWarning, "Update failed: " + info.downloadError);
   return ui::iconLabel(kIconCircleDown, "Quillon " + info.latestVersion + " is available.");
+}
+
+std::string discSetupLine(const LauncherState& state) {
+  return "Setting up from disc  -  " + state.discSetup.stepText;
 }
 
 std::string readyLine(const LauncherState& state) {
@@ -95,6 +111,7 @@ std::string readyLine(const LauncherState& state) {
 MainButtonCase mainButtonCase(const LauncherState& state, const HomeFacts& facts) {
   if (updateBusy(facts.update)) return MainButtonCase::Updating;
   if (buildRunning(state)) return MainButtonCase::Building;
+  if (discSetupRunning(state)) return MainButtonCase::SettingUp;
   if (facts.gameBuilt || !facts.buildScriptPresent) return MainButtonCase::Play;
   if (facts.update == UpdateState::Available) return MainButtonCase::Update;
   return MainButtonCase::BuildGame;
@@ -104,6 +121,7 @@ std::string mainButtonLabel(MainButtonCase c) {
   switch (c) {
     case MainButtonCase::Updating: return ui::iconLabel(kIconDownload, "UPDATING");
     case MainButtonCase::Building: return ui::iconLabel(kIconHammer, "BUILDING");
+    case MainButtonCase::SettingUp: return ui::iconLabel(kIconDownload, "SETTING UP");
     case MainButtonCase::Play: return ui::iconLabel(kIconPlay, "PLAY");
     case MainButtonCase::Update: return ui::iconLabel(kIconDownload, "UPDATE");
     case MainButtonCase::BuildGame: return ui::iconLabel(kIconHammer, "BUILD GAME");
@@ -112,7 +130,7 @@ std::string mainButtonLabel(MainButtonCase c) {
 }
 
 bool mainButtonDisabled(MainButtonCase c) {
-  return c == MainButtonCase::Updating || c == MainButtonCase::Building;
+  return c == MainButtonCase::Updating || c == MainButtonCase::Building || c == MainButtonCase::SettingUp;
 }
 
 void pressMainButton(LauncherState& state, UpdateInfo& info, MainButtonCase c) {
@@ -121,7 +139,8 @@ void pressMainButton(LauncherState& state, UpdateInfo& info, MainButtonCase c) {
     case MainButtonCase::BuildGame: state.buildDialogRequest = true; break;
     case MainButtonCase::Play: launchGame(state); break;
     case MainButtonCase::Updating:
-    case MainButtonCase::Building: break;
+    case MainButtonCase::Building:
+    case MainButtonCase::SettingUp: break;
   }
 }
 

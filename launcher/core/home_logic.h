@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "build_update/update_info.h"
+#include "play/game_executable.h"  // kGameFilesNotFound
 #include "state/launcher_state.h"
 
 // What the frame reads from the disk and the update record, once per frame.
@@ -18,6 +19,7 @@ struct HomeFacts {
   UpdateState update = UpdateState::Idle;
   bool downloadFailed = false;       // Available, and downloadError is not empty
   bool cancelPending = false;        // Cancel was asked; the download is on its way back to Available
+  bool setupToolPresent = false;     // qln_setup lies in the launcher folder
 };
 
 HomeFacts readHomeFacts(const UpdateInfo& info);
@@ -28,7 +30,7 @@ bool updateBusy(UpdateState update);
 // The left part of the bottom bar: the first case that applies. An error
 // status comes before the update offer, so that no failure is ever hidden;
 // a status that is no error still gives way to the offer.
-enum class BottomBarCase { BuildRunning, UpdateBusy, UpdateAvailable, Status, NotBuilt, Ready };
+enum class BottomBarCase { BuildRunning, DiscSetupRunning, UpdateBusy, UpdateAvailable, Status, NotBuilt, Ready };
 BottomBarCase bottomBarCase(const LauncherState& state, const HomeFacts& facts);
 
 // The update offer ("Quillon %s is available." or "Update failed: %s" with its
@@ -40,8 +42,9 @@ struct BottomBar {
   BottomBarCase left = BottomBarCase::Ready;
   bool offerBelowStatus = false;  // an error status on the first line, the offer on the second
   bool openLog = false;           // "Open log" beside the status
-  bool cancel = false;            // "Cancel" beside the download bar
+  bool cancel = false;            // "Cancel" beside the download's or the disc setup's bar
   bool cancelEnabled = false;     // false once Cancel was asked
+  bool setUpFromDisc = false;     // "Set up from disc..." beside the status or the not-built line
 };
 BottomBar bottomBar(const LauncherState& state, const HomeFacts& facts);
 
@@ -56,11 +59,14 @@ bool openLogShown(const LauncherState& state);
 // the circle-down icon; empty otherwise.
 std::string updateLineText(const UpdateInfo& info, const HomeFacts& facts);
 
+// The disc setup's line over its bar: "Setting up from disc  -  " and its step.
+std::string discSetupLine(const LauncherState& state);
+
 // "GPU  -  3x  -  windowed  -  2 mods  -  co-op host" and its variants.
 std::string readyLine(const LauncherState& state);
 
 // The main button: the first case that applies.
-enum class MainButtonCase { Updating, Building, Play, Update, BuildGame };
+enum class MainButtonCase { Updating, Building, SettingUp, Play, Update, BuildGame };
 MainButtonCase mainButtonCase(const LauncherState& state, const HomeFacts& facts);
 std::string mainButtonLabel(MainButtonCase c);
 bool mainButtonDisabled(MainButtonCase c);
@@ -97,8 +103,6 @@ void resolveGameExecutable(LauncherState& state);
 // executable becomes the game executable and the elf setting.
 void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& paths);
 
-inline constexpr const char* kGameFilesNotFound =
-    "Game files not found: choose SLES_246.80 under Advanced.";
 inline constexpr const char* kNotBuiltText =
     "The game is not built yet: Quillon builds it on this PC from your disc.";
 inline constexpr const char* kControllerHint =

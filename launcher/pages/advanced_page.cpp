@@ -8,13 +8,16 @@
 #include <string>
 
 #include "build_update/update_info.h"
+#include "core/home_logic.h"
 #include "imgui.h"
 #include "misc/cpp/imgui_stdlib.h"
 #include "pages/advanced_options.h"
 #include "pages/app_menu_row.h"
+#include "pages/disc_setup_pick.h"
 #include "pages/file_pick.h"
 #include "pages/pages.h"
 #include "pages/steam_row.h"
+#include "play/disc_setup.h"
 #include "play/game_executable.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"
@@ -22,6 +25,7 @@
 #include "state/launcher_state.h"
 #include "widgets/icons.h"
 #include "widgets/page_rows.h"
+#include "widgets/text.h"
 #include "widgets/ui.h"
 
 namespace {
@@ -98,6 +102,43 @@ void drawExecutableRow(LauncherState& state) {
   if (ImGui::SmallButton("Find automatically")) findAutomatically(state);
 }
 
+// While no game executable is known (or a setup runs): the disc setup, with
+// its bar and Cancel while it runs, and qln_setup's messages in full while
+// the status is still the one its failure left.
+void drawDiscSetupRow(LauncherState& state) {
+  DiscSetupRun& run = state.discSetup;
+  const bool running = discSetupRunning(state);
+  if (!running && !state.gameExecutable.empty()) return;
+  ui::settingRow("Disc");
+  if (running) {
+    const float fs = ImGui::GetFontSize();
+    const float width = ImGui::GetContentRegionAvail().x - 6 * fs;
+    ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ui::kAccent);
+    ImGui::ProgressBar(run.progress, ImVec2(width > fs ? width : fs, 0), percentText(run.progress).c_str());
+    ImGui::PopStyleColor();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(run.cancelRequested);
+    if (ImGui::Button("Cancel##disc")) cancelDiscSetup(state);
+    ImGui::EndDisabled();
+    ui::helpText(discSetupLine(state).c_str());
+    return;
+  }
+  const bool tool = setupToolPresent(state);
+  ImGui::BeginDisabled(filePickOpen() || !discSetupOffered(state, tool));
+  if (ImGui::Button(ui::iconLabel(kIconDownload, kSetUpFromDisc).c_str())) pickDiscForSetup(state);
+  ImGui::EndDisabled();
+  if (!run.failureStatus.empty() && state.statusText == run.failureStatus) {
+    ImGui::SetCursorPosX(ui::valueColumn());
+    ui::colouredTextWrapped(ui::kAmber, run.failure);
+  }
+  if (tool) {
+    ui::helpText("Copies the game files from your disc, a disc image or an extracted copy into the folder "
+                 "\"extracted\" beside the launcher. Then build the game.");
+  } else {
+    ui::helpText("qln_setup is missing from the launcher folder: reinstall Quillon to set up from a disc.");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Game build
 
@@ -110,7 +151,7 @@ void drawGameBuildSection(LauncherState& state) {
                                                  gameIsBuilt(), gameNeedsRebuild());
   ui::sectionHeader("Game build");
   ui::settingRow("Game");
-  ImGui::BeginDisabled(state.build.process != nullptr || info.busy());
+  ImGui::BeginDisabled(state.build.process != nullptr || discSetupRunning(state) || info.busy());
   if (ImGui::Button(button.label.c_str())) {
     if (button.opensUpdate) info.updateDialogRequest = true;
     else state.buildDialogRequest = true;
@@ -177,6 +218,7 @@ void drawExperimentalSection(LauncherSettings& s) {
 void drawAdvancedPage(LauncherState& state) {
   ui::sectionHeader("Game files");
   drawExecutableRow(state);
+  drawDiscSetupRow(state);
   drawGameBuildSection(state);
   drawCommunitySection();
   drawTroubleshootingSection(state);

@@ -3,13 +3,17 @@
 #include "pages/home_screen.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <string>
 
 #include "build_update/build_runner.h"
 #include "build_update/update_download.h"
 #include "imgui.h"
+#include "pages/disc_setup_pick.h"
+#include "pages/file_pick.h"
 #include "pages/pages.h"
+#include "play/disc_setup.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
@@ -96,10 +100,11 @@ void barText(const BarLayout& bar, const ImVec4& colour, const char* icon, const
   ui::fittedText(colour, text, fit, id);
 }
 
-// A build's or a download's progress: its text over a bar, with
-// Cancel beside the download's bar.
-void progressRow(UpdateInfo& info, const BottomBar& plan, const LauncherState& state, const BarLayout& bar,
-                 const std::string& text, float fraction) {
+// A build's, a download's or a disc setup's progress: its text over a bar,
+// with Cancel beside the download's and the disc setup's bars. `focusCancel`
+// asks (once) for a gamepad's focus on Cancel.
+void progressRow(const BottomBar& plan, const LauncherState& state, const BarLayout& bar, const std::string& text,
+                 float fraction, bool& focusCancel, const std::function<void()>& cancel) {
   const char* kCancel = "Cancel";
   barText(bar, ImGui::GetStyleColorVec4(ImGuiCol_Text), nullptr, text, 0, 1, bar.y0, bar.fs, "##progress");
   ImGui::SetCursorPosX(bar.left);
@@ -113,13 +118,13 @@ void progressRow(UpdateInfo& info, const BottomBar& plan, const LauncherState& s
   if (!plan.cancel) return;
   ImGui::SameLine();
   ImGui::SetCursorPosY(barY + (0.9f * bar.fs - bar.fs) / 2);  // centred on the bar
-  if (info.cancelFocusRequest && state.gamepadPresent) {
+  if (focusCancel && state.gamepadPresent) {
     ImGui::SetKeyboardFocusHere();
     ImGui::SetNavCursorVisible(true);
   }
-  info.cancelFocusRequest = false;
+  focusCancel = false;
   ImGui::BeginDisabled(!plan.cancelEnabled);
-  if (ImGui::SmallButton(kCancel)) cancelUpdateDownload(info);
+  if (ImGui::SmallButton(kCancel)) cancel();
   ImGui::EndDisabled();
 }
 
@@ -159,16 +164,36 @@ void offerRow(UpdateInfo& info, const HomeFacts& facts, const BarLayout& bar, in
   if (ImGui::SmallButton(button)) info.updateDialogRequest = true;
 }
 
+// "Set up from disc..." after a text of the bar, when it is offered.
+float setUpButtonWidth(const BottomBar& plan) { return plan.setUpFromDisc ? smallButtonWidth(kSetUpFromDisc) : 0.0f; }
+
+void setUpButton(LauncherState& state, const BottomBar& plan, const BarLayout& bar, float top, float height) {
+  if (!plan.setUpFromDisc) return;
+  besideText(top, height, bar);
+  ImGui::BeginDisabled(filePickOpen());  // one dialog at a time
+  if (ImGui::SmallButton(kSetUpFromDisc)) pickDiscForSetup(state);
+  ImGui::EndDisabled();
+}
+
 void statusRow(LauncherState& state, const BottomBar& plan, const BarLayout& bar, int maxLines, float top,
                float height) {
   const ImVec4 colour = state.statusIsError ? ui::kAmber : ui::kMutedGrey;
   const char* kOpenLog = "Open log";
-  barText(bar, colour, state.statusIsError ? kIconWarning : nullptr, state.statusText,
-          plan.openLog ? smallButtonWidth(kOpenLog) : 0.0f, maxLines, top, height, "##status");
+  const float buttons = plan.openLog ? smallButtonWidth(kOpenLog) : setUpButtonWidth(plan);
+  barText(bar, colour, state.statusIsError ? kIconWarning : nullptr, state.statusText, buttons, maxLines, top, height,
+          "##status");
   if (plan.openLog) {
     besideText(top, height, bar);
     if (ImGui::SmallButton(kOpenLog)) openWithDesktop(gameLogOf(state.gameExecutable).string());
   }
+  setUpButton(state, plan, bar, top, height);
+}
+
+// The not-built or ready line, alone in the bar.
+void plainRow(LauncherState& state, const BottomBar& plan, const BarLayout& bar, const std::string& text,
+              const char* id) {
+  barText(bar, ui::kMutedGrey, nullptr, text, setUpButtonWidth(plan), 2, bar.y0, bar.Hb, id);
+  setUpButton(state, plan, bar, bar.y0, bar.Hb);
 }
 
 // A text alone in the bar gets two lines, centred; an error status with the
@@ -176,12 +201,18 @@ void statusRow(LauncherState& state, const BottomBar& plan, const BarLayout& bar
 void drawBarLeft(LauncherState& state, UpdateInfo& info, const HomeFacts& facts, const BarLayout& bar) {
   const BottomBar plan = bottomBar(state, facts);
   switch (plan.left) {
-    case BottomBarCase::BuildRunning:
-      progressRow(info, plan, state, bar, state.build.stepText, state.build.progress);
+    case BottomBarCase::BuildRunning: {
+      bool noFocus = false;
+      progressRow(plan, state, bar, state.build.stepText, state.build.progress, noFocus, [] {});
+      break;
+    }
+    case BottomBarCase::DiscSetupRunning:
+      progressRow(plan, state, bar, discSetupLine(state), state.discSetup.progress,
+                  state.discSetup.cancelFocusRequest, [&state] { cancelDiscSetup(state); });
       break;
     case BottomBarCase::UpdateBusy:
-      progressRow(info, plan, state, bar, updateLineText(info, facts),
-                  downloadFraction(info.downloadSize, info.downloadTarget));
+      progressRow(plan, state, bar, updateLineText(info, facts), downloadFraction(info.downloadSize, info.downloadTarget),
+                  info.cancelFocusRequest, [&info] { cancelUpdateDownload(info); });
       break;
     case BottomBarCase::UpdateAvailable:
       offerRow(info, facts, bar, 2, bar.y0, bar.Hb);
@@ -195,10 +226,10 @@ void drawBarLeft(LauncherState& state, UpdateInfo& info, const HomeFacts& facts,
       }
       break;
     case BottomBarCase::NotBuilt:
-      barText(bar, ui::kMutedGrey, nullptr, kNotBuiltText, 0, 2, bar.y0, bar.Hb, "##notbuilt");
+      plainRow(state, plan, bar, kNotBuiltText, "##notbuilt");
       break;
     case BottomBarCase::Ready:
-      barText(bar, ui::kMutedGrey, nullptr, readyLine(state), 0, 2, bar.y0, bar.Hb, "##ready");
+      plainRow(state, plan, bar, readyLine(state), "##ready");
       break;
   }
 }

@@ -12,3 +12,7 @@ bool isGameExecutableName(const std::string& fileName);
 std::filesystem::path findGameExecutable();
 // The same search starting at the given folder.
 std::filesystem::path findGameExecutableFrom(const std::filesystem::path& start);
+
+// The status when no game executable is known.
+inline constexpr const char* kGameFilesNotFound =
+    "Game files not found: choose SLES_246.80 under Advanced.";

@@ -1,10 +1,11 @@
 // Starting, watching and releasing child programs: the game (with its output
-// pumped into a log), the build script (in a session of its own, output
-// straight into a file), the downloaded setup (detached) and command-line tools
-// run to completion. Children are started with posix_spawn, never a shell; the
-// launcher signals none of them but a tool whose caller gave up on it. Each
-// child gets an explicit environment and its own working directory; ours are
-// never changed (child_environment.h).
+// pumped into a log), the build script and qln_setup (each in a session of its
+// own, output straight into a file), the downloaded setup (detached) and
+// command-line tools run to completion. Children are started with posix_spawn,
+// never a shell; the launcher signals none of them but a tool whose caller
+// gave up on it and a disc copy the player cancelled. Each child gets an
+// explicit environment and its own working directory; ours are never changed
+// (child_environment.h).
 #pragma once
 
 #include <sys/types.h>
@@ -90,6 +91,12 @@ bool startDetachedProcess(const std::string& program, const std::vector<std::str
 // exited with status 0. Safe on any thread. With `stop`, the tool is killed
 // (and waited for) soon after *stop turns true, and the answer is false.
 bool runQuietly(const std::vector<std::string>& argv, const std::atomic<bool>* stop = nullptr);
+
+// Asks a child that leads a session of its own (startLoggedProcess) to stop,
+// with everything it started: SIGTERM to its process group. For a child whose
+// work the player cancelled; the caller goes on polling it until it ends.
+// Null, or a child already reaped, is left alone.
+void stopProcessGroup(ChildProcess* child);
 
 // True while the child runs; false once it ended, with exitCode set. A null
 // handle gives false and leaves exitCode alone.

@@ -388,6 +388,11 @@ bool runQuietly(const std::vector<std::string>& argv, const std::atomic<bool>* s
 // ---------------------------------------------------------------------------
 // Watching and releasing
 
+void stopProcessGroup(ChildProcess* child) {
+  if (!child || child->reaped || child->pid <= 0) return;
+  ::kill(-child->pid, SIGTERM);
+}
+
 bool pollProcess(ChildProcess* child, int32_t& exitCode) {
   if (child == nullptr) return false;
   // A handle without a real pid must never reach waitpid, where -1 or 0 would

@@ -65,6 +65,10 @@ fs::path versionFile() { return inLauncherFolder("version.txt"); }
 fs::path eosIniFile() { return inLauncherFolder("eos.ini"); }
 fs::path netplayCodeFile() { return inLauncherFolder("netplay_code.txt"); }
 fs::path buildOutputFile() { return inLauncherFolder("build_output.txt"); }
+fs::path setupToolFile() { return inLauncherFolder("qln_setup"); }
+fs::path extractedFolder() { return inLauncherFolder("extracted"); }
+fs::path setupStagingFolder() { return inLauncherFolder("extracted.partial"); }
+fs::path setupOutputFile() { return inLauncherFolder("setup_output.txt"); }
 
 fs::path gameFolderOf(const fs::path& gameExecutable) {
   const fs::path folder = gameExecutable.parent_path();

@@ -20,6 +20,10 @@ fs::path versionFile();        // version.txt
 fs::path eosIniFile();         // eos.ini
 fs::path netplayCodeFile();    // netplay_code.txt
 fs::path buildOutputFile();    // build_output.txt
+fs::path setupToolFile();      // qln_setup, the disc tool
+fs::path extractedFolder();    // extracted: the game files set up from the disc
+fs::path setupStagingFolder(); // extracted.partial: a disc setup copies here first
+fs::path setupOutputFile();    // setup_output.txt: what the disc setup wrote
 
 // The folder holding the game executable, or its parent when that folder is
 // named "extracted" (any letter case).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "state/build_run.h"
+#include "state/disc_setup_run.h"
 #include "state/launcher_settings.h"
 #include "state/mod_info.h"
 
@@ -43,6 +44,7 @@ struct LauncherState {
 
   BuildRun build;
   bool buildDialogRequest = false;
+  DiscSetupRun discSetup;
 
   // Hides the launcher window while the game runs; set by the program, left
   // empty where there is no window (the tests).

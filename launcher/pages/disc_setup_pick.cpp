@@ -1,0 +1,25 @@
+// The browser for the disc setup: images and extracted discs may be chosen,
+// and the drives are offered beside the usual shortcuts.
+#include "pages/disc_setup_pick.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "pages/file_pick.h"
+#include "play/disc_setup.h"
+
+namespace {
+
+void startOnChosen(LauncherState& state, const std::filesystem::path& chosen) { startDiscSetup(state, chosen); }
+
+}  // namespace
+
+void pickDiscForSetup(LauncherState& state) {
+  FilePickRequest request;
+  request.title = "Set up from disc: choose your Hearthmoor disc";
+  request.hint = "A disc image (.iso, .chd, .bin, .cue, .img), a folder holding the extracted disc, or a drive.";
+  request.mode = BrowseMode::ChooseFolder;
+  request.rule = discSetupChoosable;
+  request.onChosen = startOnChosen;
+  startFilePick(state, std::move(request));
+}

@@ -1,0 +1,305 @@
+// qln_setup run from the launcher: its start, its progress, its end.
+#include "play/disc_setup.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "base/files.h"
+#include "base/progress_line.h"
+#include "base/text.h"
+#include "play/game_executable.h"
+#include "process/child_process.h"
+#include "settings/install_layout.h"
+#include "state/launcher_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// qln_setup's messages come last in its output; a disc of many files writes
+// many step lines before them, so only the end of the file is read.
+constexpr off_t kMessageTail = 64 * 1024;
+// A status longer than this helps nobody; the whole output stays in the file.
+constexpr size_t kMaxMessages = 4000;
+
+bool endsWithIgnoringCase(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && lowerAscii(std::string_view(text).substr(text.size() - end.size())) == end;
+}
+
+// The text cut to at most `size` bytes, never inside a UTF-8 sequence.
+std::string cutText(const std::string& text, size_t size) {
+  if (text.size() <= size) return text;
+  while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+  return text.substr(0, size);
+}
+
+bool startsWith(const std::string& text, std::string_view start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+// The last bytes of the file, from the start of a line.
+std::string readTail(const fs::path& file) {
+  struct stat st {};
+  ReadStatus status = ReadStatus::kFailed;
+  const int fd = openOutsideFile(file, st, status);
+  if (fd < 0) return {};
+  std::string bytes;
+  const off_t from = st.st_size > kMessageTail ? st.st_size - kMessageTail : 0;
+  if (::lseek(fd, from, SEEK_SET) == from) {
+    std::array<char, 8192> buffer{};
+    ssize_t n = 0;
+    while ((n = readRetrying(fd, buffer.data(), buffer.size())) > 0) {
+      bytes.append(buffer.data(), static_cast<size_t>(n));
+      if (bytes.size() > static_cast<size_t>(2 * kMessageTail)) break;  // it grows: enough
+    }
+  }
+  ::close(fd);
+  if (from > 0) {
+    const size_t firstLine = bytes.find('\n');
+    bytes.erase(0, firstLine == std::string::npos ? bytes.size() : firstLine + 1);
+  }
+  return bytes;
+}
+
+struct SetupPaths {
+  fs::path tool, extracted, staging, output;
+};
+
+SetupPaths setupPaths(const LauncherState& state) {
+  const fs::path folder = discSetupFolder(state);
+  return {folder / setupToolFile().filename(), folder / extractedFolder().filename(),
+          folder / setupStagingFolder().filename(), folder / setupOutputFile().filename()};
+}
+
+void removeQuietly(const fs::path& folder) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+// The executable in a finished copy: a file at its top named like it.
+fs::path executableIn(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path path = it->path();
+    if (isGameExecutableName(path.filename().string()) && isElfFile(path)) return path;
+  }
+  return {};
+}
+
+void setStatus(LauncherState& state, const std::string& text, bool isError) {
+  state.statusText = text;
+  state.statusIsError = isError;
+}
+
+// The copy is in place: it becomes the game executable. The setting stays
+// empty when the search finds this very copy (the launcher folder may move);
+// otherwise it names it.
+void useSetUpFiles(LauncherState& state, const fs::path& extracted, const fs::path& keptAs) {
+  const fs::path executable = executableIn(extracted);
+  if (executable.empty()) {
+    setStatus(state, "qln_setup finished, but " + extracted.string() + " holds no SLES_246.80.", true);
+    return;
+  }
+  state.gameExecutable = executable;
+  std::error_code ec;
+  const fs::path found = findGameExecutable();
+  const bool searchFindsIt = !found.empty() && fs::equivalent(found, executable, ec);
+  state.settings.elf = searchFindsIt ? std::string() : executable.string();
+  if (keptAs.empty()) {
+    state.statusText.clear();
+    state.statusIsError = false;
+  } else {
+    setStatus(state, "The disc is set up. The earlier extracted folder is kept as " + keptAs.filename().string() + ".",
+              false);
+  }
+  state.focusRequest = true;  // on to BUILD GAME
+}
+
+void finishSetup(LauncherState& state, int32_t exitCode) {
+  DiscSetupRun& run = state.discSetup;
+  const SetupPaths paths = setupPaths(state);
+  const bool cancelled = run.cancelRequested;
+  run.cancelRequested = false;
+  if (cancelled) {
+    removeQuietly(paths.staging);
+    if (state.gameExecutable.empty()) setStatus(state, kGameFilesNotFound, true);
+    state.focusRequest = true;
+    return;
+  }
+  if (exitCode != 0) {
+    removeQuietly(paths.staging);
+    const std::string text = setupFailureText(exitCode, setupMessages(paths.output));
+    setStatus(state, text, true);
+    run.failure = text;
+    run.failureStatus = text;
+    return;
+  }
+  fs::path keptAs;
+  std::string error;
+  if (!installSetUpFiles(paths.staging, paths.extracted, keptAs, error)) {
+    setStatus(state, "The disc is copied to " + paths.staging.string() + ", but " + error, true);
+    return;
+  }
+  useSetUpFiles(state, paths.extracted, keptAs);
+}
+
+}  // namespace
+
+bool isDiscImageName(const std::string& fileName) {
+  for (const char* end : {".iso", ".bin", ".img", ".cue", ".chd"}) {
+    if (fileName.size() > std::string_view(end).size() && endsWithIgnoringCase(fileName, end)) return true;
+  }
+  return false;
+}
+
+bool discSetupChoosable(const fs::path& path, bool isFolder) {
+  if (!isFolder) return isDiscImageName(path.filename().string());
+  std::error_code ec;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    if (isGameExecutableName(it->path().filename().string())) return true;
+  }
+  return false;
+}
+
+bool discSetupRunning(const LauncherState& state) { return state.discSetup.process != nullptr; }
+
+fs::path discSetupFolder(const LauncherState& state) {
+  return state.discSetup.folder.empty() ? launcherFolder() : state.discSetup.folder;
+}
+
+bool setupToolPresent(const LauncherState& state) {
+  std::error_code ec;
+  return fs::is_regular_file(setupPaths(state).tool, ec);
+}
+
+bool discSetupOffered(const LauncherState& state, bool toolPresent) {
+  return toolPresent && state.gameExecutable.empty() && !discSetupRunning(state) && !state.build.process;
+}
+
+void startDiscSetup(LauncherState& state, const fs::path& disc) {
+  DiscSetupRun& run = state.discSetup;
+  if (run.process || state.build.process || disc.empty()) return;
+  const SetupPaths paths = setupPaths(state);
+  const fs::path& staging = paths.staging;
+  std::error_code ec;
+  fs::remove_all(staging, ec);
+  if (ec) {
+    setStatus(state, "Cannot remove " + staging.string() + ": " + ec.message(), true);
+    return;
+  }
+  run.disc = disc;
+  run.cancelRequested = false;
+  run.stepText = kReadingTheDisc;
+  run.progress = 0.0f;
+  run.lastReadTime = 0.0;
+  run.reader.reset();
+  run.failure.clear();
+  run.failureStatus.clear();
+  // An absolute path can never be taken for qln_setup's "--check".
+  const fs::path discArgument = disc.is_absolute() ? disc : fs::absolute(disc, ec);
+  std::string error;
+  ChildProcess* child = startLoggedProcess(paths.tool.string(), {discArgument.string(), staging.string()},
+                                           discSetupFolder(state), paths.output, error);
+  if (!child) {
+    setStatus(state, error, true);
+    run.failure = error;
+    run.failureStatus = error;
+    return;
+  }
+  run.process = child;
+  run.cancelFocusRequest = true;
+  state.statusText.clear();
+  state.statusIsError = false;
+}
+
+void cancelDiscSetup(LauncherState& state) {
+  DiscSetupRun& run = state.discSetup;
+  if (!run.process || run.cancelRequested) return;
+  run.cancelRequested = true;
+  stopProcessGroup(run.process);
+}
+
+void pollDiscSetup(LauncherState& state, double now) {
+  DiscSetupRun& run = state.discSetup;
+  if (!run.process) return;
+  int32_t exitCode = 0;
+  const bool running = pollProcess(run.process, exitCode);
+  // The read that sees the end ignores the interval: the bar ends where the copy did.
+  if (running && now - run.lastReadTime < kDiscSetupReadInterval) return;
+  run.lastReadTime = now;
+  const BuildOutputSummary output = run.reader.read(setupPaths(state).output);
+  if (output.hasStep) run.stepText = output.step;
+  if (output.hasProgress) run.progress = output.fraction;
+  if (running) return;
+  closeProcess(run.process);
+  run.process = nullptr;
+  finishSetup(state, exitCode);
+}
+
+std::string setupMessages(const fs::path& outputFile) {
+  const std::string tail = readTail(outputFile);
+  std::string messages;
+  for (const std::string_view raw : splitLines(tail)) {
+    const progress::ProgressLine line = progress::classifyProgressLine(raw);
+    if (line.kind != progress::ProgressLine::kMessage || line.text.empty()) continue;
+    if (startsWith(line.text, "Disc OK:") || startsWith(line.text, "Game files ready in ")) continue;
+    if (!messages.empty()) messages += ' ';
+    messages += line.text;
+  }
+  if (messages.size() > kMaxMessages) messages = cutText(messages, kMaxMessages) + "...";
+  return messages;
+}
+
+std::string setupFailureText(int32_t exitCode, const std::string& messages) {
+  if (!messages.empty()) return messages;
+  char text[160];
+  if (exitCode & 0x80000000) {
+    std::snprintf(text, sizeof text, "qln_setup stopped unexpectedly (signal %d). setup_output.txt has the details.",
+                  static_cast<int>(exitCode & 0x7fffffff));
+  } else {
+    std::snprintf(text, sizeof text, "qln_setup failed (exit code %d). setup_output.txt has the details.",
+                  static_cast<int>(exitCode));
+  }
+  return text;
+}
+
+bool installSetUpFiles(const fs::path& staging, const fs::path& extracted, fs::path& keptAs, std::string& error) {
+  keptAs.clear();
+  std::error_code ec;
+  const fs::file_status existing = fs::symlink_status(extracted, ec);
+  if (fs::exists(existing)) {
+    if (fs::is_directory(existing) && fs::is_empty(extracted, ec) && !ec) {
+      fs::remove(extracted, ec);
+    } else {
+      fs::path old = extracted;
+      old += ".old";
+      for (int n = 2; fs::exists(fs::symlink_status(old, ec)); ++n) {
+        old = extracted;
+        old += ".old" + std::to_string(n);
+      }
+      fs::rename(extracted, old, ec);
+      if (ec) {
+        error = "the earlier " + extracted.string() + " could not be moved aside: " + ec.message() + ".";
+        return false;
+      }
+      keptAs = old;
+    }
+  }
+  fs::rename(staging, extracted, ec);
+  if (ec) {
+    error = "it could not be renamed to " + extracted.string() + ": " + ec.message() + ".";
+    if (!keptAs.empty()) {
+      std::error_code back;
+      fs::rename(keptAs, extracted, back);
+      if (!back) keptAs.clear();
+    }
+    return false;
+  }
+  return true;
+}
