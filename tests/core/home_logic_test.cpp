@@ -92,6 +92,56 @@ TEST(HomeLogic, BottomBarAndMainButtonFollowTheirPrecedence) {
   }
 }
 
+// "Set up from disc..." stands beside whatever text the bar shows while no
+// game executable is known; a running setup has the bar, with Cancel, and
+// holds the main button, and nothing else may start meanwhile.
+TEST(HomeLogic, TheDiscSetupInTheBar) {
+  struct Case {
+    const char* name;
+    bool executableKnown, toolPresent, buildRunning, setupRunning, cancelAsked;
+    const char* status;
+    bool gameBuilt;
+    BottomBarCase bar;
+    MainButtonCase button;
+    bool offered, cancel, cancelEnabled;
+  };
+  const Case cases[] = {
+      // name                                 exe    tool   build  setup  cancel status   built  bar                              button                       offer  cancel enabled
+      {"not found: offered beside it",        false, true,  false, false, false, "x",     false, BottomBarCase::Status,           MainButtonCase::BuildGame,   true,  false, false},
+      {"beside the not-built line",           false, true,  false, false, false, "",      false, BottomBarCase::NotBuilt,         MainButtonCase::BuildGame,   true,  false, false},
+      {"beside the ready line",               false, true,  false, false, false, "",      true,  BottomBarCase::Ready,            MainButtonCase::Play,        true,  false, false},
+      {"no qln_setup: no offer",              false, false, false, false, false, "x",     false, BottomBarCase::Status,           MainButtonCase::BuildGame,   false, false, false},
+      {"the game is found: no offer",         true,  true,  false, false, false, "x",     false, BottomBarCase::Status,           MainButtonCase::BuildGame,   false, false, false},
+      {"a build runs: no offer",              false, true,  true,  false, false, "",      false, BottomBarCase::BuildRunning,     MainButtonCase::Building,    false, false, false},
+      {"running: the bar with Cancel",        false, true,  false, true,  false, "",      false, BottomBarCase::DiscSetupRunning, MainButtonCase::SettingUp,   false, true,  true},
+      {"running, built: no Play meanwhile",   false, true,  false, true,  false, "",      true,  BottomBarCase::DiscSetupRunning, MainButtonCase::SettingUp,   false, true,  true},
+      {"Cancel asked: greyed",                false, true,  false, true,  true,  "",      false, BottomBarCase::DiscSetupRunning, MainButtonCase::SettingUp,   false, true,  false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LauncherState state;
+    if (c.executableKnown) state.gameExecutable = "/games/SLES_246.80";
+    state.build.process = c.buildRunning ? kSomeBuild : nullptr;
+    state.discSetup.process = c.setupRunning ? kSomeBuild : nullptr;
+    state.discSetup.cancelRequested = c.cancelAsked;
+    state.statusText = c.status;
+    state.statusIsError = !state.statusText.empty();
+    HomeFacts facts;
+    facts.gameBuilt = c.gameBuilt;
+    facts.buildScriptPresent = true;
+    facts.setupToolPresent = c.toolPresent;
+    const BottomBar bar = bottomBar(state, facts);
+    EXPECT_EQ(bar.left, c.bar);
+    EXPECT_EQ(mainButtonCase(state, facts), c.button);
+    EXPECT_EQ(bar.setUpFromDisc, c.offered);
+    EXPECT_EQ(bar.cancel, c.cancel);
+    EXPECT_EQ(bar.cancelEnabled, c.cancelEnabled);
+  }
+  LauncherState state;
+  state.discSetup.stepText = "Copying DATA/TOWN.BIN";
+  EXPECT_EQ(discSetupLine(state), "Setting up from disc  -  Copying DATA/TOWN.BIN");
+}
+
 // Every status that stops the player and is set while an update is offered
 // stays in sight, with the offer under it: the crash report, a refused
 // launch, a failed build start and a setup that cannot start, each made by
@@ -209,6 +259,7 @@ TEST(HomeLogic, MainButtonLabelsAndWhatTheyDo) {
   const Case cases[] = {
       {MainButtonCase::Updating, std::string(kIconDownload) + "  UPDATING", true, false, false},
       {MainButtonCase::Building, std::string(kIconHammer) + "  BUILDING", true, false, false},
+      {MainButtonCase::SettingUp, std::string(kIconDownload) + "  SETTING UP", true, false, false},
       {MainButtonCase::Play, std::string(kIconPlay) + "  PLAY", false, false, false},
       {MainButtonCase::Update, std::string(kIconDownload) + "  UPDATE", false, false, true},
       {MainButtonCase::BuildGame, std::string(kIconHammer) + "  BUILD GAME", false, true, false},

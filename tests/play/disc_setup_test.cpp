@@ -1,0 +1,339 @@
+// The disc setup as the launcher runs it: the real qln_setup, copied into a
+// temporary launcher folder, on real ISO images made by genisoimage, started,
+// followed and ended by the same calls the frame loop makes. A good disc ends
+// as "extracted" with its game executable in use; a bad one leaves qln_setup's
+// own words as the status and nothing half-copied; Cancel stops the copy and
+// removes it. The plain rules (which names may be picked, the messages read
+// back, the move into place) are checked by tables.
+#include "play/disc_setup.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "build_update/build_runner.h"
+#include "play/game_executable.h"
+#include "process/child_process.h"
+#include "state/launcher_state.h"
+#include "support/programs.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readFile;
+using testing_support::runProgram;
+using testing_support::TempFolder;
+using testing_support::writeFile;
+using Clock = std::chrono::steady_clock;
+
+double seconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
+// A disc tree: the stand-in game executable (the one the default qln_setup
+// accepts), SYSTEM.CNF and a DATA folder.
+void makeDiscTree(const fs::path& tree) {
+  fs::create_directories(tree / "DATA");
+  ASSERT_EQ(runProgram({"bash", QLN_SOURCE_DIR "/scripts/make_standin_elf.sh", (tree / "SLES_246.80").string()}).exitCode,
+            0);
+  writeFile(tree / "SYSTEM.CNF", "BOOT2 = cdrom0:\\SLES_246.80;1\n");
+  writeFile(tree / "DATA" / "TOWN.BIN", std::string(50000, 't'));
+  writeFile(tree / "DATA" / "SOUND.BIN", std::string(70000, 's'));
+}
+
+void makeImage(const fs::path& tree, const fs::path& image) {
+  const auto run = runProgram({"genisoimage", "-quiet", "-o", image.string(), tree.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+}
+
+class DiscSetup : public ::testing::Test {
+ protected:
+  TempFolder dir;
+  fs::path folder = dir / "launcher";
+  fs::path tree = dir / "tree";
+  LauncherState state;
+
+  void SetUp() override {
+    fs::create_directories(folder);
+    fs::copy_file(QLN_SETUP_PATH, folder / "qln_setup");
+    state.discSetup.folder = folder;
+    state.statusText = kGameFilesNotFound;
+    state.statusIsError = true;
+  }
+
+  // Polls as the frame loop does until qln_setup has ended; false after 60 s.
+  bool runToEnd() {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (state.discSetup.process) {
+      if (Clock::now() > deadline) return false;
+      pollDiscSetup(state, seconds());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+  bool exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+  }
+};
+
+TEST_F(DiscSetup, AnImageBecomesTheExtractedFolderAndItsExecutableTheGames) {
+  makeDiscTree(tree);
+  makeImage(tree, dir / "Hearthmoor.iso");
+  ASSERT_TRUE(discSetupOffered(state, setupToolPresent(state)));
+
+  startDiscSetup(state, dir / "Hearthmoor.iso");
+  ASSERT_TRUE(discSetupRunning(state));
+  EXPECT_EQ(state.statusText, "") << "the not-found status gives way to the bar";
+  EXPECT_EQ(state.discSetup.stepText, kReadingTheDisc);
+  EXPECT_FALSE(discSetupOffered(state, true)) << "one setup at a time";
+  state.build.supervisor = "/bin/true";  // what would start, were the build not held back
+  startGameBuild(state, BuildPace::Fast);
+  EXPECT_EQ(state.build.process, nullptr) << "no build on a half-copied disc";
+  ASSERT_TRUE(runToEnd());
+
+  const fs::path extracted = folder / "extracted";
+  EXPECT_EQ(readFile(extracted / "SLES_246.80"), readFile(tree / "SLES_246.80"));
+  EXPECT_EQ(readFile(extracted / "DATA" / "SOUND.BIN"), readFile(tree / "DATA" / "SOUND.BIN"));
+  EXPECT_FALSE(exists(folder / "extracted.partial"));
+  EXPECT_EQ(state.gameExecutable, extracted / "SLES_246.80");
+  // The search from the test program's folder cannot find this copy: the setting names it.
+  EXPECT_EQ(state.settings.elf, (extracted / "SLES_246.80").string());
+  EXPECT_EQ(state.statusText, "");
+  EXPECT_FALSE(state.statusIsError);
+  EXPECT_TRUE(state.focusRequest) << "the main button (BUILD GAME) gets the focus";
+  EXPECT_FLOAT_EQ(state.discSetup.progress, 1.0f);
+  const std::string output = readFile(folder / "setup_output.txt");
+  EXPECT_NE(output.find("Game files ready in " + (folder / "extracted.partial").string()), std::string::npos) << output;
+  EXPECT_FALSE(discSetupOffered(state, true)) << "the game executable is known now";
+}
+
+// What was there before is never lost: a leftover of a setup that never
+// finished is ours and goes; an earlier extracted folder is kept aside.
+TEST_F(DiscSetup, AnEarlierExtractedFolderIsKeptAndALeftoverCopyReplaced) {
+  makeDiscTree(tree);
+  makeImage(tree, dir / "Hearthmoor.iso");
+  writeFile(folder / "extracted" / "mine.txt", "the player's");
+  writeFile(folder / "extracted.partial" / "SLES_246.80.part", "half");
+
+  startDiscSetup(state, dir / "Hearthmoor.iso");
+  ASSERT_TRUE(runToEnd());
+
+  EXPECT_EQ(readFile(folder / "extracted.old" / "mine.txt"), "the player's");
+  EXPECT_FALSE(exists(folder / "extracted" / "mine.txt"));
+  EXPECT_FALSE(exists(folder / "extracted" / "SLES_246.80.part"));
+  EXPECT_EQ(readFile(folder / "extracted" / "SLES_246.80"), readFile(tree / "SLES_246.80"));
+  EXPECT_EQ(state.statusText, "The disc is set up. The earlier extracted folder is kept as extracted.old.");
+  EXPECT_FALSE(state.statusIsError);
+}
+
+// Each failure shows qln_setup's own words, leaves no copy behind and offers
+// the setup again.
+TEST_F(DiscSetup, AFailureShowsQlnSetupsMessageAndLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& tree, const fs::path& disc);
+    std::string expected;  // the status starts with it; "<disc>" stands for the disc's path
+  };
+  const std::vector<Case> cases = {
+      {"not a disc.iso", [](const fs::path&, const fs::path& disc) { writeFile(disc, "just some text\n"); },
+       "This is not a readable PS2 disc image (ISO 9660, 2048-byte sectors): <disc>"},
+      {"other game.iso",
+       [](const fs::path& tree, const fs::path& disc) {
+         writeFile(tree / "SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_200.01;1\n");
+         writeFile(tree / "DATA" / "A.BIN", "a");
+         makeImage(tree, disc);
+       },
+       "This disc has no SLES_246.80. Quillon needs Hearthmoor for PlayStation 2, PAL (Europe) release."},
+      {"other version.iso",
+       [](const fs::path& tree, const fs::path& disc) {
+         writeFile(tree / "SLES_246.80", std::string("\x7f" "ELF another build", 18));
+         makeImage(tree, disc);
+       },
+       "SLES_246.80 on this disc is a different version than the one Quillon supports."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path caseTree = dir / (std::string("tree ") + c.name);
+    fs::create_directories(caseTree);
+    const fs::path disc = dir / c.name;
+    c.make(caseTree, disc);
+    state.statusText = kGameFilesNotFound;
+    startDiscSetup(state, disc);
+    ASSERT_TRUE(runToEnd());
+
+    std::string expected = c.expected;
+    const size_t at = expected.find("<disc>");
+    if (at != std::string::npos) expected.replace(at, 6, disc.string());
+    EXPECT_EQ(state.statusText.substr(0, expected.size()), expected) << state.statusText;
+    EXPECT_TRUE(state.statusIsError);
+    EXPECT_EQ(state.discSetup.failure, state.statusText);
+    EXPECT_EQ(state.discSetup.failureStatus, state.statusText);
+    EXPECT_FALSE(exists(folder / "extracted.partial"));
+    EXPECT_FALSE(exists(folder / "extracted"));
+    EXPECT_TRUE(state.gameExecutable.empty());
+    EXPECT_TRUE(discSetupOffered(state, true)) << "the way forward: try another disc";
+  }
+}
+
+TEST_F(DiscSetup, WithoutQlnSetupTheStartFailsWithTheReason) {
+  fs::remove(folder / "qln_setup");
+  EXPECT_FALSE(setupToolPresent(state));
+  EXPECT_FALSE(discSetupOffered(state, setupToolPresent(state)));
+  startDiscSetup(state, dir / "Hearthmoor.iso");
+  EXPECT_FALSE(discSetupRunning(state));
+  EXPECT_EQ(state.statusText, "Cannot start qln_setup: No such file or directory");
+  EXPECT_TRUE(state.statusIsError);
+}
+
+// Cancel in the middle of a large file: qln_setup is held still (SIGSTOP) once
+// it has copied part of the disc, so the cancel surely meets a partial copy.
+TEST_F(DiscSetup, CancelStopsTheCopyAndRemovesThePartialCopy) {
+  makeDiscTree(tree);
+  {
+    std::ofstream big(tree / "DATA" / "MOVIES.PSS", std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 % 251);
+    for (int i = 0; i < 192; ++i) big.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  makeImage(tree, dir / "Hearthmoor.iso");
+  fs::remove_all(tree / "DATA" / "MOVIES.PSS");
+
+  startDiscSetup(state, dir / "Hearthmoor.iso");
+  ASSERT_TRUE(discSetupRunning(state));
+  const pid_t pid = state.discSetup.process->pid;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  bool partial = false;
+  while (!partial && Clock::now() < deadline && discSetupRunning(state)) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder / "extracted.partial", ec), end; !ec && it != end;
+         it.increment(ec)) {
+      if (it->path().filename() == "MOVIES.PSS.part" && it->is_regular_file(ec) && it->file_size(ec) > 0) partial = true;
+    }
+    if (partial) ::kill(pid, SIGSTOP);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(partial) << "the large file was never seen half-copied";
+  pollDiscSetup(state, seconds() + 1);  // still running: stopped, not ended
+  ASSERT_TRUE(discSetupRunning(state));
+
+  cancelDiscSetup(state);
+  EXPECT_TRUE(state.discSetup.cancelRequested);
+  ::kill(pid, SIGCONT);  // a stopped process takes its SIGTERM once it goes on
+  ASSERT_TRUE(runToEnd());
+
+  EXPECT_FALSE(exists(folder / "extracted.partial"));
+  EXPECT_FALSE(exists(folder / "extracted"));
+  EXPECT_EQ(::kill(pid, 0), -1) << "qln_setup is gone";
+  EXPECT_EQ(state.statusText, kGameFilesNotFound);
+  EXPECT_TRUE(state.statusIsError);
+  EXPECT_FALSE(state.discSetup.cancelRequested);
+  EXPECT_TRUE(discSetupOffered(state, true));
+}
+
+TEST(DiscSetupRules, WhatThePickerOffers) {
+  struct Name {
+    const char* name;
+    bool image;
+  };
+  for (const Name& n : std::vector<Name>{{"Hearthmoor.iso", true},
+                                         {"HEARTHMOOR.ISO", true},
+                                         {"disc.chd", true},
+                                         {"track01.bin", true},
+                                         {"disc.cue", true},
+                                         {"disc.img", true},
+                                         {".iso", false},
+                                         {"notes.txt", false},
+                                         {"iso", false},
+                                         {"disc.iso.part", false}}) {
+    EXPECT_EQ(isDiscImageName(n.name), n.image) << n.name;
+  }
+  TempFolder dir;
+  writeFile(dir / "disc" / "SLES_246.80", "x");
+  writeFile(dir / "other" / "readme.txt", "x");
+  fs::create_directories(dir / "empty");
+  EXPECT_TRUE(discSetupChoosable(dir / "disc", true));
+  EXPECT_FALSE(discSetupChoosable(dir / "other", true));
+  EXPECT_FALSE(discSetupChoosable(dir / "empty", true));
+  EXPECT_FALSE(discSetupChoosable(dir / "missing", true));
+  EXPECT_TRUE(discSetupChoosable(dir / "a.iso", false));
+}
+
+TEST(DiscSetupRules, MessagesReadBackFromTheOutput) {
+  TempFolder dir;
+  struct Case {
+    const char* name;
+    std::string output;
+    std::string messages;
+  };
+  const std::string manySteps = [] {
+    std::string s = "Disc OK: Hearthmoor (Europe, SLES_246.80)\n";
+    for (int i = 0; i < 5000; ++i) s += "STEP Copying DATA/FILE" + std::to_string(i) + ".BIN\nPROGRESS 3\n";
+    return s;
+  }();
+  const std::vector<Case> cases = {
+      {"a failure and its detail",
+       "Disc OK: Hearthmoor (Europe, SLES_246.80)\nSTEP Copying SLES_246.80\nPROGRESS 1\n\n"
+       "This is not a readable PS2 disc image (ISO 9660, 2048-byte sectors): /d.iso\r\nNo volume descriptor.\n",
+       "This is not a readable PS2 disc image (ISO 9660, 2048-byte sectors): /d.iso No volume descriptor."},
+      {"a good copy says nothing", "Disc OK: Hearthmoor (Europe, SLES_246.80)\nPROGRESS 100\nGame files ready in /x\n",
+       ""},
+      {"the message after a long output", manySteps + "Copying DATA/FILE9.BIN failed (disc image truncated or disk full?)",
+       "Copying DATA/FILE9.BIN failed (disc image truncated or disk full?)"},
+      {"no output", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir / "setup_output.txt", c.output);
+    EXPECT_EQ(setupMessages(dir / "setup_output.txt"), c.messages);
+  }
+  EXPECT_EQ(setupMessages(dir / "missing.txt"), "");
+  EXPECT_EQ(setupFailureText(2, "Not a disc."), "Not a disc.");
+  EXPECT_EQ(setupFailureText(1, ""), "qln_setup failed (exit code 1). setup_output.txt has the details.");
+  EXPECT_EQ(setupFailureText(static_cast<int32_t>(0x80000009), ""),
+            "qln_setup stopped unexpectedly (signal 9). setup_output.txt has the details.");
+}
+
+TEST(DiscSetupRules, TheCopyMovesIntoPlaceWithoutLosingAnything) {
+  struct Case {
+    const char* name;
+    void (*before)(const fs::path& dir);
+    const char* keptAs;  // "" when nothing was kept aside
+  };
+  const std::vector<Case> cases = {
+      {"no extracted folder", [](const fs::path&) {}, ""},
+      {"an empty one", [](const fs::path& d) { fs::create_directories(d / "extracted"); }, ""},
+      {"one with files", [](const fs::path& d) { writeFile(d / "extracted" / "a", "old"); }, "extracted.old"},
+      {"extracted.old taken",
+       [](const fs::path& d) {
+         writeFile(d / "extracted" / "a", "old");
+         writeFile(d / "extracted.old" / "a", "older");
+       },
+       "extracted.old2"},
+      {"a file named extracted", [](const fs::path& d) { writeFile(d / "extracted", "old"); }, "extracted.old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    writeFile(dir / "staging" / "SLES_246.80", "new");
+    c.before(dir.path());
+    fs::path keptAs;
+    std::string error;
+    ASSERT_TRUE(installSetUpFiles(dir / "staging", dir / "extracted", keptAs, error)) << error;
+    EXPECT_EQ(readFile(dir / "extracted" / "SLES_246.80"), "new");
+    EXPECT_FALSE(fs::exists(dir / "staging"));
+    EXPECT_EQ(keptAs.filename().string(), c.keptAs);
+    if (!keptAs.empty()) {
+      EXPECT_TRUE(fs::exists(keptAs));
+    }
+  }
+}
+
+}  // namespace
