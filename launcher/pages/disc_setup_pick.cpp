@@ -20,6 +20,7 @@ void pickDiscForSetup(LauncherState& state) {
   request.hint = "A disc image (.iso, .chd, .bin, .cue, .img), a folder holding the extracted disc, or a drive.";
   request.mode = BrowseMode::ChooseFolder;
   request.rule = discSetupChoosable;
+  request.startFolder = discSetupFolder(state);  // the launcher folder, where a disc image is often put
   request.onChosen = startOnChosen;
   startFilePick(state, std::move(request));
 }

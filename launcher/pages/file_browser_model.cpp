@@ -180,17 +180,19 @@ bool FileBrowserModel::folderChoosable() const {
 bool FileBrowserModel::takeFocus(int& index) {
   if (!changed_) return false;
   changed_ = false;
-  // The folder just left, else the first entry the cursor can rest on (a
-  // folder, or a file that may be chosen; dimmed files it skips).
+  // The folder just left, else the first file that may be chosen (what the
+  // player most likely came for), else the first folder; dimmed files never.
   index = -1;
+  int firstFolder = -1;
   for (size_t i = 0; i < entries_.size(); ++i) {
-    const bool usable = entries_[i].isFolder || entries_[i].choosable;
     if (!leftFolder_.empty() && entries_[i].path == leftFolder_) {
       index = static_cast<int>(i);
       break;
     }
-    if (usable && index < 0) index = static_cast<int>(i);
+    if (entries_[i].choosable && !entries_[i].isFolder && index < 0) index = static_cast<int>(i);
+    if (entries_[i].isFolder && firstFolder < 0) firstFolder = static_cast<int>(i);
   }
+  if (index < 0) index = firstFolder;
   leftFolder_.clear();
   return true;
 }

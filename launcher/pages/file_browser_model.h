@@ -67,8 +67,8 @@ class FileBrowserModel {
   // Why the last folder could not be opened; empty after a good one.
   const std::string& message() const { return message_; }
   // Once after each change of folder: true, with the entry the cursor should
-  // rest on: the folder just left after goUp, else the first folder or file
-  // that may be chosen; -1 when there is none.
+  // rest on: the folder just left after goUp, else the first file that may be
+  // chosen, else the first folder; -1 when there is none.
   bool takeFocus(int& index);
 
  private:

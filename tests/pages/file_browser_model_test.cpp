@@ -167,6 +167,12 @@ TEST(FileBrowserModel, UpRestsOnTheFolderLeftAndStopsAtTheRoot) {
   ASSERT_TRUE(model.openFolder(dir / "delta"));
   ASSERT_TRUE(model.takeFocus(focus));
   EXPECT_EQ(focus, -1) << "nothing to rest on";
+  // Folders beside a file that may be chosen: the cursor goes to the file.
+  fs::create_directories(dir / "gamma" / "lib");
+  ASSERT_TRUE(model.openFolder(dir / "gamma"));
+  ASSERT_TRUE(model.takeFocus(focus));
+  ASSERT_EQ(focus, 2);
+  EXPECT_EQ(model.entries()[2].name, "SLES_246.80");
 
   FileBrowserModel atRoot(BrowseMode::ChooseFile, gameRule);
   ASSERT_TRUE(atRoot.openFolder("/"));
