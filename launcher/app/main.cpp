@@ -286,6 +286,7 @@ int main(int argc, char** argv) {
   }
 
   saveSettings(state.settings);
+  abandonDiscSetup(state);  // nobody would put a copy still running in place
   stopLanWorker();  // joins the worker, which releases the online services first
   tearDownUi();
   CloseWindow();

@@ -225,6 +225,17 @@ void cancelDiscSetup(LauncherState& state) {
   stopProcessGroup(run.process);
 }
 
+void abandonDiscSetup(LauncherState& state, double seconds) {
+  DiscSetupRun& run = state.discSetup;
+  if (!run.process) return;
+  stopProcessGroup(run.process);
+  int32_t exitCode = 0;
+  for (int waited = 0; pollProcess(run.process, exitCode) && waited < seconds * 100; ++waited) ::usleep(10000);
+  closeProcess(run.process);  // a qln_setup that outlived the wait is left to end by itself
+  run.process = nullptr;
+  removeQuietly(setupPaths(state).staging);
+}
+
 void pollDiscSetup(LauncherState& state, double now) {
   DiscSetupRun& run = state.discSetup;
   if (!run.process) return;

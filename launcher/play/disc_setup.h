@@ -50,6 +50,10 @@ void startDiscSetup(LauncherState& state, const std::filesystem::path& disc);
 // Stops the copy; the partial copy is removed once qln_setup has ended.
 void cancelDiscSetup(LauncherState& state);
 
+// When the launcher closes: a copy nobody would put in place is stopped
+// (waiting up to `seconds` for qln_setup to end) and removed.
+void abandonDiscSetup(LauncherState& state, double seconds = 3.0);
+
 // Once per frame while a setup runs: re-reads the output at most every 0.3 s
 // (`now` is the frame loop's clock in seconds); when qln_setup has ended,
 // puts a good copy in place and finds the game executable in it, or removes

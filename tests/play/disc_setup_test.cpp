@@ -193,7 +193,7 @@ TEST_F(DiscSetup, WithoutQlnSetupTheStartFailsWithTheReason) {
   EXPECT_TRUE(state.statusIsError);
 }
 
-// Cancel in the middle of a large file: qln_setup is held still (SIGSTOP) once
+// Cancel in the middle of a large file (and closing the launcher during a copy): qln_setup is held still (SIGSTOP) once
 // it has copied part of the disc, so the cancel surely meets a partial copy.
 TEST_F(DiscSetup, CancelStopsTheCopyAndRemovesThePartialCopy) {
   makeDiscTree(tree);
@@ -236,6 +236,16 @@ TEST_F(DiscSetup, CancelStopsTheCopyAndRemovesThePartialCopy) {
   EXPECT_TRUE(state.statusIsError);
   EXPECT_FALSE(state.discSetup.cancelRequested);
   EXPECT_TRUE(discSetupOffered(state, true));
+
+  // The launcher closes while a copy runs: nobody would put it in place, so it goes too.
+  startDiscSetup(state, dir / "Hearthmoor.iso");
+  ASSERT_TRUE(discSetupRunning(state));
+  const pid_t second = state.discSetup.process->pid;
+  abandonDiscSetup(state);
+  EXPECT_FALSE(discSetupRunning(state));
+  EXPECT_EQ(::kill(second, 0), -1) << "qln_setup is gone";
+  EXPECT_FALSE(exists(folder / "extracted.partial"));
+  EXPECT_FALSE(exists(folder / "extracted"));
 }
 
 TEST(DiscSetupRules, WhatThePickerOffers) {
