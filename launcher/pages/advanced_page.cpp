@@ -109,6 +109,7 @@ void drawDiscSetupRow(LauncherState& state) {
   DiscSetupRun& run = state.discSetup;
   const bool running = discSetupRunning(state);
   if (!running && !state.gameExecutable.empty()) return;
+  ImGui::Spacing();
   ui::settingRow("Disc");
   if (running) {
     const float fs = ImGui::GetFontSize();

@@ -134,10 +134,9 @@ void finishSetup(LauncherState& state, int32_t exitCode) {
   }
   if (exitCode != 0) {
     removeQuietly(paths.staging);
-    const std::string text = setupFailureText(exitCode, setupMessages(paths.output));
-    setStatus(state, text, true);
-    run.failure = text;
-    run.failureStatus = text;
+    run.failure = setupFailureText(exitCode, setupMessages(paths.output));
+    run.failureStatus = setupFailureStatus(run.failure);
+    setStatus(state, run.failureStatus, true);
     return;
   }
   fs::path keptAs;
@@ -260,7 +259,7 @@ std::string setupMessages(const fs::path& outputFile) {
     const progress::ProgressLine line = progress::classifyProgressLine(raw);
     if (line.kind != progress::ProgressLine::kMessage || line.text.empty()) continue;
     if (startsWith(line.text, "Disc OK:") || startsWith(line.text, "Game files ready in ")) continue;
-    if (!messages.empty()) messages += ' ';
+    if (!messages.empty()) messages += '\n';
     messages += line.text;
   }
   if (messages.size() > kMaxMessages) messages = cutText(messages, kMaxMessages) + "...";
@@ -278,6 +277,15 @@ std::string setupFailureText(int32_t exitCode, const std::string& messages) {
                   static_cast<int>(exitCode));
   }
   return text;
+}
+
+std::string setupFailureStatus(const std::string& failure) {
+  std::string status;
+  for (const std::string_view line : splitLines(failure)) {
+    if (!status.empty()) status += "  -  ";
+    status += line;
+  }
+  return status;
 }
 
 bool installSetUpFiles(const fs::path& staging, const fs::path& extracted, fs::path& keptAs, std::string& error) {

@@ -62,12 +62,15 @@ void pollDiscSetup(LauncherState& state, double now);
 
 // qln_setup's own messages in a finished run's output: every line that is
 // neither a progress nor a step line, nor the confirmations of a good disc
-// and a good copy, joined by blanks. Each of its failures is such a line.
+// and a good copy, one a line. A failure is such a line, often followed by
+// one that says what exactly is wrong.
 std::string setupMessages(const std::filesystem::path& outputFile);
 
-// The status a failed setup leaves: qln_setup's messages as they stand, or,
-// when it left none, what its exit code says.
+// What a failed setup says: qln_setup's messages as they stand, or, when it
+// left none, what its exit code says. Lines as in setupMessages; the status
+// shows them on one line, "  -  " between them.
 std::string setupFailureText(int32_t exitCode, const std::string& messages);
+std::string setupFailureStatus(const std::string& failure);
 
 // Moves a complete copy from `staging` to `extracted`. An `extracted` that
 // does not exist or is empty is replaced; any other is first renamed to

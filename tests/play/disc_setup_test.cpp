@@ -174,7 +174,9 @@ TEST_F(DiscSetup, AFailureShowsQlnSetupsMessageAndLeavesNothingBehind) {
     if (at != std::string::npos) expected.replace(at, 6, disc.string());
     EXPECT_EQ(state.statusText.substr(0, expected.size()), expected) << state.statusText;
     EXPECT_TRUE(state.statusIsError);
-    EXPECT_EQ(state.discSetup.failure, state.statusText);
+    EXPECT_EQ(setupFailureStatus(state.discSetup.failure), state.statusText) << "the same words, on one line";
+    EXPECT_EQ(state.discSetup.failure.substr(0, expected.size()), expected);
+    EXPECT_NE(state.discSetup.failure.find('\n'), std::string::npos) << "qln_setup says what exactly is wrong";
     EXPECT_EQ(state.discSetup.failureStatus, state.statusText);
     EXPECT_FALSE(exists(folder / "extracted.partial"));
     EXPECT_FALSE(exists(folder / "extracted"));
@@ -292,7 +294,7 @@ TEST(DiscSetupRules, MessagesReadBackFromTheOutput) {
       {"a failure and its detail",
        "Disc OK: Hearthmoor (Europe, SLES_246.80)\nSTEP Copying SLES_246.80\nPROGRESS 1\n\n"
        "This is not a readable PS2 disc image (ISO 9660, 2048-byte sectors): /d.iso\r\nNo volume descriptor.\n",
-       "This is not a readable PS2 disc image (ISO 9660, 2048-byte sectors): /d.iso No volume descriptor."},
+       "This is not a readable PS2 disc image (ISO 9660, 2048-byte sectors): /d.iso\nNo volume descriptor."},
       {"a good copy says nothing", "Disc OK: Hearthmoor (Europe, SLES_246.80)\nPROGRESS 100\nGame files ready in /x\n",
        ""},
       {"the message after a long output", manySteps + "Copying DATA/FILE9.BIN failed (disc image truncated or disk full?)",
@@ -306,6 +308,7 @@ TEST(DiscSetupRules, MessagesReadBackFromTheOutput) {
   }
   EXPECT_EQ(setupMessages(dir / "missing.txt"), "");
   EXPECT_EQ(setupFailureText(2, "Not a disc."), "Not a disc.");
+  EXPECT_EQ(setupFailureStatus("Not a disc: /d.iso\nNo volume descriptor."), "Not a disc: /d.iso  -  No volume descriptor.");
   EXPECT_EQ(setupFailureText(1, ""), "qln_setup failed (exit code 1). setup_output.txt has the details.");
   EXPECT_EQ(setupFailureText(static_cast<int32_t>(0x80000009), ""),
             "qln_setup stopped unexpectedly (signal 9). setup_output.txt has the details.");
