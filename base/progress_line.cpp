@@ -34,10 +34,17 @@ std::string formatStepLine(const std::string& text) {
   return "STEP " + oneLine(text) + "\n";
 }
 
-bool writeProgressLine(std::FILE* out, int percent) {
-  const std::string line = formatProgressLine(percent);
+namespace {
+
+bool writeFlushed(std::FILE* out, const std::string& line) {
   const bool written = std::fwrite(line.data(), 1, line.size(), out) == line.size();
   return std::fflush(out) == 0 && written;
 }
+
+}  // namespace
+
+bool writeProgressLine(std::FILE* out, int percent) { return writeFlushed(out, formatProgressLine(percent)); }
+
+bool writeStepLine(std::FILE* out, const std::string& text) { return writeFlushed(out, formatStepLine(text)); }
 
 }  // namespace progress

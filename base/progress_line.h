@@ -35,4 +35,7 @@ std::string formatStepLine(const std::string& text);
 // once. Returns false when the write or the flush failed.
 bool writeProgressLine(std::FILE* out, int percent);
 
+// Writes the step line for text to out and flushes it, as writeProgressLine does.
+bool writeStepLine(std::FILE* out, const std::string& text);
+
 }  // namespace progress

@@ -38,12 +38,14 @@ trap cleanup EXIT
 start_private_xvfb
 
 # A launcher folder with the demo's stand-in build script and no game yet, so
-# the main button reads BUILD GAME.
+# the main button reads BUILD GAME. The game files are set up in extracted/, as
+# qln_setup leaves them: without them the demo build stops at once.
 folder=$work/launcher
-mkdir -p "$folder"
+mkdir -p "$folder/extracted"
 cp "$launcher" "$folder/QuillonLauncher"
 cp -R "$build/bin/lib" "$folder/lib"
 cp "$top/scripts/demo/build_game.sh" "$folder/demo_build_game.sh"
+bash "$top/scripts/make_standin_elf.sh" "$folder/extracted/SLES_246.80"
 printf '%s\n' '#!/bin/sh' 'echo "STEP Compiling"' \
   'for i in $(seq 1 30); do echo "PROGRESS $i"; sleep 1; done' > "$folder/slow_build_game.sh"
 

@@ -38,6 +38,8 @@ build_packages=(
   # qln_setup's CHD reader: libchdr (fetched below) decodes zstd hunks with the
   # static libzstd.a of this package, so qln_setup needs nothing more at run time
   libzstd-dev
+  # the demo folder's stand-in disc image (scripts/make_demo.sh makes it with it)
+  genisoimage
 )
 
 # Only the tests, the sanitizer and fuzzing runs and the benchmarks need these.

@@ -1,6 +1,7 @@
 // The copier. Two worker threads copy files ahead of one another, each into its own
 // "<target>.part", while the calling thread commits the entries strictly in list
-// order: it writes the progress lines chunk by chunk, renames each complete file and
+// order: it writes each file's step line ("STEP Copying <path>") when the file's turn
+// comes, then its progress lines chunk by chunk, renames each complete file and
 // reports the first failure in the list. Whatever was copied ahead of a failure is
 // removed again, so the game folder ends as a copy one file at a time would leave it.
 //
@@ -388,6 +389,9 @@ void CopyRun::publish(size_t index, Outcome outcome, bool partMade) {
 bool CopyRun::commit(size_t index) {
   const DiscEntry& entry = entries_[index];
   EntryState& state = states_[index];
+  // The file's turn has come (a worker may have begun it already): its step line goes
+  // out before its first progress line, and before the next file's step line.
+  if (!entry.isFolder) progress::writeStepLine(streams_.out, "Copying " + entry.relativePath);
   std::unique_lock<std::mutex> lock(mutex_);
   uint64_t counted = 0;
   if (inline_) claimNext(lock, ownWorker_, &counted);

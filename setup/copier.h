@@ -1,6 +1,7 @@
 // Copying the disc's entries into the game folder. Every file is written as a new
 // "<target>.part" (anything of that name is removed first, never written through) and
-// renamed when complete; progress lines ("PROGRESS n") go to the normal output each
+// renamed when complete. The normal output gets a step line ("STEP Copying <path>")
+// as each file's turn comes, in list order, and a progress line ("PROGRESS n") each
 // time the whole percentage of copied bytes changes.
 #pragma once
 
@@ -30,9 +31,10 @@ bool makeFolders(const std::filesystem::path& folder, std::string& reason);
 // The sum of the entries' sizes, folders included (the percentage's 100 %).
 uint64_t totalSize(const std::vector<DiscEntry>& entries);
 
-// Copies every entry into gameFolder; progress lines, renames and the failure come in
-// list order. Stops at the first failure after writing its message to streams.err;
-// files before it stay, and nothing after it is left (files copied ahead are removed).
+// Copies every entry into gameFolder; step lines, progress lines, renames and the
+// failure come in list order. Stops at the first failure after writing its message to
+// streams.err; files before it stay, and nothing after it is left (files copied ahead
+// are removed).
 bool copyDiscEntries(const std::vector<DiscEntry>& entries, const DiscSource& source,
                      const std::filesystem::path& gameFolder, const SetupStreams& streams,
                      CopyOptions options = {});

@@ -1,6 +1,7 @@
 // qln_setup: reads the game disc (an ISO 9660 image or an extracted disc folder),
 // checks that its SLES_246.80 is the supported version and copies the disc's files
-// into the game folder, reporting progress as "PROGRESS n" lines on standard output.
+// into the game folder, reporting progress on standard output as a "STEP Copying
+// <path>" line per file and "PROGRESS n" lines.
 // Exit codes: 0 done, 1 command line or input/output, 2 not a readable image, 3 wrong
 // or missing game executable. The image may be an ISO, a CHD, a raw .bin with or
 // without its .cue, or a drive; a failure's message may be followed by one more line

@@ -3,7 +3,10 @@
 #include "base/progress_line.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -66,6 +69,30 @@ TEST(ProgressLine, WritesWhatItReads) {
   EXPECT_EQ(progress::formatProgressLine(-3), "PROGRESS 0\n");
   EXPECT_EQ(progress::formatProgressLine(250), "PROGRESS 100\n");
   EXPECT_EQ(progress::formatStepLine("Copying\nfiles"), "STEP Copying files\n");
+}
+
+// What the file holds now, read past the stream's buffer: only lines already
+// flushed are there.
+std::string onDisk(std::FILE* f) {
+  std::string text(256, '\0');
+  const ssize_t n = ::pread(::fileno(f), text.data(), text.size(), 0);
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return text;
+}
+
+TEST(ProgressLine, WritersFlushEachLineAndReportFailures) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{std::tmpfile(), &std::fclose};
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(progress::writeStepLine(file.get(), "Copying DATA/A.BIN"));
+  EXPECT_EQ(onDisk(file.get()), "STEP Copying DATA/A.BIN\n");
+  EXPECT_TRUE(progress::writeProgressLine(file.get(), 42));
+  EXPECT_EQ(onDisk(file.get()), "STEP Copying DATA/A.BIN\nPROGRESS 42\n");
+
+  // A full disk: the flush fails, and both writers say so.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> full{std::fopen("/dev/full", "w"), &std::fclose};
+  ASSERT_NE(full, nullptr);
+  EXPECT_FALSE(progress::writeStepLine(full.get(), "Copying A.BIN"));
+  EXPECT_FALSE(progress::writeProgressLine(full.get(), 7));
 }
 
 }  // namespace

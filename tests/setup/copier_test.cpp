@@ -169,11 +169,12 @@ TEST(CopierTest, TenMebibyteFileWritesOneLinePerChunk) {
     const char* lines;
   };
   const Case cases[] = {
-      {"folder", "PROGRESS 40\nPROGRESS 80\nPROGRESS 100\n"},
-      {"image.iso", "PROGRESS 40\nPROGRESS 80\nPROGRESS 100\n"},
+      {"folder", "STEP Copying MOVIE.PSS\nPROGRESS 40\nPROGRESS 80\nPROGRESS 100\n"},
+      {"image.iso", "STEP Copying MOVIE.PSS\nPROGRESS 40\nPROGRESS 80\nPROGRESS 100\n"},
       // The folder's directory extent counts in the total but is not copied, so the
-      // copy ends below 100 (the program's closing line follows).
-      {"folders.iso", "PROGRESS 39\nPROGRESS 79\nPROGRESS 99\n"},
+      // copy ends below 100 (the program's closing line follows). The folder has no
+      // step line.
+      {"folders.iso", "STEP Copying MOVIE.PSS\nPROGRESS 39\nPROGRESS 79\nPROGRESS 99\n"},
   };
   for (const Case& c : cases) {
     for (bool kernel : kBothPaths) {
@@ -237,7 +238,7 @@ TEST(CopierTest, LinesOnlyWhenTheWholePercentageChanges) {
   const Disc disc = imageDisc(dir / "d.iso");
   Captured cap;
   ASSERT_TRUE(setup::copyDiscEntries(disc.entries, disc.source, dir / "game", cap.streams()));
-  EXPECT_EQ(cap.outText(), "PROGRESS 0\nPROGRESS 100\n");
+  EXPECT_EQ(cap.outText(), "STEP Copying A\nPROGRESS 0\nSTEP Copying B\nSTEP Copying C\nSTEP Copying D\nPROGRESS 100\n");
 }
 
 TEST(CopierTest, EmptyFilesAndATotalOfZero) {
@@ -247,10 +248,20 @@ TEST(CopierTest, EmptyFilesAndATotalOfZero) {
   setuptest::writeFile(dir / "disc" / "SUB" / "ALSO.DAT", {});
   const Disc disc = folderDisc(dir / "disc");
   EXPECT_EQ(setup::totalSize(disc.entries), 0u);
+  // The folder lists in the operating system's order; each file's step line comes in
+  // that order, and ONE.BIN's progress line (below) right after its own.
+  const auto stepsWith100After = [](const std::vector<DiscEntry>& entries, const std::string& moving) {
+    std::string lines;
+    for (const DiscEntry& e : entries) {
+      if (!e.isFolder) lines += "STEP Copying " + e.relativePath + "\n";
+      if (e.relativePath == moving) lines += "PROGRESS 100\n";
+    }
+    return lines;
+  };
   Captured cap;
   ASSERT_TRUE(setup::copyDiscEntries(disc.entries, disc.source, dir / "game", cap.streams()));
-  // An empty file moves no chunk, so it writes no progress line.
-  EXPECT_EQ(cap.outText(), "");
+  // An empty file moves no chunk, so it writes its step line and no progress line.
+  EXPECT_EQ(cap.outText(), stepsWith100After(disc.entries, ""));
   EXPECT_TRUE(fs::is_regular_file(dir / "game" / "EMPTY.DAT"));
   EXPECT_EQ(fs::file_size(dir / "game" / "SUB" / "ALSO.DAT"), 0u);
 
@@ -259,7 +270,7 @@ TEST(CopierTest, EmptyFilesAndATotalOfZero) {
   const Disc one = folderDisc(dir / "disc");
   Captured cap2;
   ASSERT_TRUE(setup::copyDiscEntries(one.entries, one.source, dir / "game2", cap2.streams()));
-  EXPECT_EQ(cap2.outText(), "PROGRESS 100\n");
+  EXPECT_EQ(cap2.outText(), stepsWith100After(one.entries, "ONE.BIN"));
 }
 
 TEST(CopierTest, ExistingFilesAreReplacedAndOthersKept) {
@@ -300,8 +311,8 @@ TEST(CopierTest, ImageCutShortInALaterFile) {
     EXPECT_EQ(cap.errText(), "Copying B.BIN failed (disc image truncated or disk full?)\n");
     // A.BIN's two chunks were counted; B.BIN's only chunk was short and was not.
     const uint64_t total = setup::totalSize(disc.entries);
-    EXPECT_EQ(cap.outText(), "PROGRESS " + std::to_string(4 * kMiB * 100 / total) + "\nPROGRESS " +
-                                 std::to_string(6 * kMiB * 100 / total) + "\n");
+    EXPECT_EQ(cap.outText(), "STEP Copying A.BIN\nPROGRESS " + std::to_string(4 * kMiB * 100 / total) +
+                                 "\nPROGRESS " + std::to_string(6 * kMiB * 100 / total) + "\nSTEP Copying B.BIN\n");
     EXPECT_EQ(setuptest::readFile(game / "A.BIN"), first);
     EXPECT_EQ(setuptest::readFile(game / "B.BIN").size(), 19u);  // the earlier copy stays
     EXPECT_FALSE(fs::exists(game / "B.BIN.part"));
@@ -326,7 +337,7 @@ TEST(CopierTest, WriteErrorCountsTheChunkThenFails) {
     }
     EXPECT_FALSE(copied);
     // The progress line of the failed chunk comes first, then the failure.
-    EXPECT_EQ(cap.outText(), "PROGRESS 100\n");
+    EXPECT_EQ(cap.outText(), "STEP Copying A.BIN\nPROGRESS 100\n");
     EXPECT_EQ(cap.errText(), "Copying A.BIN failed (disc image truncated or disk full?)\n");
     EXPECT_FALSE(fs::exists(fs::symlink_status(game / "A.BIN.part")));
     EXPECT_FALSE(fs::exists(game / "A.BIN"));
@@ -369,7 +380,7 @@ TEST(CopierTest, TemporaryFileInTheWayIsReplacedNotWrittenThrough) {
     const Disc disc = folderDisc(dir / "disc");
     Captured cap;
     EXPECT_TRUE(setup::copyDiscEntries(disc.entries, disc.source, dir / "game", cap.streams()));
-    EXPECT_EQ(cap.outText(), "PROGRESS 100\n");
+    EXPECT_EQ(cap.outText(), "STEP Copying A.BIN\nPROGRESS 100\n");
     EXPECT_EQ(cap.errText(), "");
     EXPECT_FALSE(fs::is_symlink(dir / "game" / "A.BIN"));
     EXPECT_EQ(setuptest::describeBytes(setuptest::readFile(dir / "game" / "A.BIN")), setuptest::describeBytes(data));
@@ -614,19 +625,28 @@ struct SizeAtEachLine {
 
 // Regression: copied on the calling thread alone, a file reported its chunks only once
 // it was complete. Its lines must come as each 4 MiB chunk lands, as in the threaded
-// copy, so a reader sees a long file advance.
+// copy, so a reader sees a long file advance. Its step line comes before its copy
+// begins (no .part file yet), and the next file's after it is in place.
 TEST(CopierTest, OneThreadReportsEachChunkAsItLands) {
   struct Case {
     const char* name;
     std::vector<isotest::Node> nodes;
     setup::CopyOptions options;
+    const char* text;
+    std::vector<long long> sizes;  // of MOVIE.PSS.part as each line comes
   };
   const Bytes movie = setuptest::patternBytes(10 * kMiB, 5);
+  const char* movieLines = "STEP Copying MOVIE.PSS\nPROGRESS 40\nPROGRESS 80\nPROGRESS 100\n";
+  const std::vector<long long> movieSizes = {-1, 4 * kMiB, 8 * kMiB, 10 * kMiB};
+  std::vector<long long> thenRenamed = movieSizes;
+  thenRenamed.push_back(-1);
   const Case cases[] = {
-      {"no second thread", {{"MOVIE.PSS", false, movie, 0}}, oneAtATime()},
+      {"no second thread", {{"MOVIE.PSS", false, movie, 0}}, oneAtATime(), movieLines, movieSizes},
       {"names that share a file where case is ignored",
        {{"MOVIE.PSS", false, movie, 0}, {"movie.pss", false, {}, 0}},
-       setup::CopyOptions{}},
+       setup::CopyOptions{},
+       "STEP Copying MOVIE.PSS\nPROGRESS 40\nPROGRESS 80\nPROGRESS 100\nSTEP Copying movie.pss\n",
+       thenRenamed},
   };
   TempFolder dir;
   int n = 0;
@@ -642,8 +662,8 @@ TEST(CopierTest, OneThreadReportsEachChunkAsItLands) {
     Captured cap;
     EXPECT_TRUE(setup::copyDiscEntries(disc.entries, disc.source, game, {out, cap.err.get()}, c.options));
     std::fclose(out);
-    EXPECT_EQ(watch.text, "PROGRESS 40\nPROGRESS 80\nPROGRESS 100\n");
-    EXPECT_EQ(watch.sizes, (std::vector<long long>{4 * kMiB, 8 * kMiB, 10 * kMiB}));
+    EXPECT_EQ(watch.text, c.text);
+    EXPECT_EQ(watch.sizes, c.sizes);
     EXPECT_EQ(cap.errText(), "");
     EXPECT_EQ(setuptest::readFile(game / "MOVIE.PSS"), movie);
   }

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/progress_reader.h"
+#include "copier.h"
+#include "iso9660.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
 #include "test_iso.h"
@@ -112,8 +116,23 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-// Checks the progress lines of a successful run: they start the output after the
-// disc line, never go down, and end with the closing pair.
+// The regular files under folder, as paths relative to it with "/" between parts,
+// sorted; the memory card folders' contents left out.
+std::vector<std::string> filesUnder(const fs::path& folder) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    const std::string relative = e.path().lexically_relative(folder).generic_string();
+    if (e.is_regular_file() && relative.rfind("mc0/", 0) != 0 && relative.rfind("mc1/", 0) != 0) {
+      files.push_back(relative);
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Checks the lines of a successful run: after the disc line come step lines and
+// progress lines, one step line for each file the game folder got from the disc,
+// percentages that never go down, and the closing pair.
 void expectSuccessfulOutput(const ProgramRun& r, const fs::path& game) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
@@ -123,7 +142,13 @@ void expectSuccessfulOutput(const ProgramRun& r, const fs::path& game) {
   EXPECT_EQ(out[out.size() - 2], "PROGRESS 100");
   EXPECT_EQ(out.back(), "Game files ready in " + game.string());
   int last = -1;
+  std::vector<std::string> stepped;
   for (size_t i = 1; i + 1 < out.size(); ++i) {
+    if (out[i].rfind("STEP ", 0) == 0) {
+      ASSERT_EQ(out[i].rfind("STEP Copying ", 0), 0u) << out[i];
+      stepped.push_back(out[i].substr(13));
+      continue;
+    }
     ASSERT_EQ(out[i].rfind("PROGRESS ", 0), 0u) << out[i];
     const int percent = std::stoi(out[i].substr(9));
     EXPECT_EQ(out[i], "PROGRESS " + std::to_string(percent));
@@ -131,6 +156,8 @@ void expectSuccessfulOutput(const ProgramRun& r, const fs::path& game) {
     EXPECT_LE(percent, 100);
     last = percent;
   }
+  std::sort(stepped.begin(), stepped.end());
+  EXPECT_EQ(stepped, filesUnder(game));
 }
 
 // The game folder as the disc tree plus the two memory card folders.
@@ -335,6 +362,74 @@ TEST(QlnSetupCliTest, CopiesEveryFileOfRealImagesAndFolders) {
   }
 }
 
+// A "STEP Copying <path>" line for each file, in the order the image lists them (a
+// folder's records by name, a folder's contents right after its own record), before
+// that file's progress line and after the previous file's. Every file moves in one
+// chunk, so the whole output is known; the copy runs ahead on the program's worker
+// threads, and the lines still come in this order. The launcher's reader of the
+// output then shows the last file and 100 %.
+TEST(QlnSetupCliTest, StepLineForEachFileInListOrderBeforeItsProgress) {
+  REQUIRE_STANDIN_DIGEST();
+  struct File {
+    const char* path;
+    size_t size;
+  };
+  const File files[] = {
+      {"DATA/A.BIN", 700000},
+      {"DATA/SUB/B.BIN", 1200000},
+      {"DATA/SUB/DEEPER/C.BIN", 900000},
+      {"DATA/SUB/EMPTY.DAT", 0},  // no progress line of its own
+      {"MOVIES/INTRO.PSS", 2000000},
+      {"SLES_246.80", 0},  // the stand-in executable, its own 2048 bytes
+      {"TAIL.BIN", 300000},
+  };
+  TempFolder dir;
+  uint32_t seed = 1;
+  for (const File& f : files) {
+    fs::create_directories((dir / "tree" / f.path).parent_path());
+    setuptest::writeFile(dir / "tree" / f.path, std::string(f.path) == "SLES_246.80"
+                                                    ? setuptest::standinExecutable()
+                                                    : setuptest::patternBytes(f.size, seed++));
+  }
+  for (const char* tool : {"genisoimage", "xorriso"}) {
+    SCOPED_TRACE(tool);
+    if (!setuptest::haveTool(tool)) {
+      ADD_FAILURE() << tool << " is not installed (scripts/fetch_deps.sh installs it)";
+      continue;
+    }
+    const fs::path iso = dir / (std::string(tool) + ".iso");
+    ASSERT_TRUE(makeImage(tool, dir / "tree", iso));
+    // The total counts the folders' directory extents too, as the image records them.
+    setup::DiscSource source;
+    std::vector<setup::DiscEntry> entries;
+    ASSERT_TRUE(setup::listDiscImage(iso, source, entries));
+    const uint64_t total = setup::totalSize(entries);
+    const fs::path game = dir / ("game-" + std::string(tool));
+    std::string expected = kDiscOk;
+    uint64_t done = 0;
+    int last = -1;
+    for (const File& f : files) {
+      expected += "STEP Copying " + std::string(f.path) + "\n";
+      done += fs::file_size(dir / "tree" / f.path);
+      const int percent = static_cast<int>(done * 100 / total);
+      if (done > 0 && percent != last) expected += "PROGRESS " + std::to_string(percent) + "\n";
+      last = percent;
+    }
+    expected += "PROGRESS 100\nGame files ready in " + game.string() + "\n";
+    const ProgramRun r = runSetup({iso.string(), game.string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(setuptest::snapshotTree(game), expectedGameFolder(dir / "tree"));
+
+    setuptest::writeText(dir / "build_output.txt", r.out);
+    const BuildOutputSummary shown = readWholeBuildOutput(dir / "build_output.txt");
+    EXPECT_EQ(shown.step, "Copying TAIL.BIN");
+    EXPECT_FLOAT_EQ(shown.fraction, 1.0f);
+    EXPECT_EQ(shown.lastMessage, "Game files ready in " + game.string());
+  }
+}
+
 TEST(QlnSetupCliTest, RunningTwiceReplacesEveryFile) {
   REQUIRE_STANDIN_DIGEST();
   TempFolder dir;
@@ -421,8 +516,8 @@ TEST(QlnSetupCliTest, ImageCutInALaterFile) {
   const uint64_t total = exe.size() + later.size();
   const std::string first = std::to_string((exe.size()) * 100 / total);
   const std::string second = std::to_string((exe.size() + (4u << 20)) * 100 / total);
-  EXPECT_EQ(r.out, kDiscOk + "PROGRESS " + first + "\nPROGRESS " + second +
-                       "\nCopying LATER.BIN failed (disc image truncated or disk full?)\n");
+  EXPECT_EQ(r.out, kDiscOk + "STEP Copying SLES_246.80\nPROGRESS " + first + "\nSTEP Copying LATER.BIN\nPROGRESS " +
+                       second + "\nCopying LATER.BIN failed (disc image truncated or disk full?)\n");
   EXPECT_EQ(setuptest::readFile(game / "SLES_246.80"), exe);
   EXPECT_FALSE(fs::exists(game / "LATER.BIN"));
   EXPECT_FALSE(fs::exists(game / "LATER.BIN.part"));
@@ -461,7 +556,7 @@ TEST(QlnSetupCliTest, ReadOnlyGameFolder) {
     GTEST_SKIP() << "running as root without setpriv: cannot make a folder read-only for the program";
   }
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, kDiscOk);
+  EXPECT_EQ(r.out, kDiscOk + "STEP Copying SLES_246.80\n");
   EXPECT_EQ(r.err, "Could not write " + (dir / "game" / "SLES_246.80").string() + "\n");
   EXPECT_TRUE(fs::is_empty(dir / "game"));
 }
