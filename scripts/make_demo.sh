@@ -2,8 +2,8 @@
 # Prepares the demo launcher folder <build>/demo: the launcher and its lib/
 # folder, qln_setup, a stand-in build script and game, a stand-in disc image
 # "Hearthmoor (demo disc).iso", two sample mods and the mods folder's README.txt.
-# It works out of the box: qln_setup sets the game files up from the disc image
-# into extracted/, then the launcher builds the game and plays it.
+# It works out of the box: the launcher's "Set up from disc..." runs qln_setup on
+# the disc image into extracted/, then the launcher builds the game and plays it.
 #
 # The disc image is an ISO 9660 image made with genisoimage, holding the stand-in
 # game executable SLES_246.80 (scripts/make_standin_elf.sh, which a default
