@@ -32,6 +32,7 @@ const char* shortcutIcon(BrowserShortcut::Kind kind) {
     case BrowserShortcut::Kind::Home: return kIconHouse;
     case BrowserShortcut::Kind::LauncherFolder: return kIconFolderOpen;
     case BrowserShortcut::Kind::Drive: return kIconHardDrive;
+    case BrowserShortcut::Kind::DiscDrive: return kIconCompactDisc;
   }
   return kIconFolder;
 }
@@ -53,17 +54,22 @@ void pushListLook() {
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyleColorVec4(ImGuiCol_FrameBg));
 }
 
-void drawShortcuts(const std::vector<BrowserShortcut>& shortcuts, const FileBrowserModel& model, float width,
-                   float height, Action& action) {
+// A drive that cannot be chosen (no disc in) is dimmed and, like a dimmed
+// file, skipped by the cursor.
+void drawShortcuts(const FileBrowserRequest& request, const FileBrowserModel& model, float width, float height,
+                   Action& action) {
   pushListLook();
   ImGui::BeginChild("places", ImVec2(width, height), ImGuiChildFlags_AlwaysUseWindowPadding | ImGuiChildFlags_NavFlattened);
   ImGui::PopStyleColor();
-  for (const BrowserShortcut& s : shortcuts) {
+  for (const BrowserShortcut& s : request.shortcuts) {
     ImGui::PushID(s.path.c_str());
+    const ShortcutUse use = shortcutUse(s, request.drivesChoosable);
     const bool here = s.path == model.folder();
+    ImGui::BeginDisabled(use == ShortcutUse::None);
     if (ImGui::Selectable(ui::iconLabel(shortcutIcon(s.kind), s.label).c_str(), here)) {
-      action = {Action::Kind::Open, s.path};
+      action = {use == ShortcutUse::Choose ? Action::Kind::Choose : Action::Kind::Open, s.path};
     }
+    ImGui::EndDisabled();
     ImGui::PopID();
   }
   ImGui::EndChild();
@@ -148,7 +154,7 @@ void drawContents(const FileBrowserRequest& request, FileBrowserModel& model, bo
   ImGui::Spacing();
   const float height = std::max(4 * fs, ImGui::GetContentRegionAvail().y - footerHeight());
   const float placesWidth = std::min(13 * fs, ImGui::GetContentRegionAvail().x * 0.35f);
-  drawShortcuts(request.shortcuts, model, placesWidth, height, action);
+  drawShortcuts(request, model, placesWidth, height, action);
   ImGui::SameLine();
   drawEntries(model, gamepad, height, action);
   drawFooter(request, model, gamepad, action);
