@@ -1,6 +1,8 @@
-// The file browser offering two disc drives of a fake machine (sr0 with the
-// disc HEARTHMOOR in, sr1 empty) in a real window under a private Xvfb, in the
-// desktop layout and in Game Mode, for a person to look at: written to
+// The file browser offering two disc drives of a fake machine (sr0 with a
+// disc in whose label is too long for the places, so it is cut there and
+// shown whole in a tooltip while the cursor rests on it; sr1 empty) in a real
+// window under a private Xvfb, in the desktop layout and in Game Mode, for a
+// person to look at: written to
 // <build>/screenshots/disc_drives_<layout>_<n>_<step>.png. Then the keys alone
 // choose the drive in that window (Left to the places, Down past the folders,
 // Enter), and the answer is the drive's device. The window is the probe's
@@ -67,7 +69,7 @@ class DiscDriveShots : public ::testing::Test {
     writeFile(sys_ / "block" / "sr0" / "size", "1433600\n");
     writeFile(sys_ / "block" / "sr1" / "size", "0\n");
     fs::create_directories(dev_ / "disk" / "by-label");
-    fs::create_symlink("../../sr0", dev_ / "disk" / "by-label" / "HEARTHMOOR");
+    fs::create_symlink("../../sr0", dev_ / "disk" / "by-label" / "HEARTHMOOR\\x20DISC\\x201\\x20PAL\\x20EUROPE");
     // Where the browser opens: the player's downloads, an image and a folder.
     writeFile(home_ / "Downloads" / "hearthmoor.iso", "not really");
     writeFile(home_ / "Downloads" / "notes.txt", "x");
