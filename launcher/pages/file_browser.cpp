@@ -6,6 +6,7 @@
 #include "pages/file_browser.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "imgui.h"
@@ -32,6 +33,7 @@ const char* shortcutIcon(BrowserShortcut::Kind kind) {
     case BrowserShortcut::Kind::Home: return kIconHouse;
     case BrowserShortcut::Kind::LauncherFolder: return kIconFolderOpen;
     case BrowserShortcut::Kind::Drive: return kIconHardDrive;
+    case BrowserShortcut::Kind::DiscDrive: return kIconCompactDisc;
   }
   return kIconFolder;
 }
@@ -53,17 +55,26 @@ void pushListLook() {
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyleColorVec4(ImGuiCol_FrameBg));
 }
 
-void drawShortcuts(const std::vector<BrowserShortcut>& shortcuts, const FileBrowserModel& model, float width,
-                   float height, Action& action) {
+// A drive that cannot be chosen (no disc in) is dimmed and, like a dimmed
+// file, skipped by the cursor.
+void drawShortcuts(const FileBrowserRequest& request, const FileBrowserModel& model, float width, float height,
+                   Action& action) {
   pushListLook();
   ImGui::BeginChild("places", ImVec2(width, height), ImGuiChildFlags_AlwaysUseWindowPadding | ImGuiChildFlags_NavFlattened);
   ImGui::PopStyleColor();
-  for (const BrowserShortcut& s : shortcuts) {
+  for (const BrowserShortcut& s : request.shortcuts) {
     ImGui::PushID(s.path.c_str());
+    const ShortcutUse use = shortcutUse(s, request.drivesChoosable);
     const bool here = s.path == model.folder();
-    if (ImGui::Selectable(ui::iconLabel(shortcutIcon(s.kind), s.label).c_str(), here)) {
-      action = {Action::Kind::Open, s.path};
+    const std::string label = ui::iconLabel(shortcutIcon(s.kind), s.label);
+    const bool cut = ImGui::CalcTextSize(label.c_str()).x > ImGui::GetContentRegionAvail().x;
+    ImGui::BeginDisabled(use == ShortcutUse::None);
+    if (ImGui::Selectable(label.c_str(), here)) {
+      action = {use == ShortcutUse::Choose ? Action::Kind::Choose : Action::Kind::Open, s.path};
     }
+    // A label cut at the edge is shown whole under the mouse or the cursor.
+    if (cut) ImGui::SetItemTooltip("%s", label.c_str());
+    ImGui::EndDisabled();
     ImGui::PopID();
   }
   ImGui::EndChild();
@@ -142,13 +153,25 @@ void readKeys(const FileBrowserModel& model, Action& action) {
   }
 }
 
+// 13 font sizes, wider for a longer place (a disc's label) as far as a third
+// of the window allows; beyond that the label is cut at the edge (and shown
+// whole in a tooltip).
+float placesWidth(const std::vector<BrowserShortcut>& shortcuts) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  float widest = 0;
+  for (const BrowserShortcut& s : shortcuts) {
+    widest = std::max(widest, ImGui::CalcTextSize(ui::iconLabel(shortcutIcon(s.kind), s.label).c_str()).x);
+  }
+  const float wanted = std::max(13 * ImGui::GetFontSize(), widest + 2 * style.WindowPadding.x);
+  return std::min(wanted, ImGui::GetContentRegionAvail().x * 0.35f);
+}
+
 void drawContents(const FileBrowserRequest& request, FileBrowserModel& model, bool gamepad, Action& action) {
   const float fs = ImGui::GetFontSize();
   drawFolderRow(model, action);
   ImGui::Spacing();
   const float height = std::max(4 * fs, ImGui::GetContentRegionAvail().y - footerHeight());
-  const float placesWidth = std::min(13 * fs, ImGui::GetContentRegionAvail().x * 0.35f);
-  drawShortcuts(request.shortcuts, model, placesWidth, height, action);
+  drawShortcuts(request, model, placesWidth(request.shortcuts), height, action);
   ImGui::SameLine();
   drawEntries(model, gamepad, height, action);
   drawFooter(request, model, gamepad, action);

@@ -4,7 +4,8 @@
 // close), by the mouse and by the keys (arrows, Enter, Backspace up, Escape
 // closes). It serves wherever Game Mode has no desktop dialog, and on a
 // desktop without kdialog or zenity. The rule of what may be chosen, and
-// whether a file or a folder is wanted, come from the caller.
+// whether a file or a folder is wanted, come from the caller; a disc drive
+// among the shortcuts is chosen as it is, by its device.
 #pragma once
 
 #include <filesystem>
@@ -21,6 +22,9 @@ struct FileBrowserRequest {
   ChoiceRule rule;
   std::filesystem::path startFolder;  // falls back to the nearest readable folder above
   std::vector<BrowserShortcut> shortcuts;
+  // A disc drive shortcut with a disc in may be chosen: its device path is
+  // the answer, in either mode. Without this, drives are shown dimmed.
+  bool drivesChoosable = false;
 };
 
 class FileBrowser {

@@ -97,7 +97,7 @@ std::vector<BrowserShortcut> browserShortcuts(const fs::path& home, const fs::pa
     for (const BrowserShortcut& s : shortcuts) {
       if (s.path == tidied) return;
     }
-    shortcuts.push_back({kind, std::move(label), tidied});
+    shortcuts.push_back({kind, std::move(label), tidied, false});
   };
   add(BrowserShortcut::Kind::Home, "Home", home);
   add(BrowserShortcut::Kind::LauncherFolder, "Launcher folder", launcherFolder);
@@ -109,6 +109,19 @@ std::vector<BrowserShortcut> browserShortcuts(const fs::path& home, const fs::pa
         add(BrowserShortcut::Kind::Drive, folder.filename(), folder);
       }
     }
+  }
+  return shortcuts;
+}
+
+ShortcutUse shortcutUse(const BrowserShortcut& shortcut, bool drivesChoosable) {
+  if (shortcut.kind != BrowserShortcut::Kind::DiscDrive) return ShortcutUse::Open;
+  return drivesChoosable && shortcut.choosable ? ShortcutUse::Choose : ShortcutUse::None;
+}
+
+std::vector<BrowserShortcut> discDriveShortcuts(const std::vector<DiscDrive>& drives) {
+  std::vector<BrowserShortcut> shortcuts;
+  for (const DiscDrive& drive : drives) {
+    shortcuts.push_back({BrowserShortcut::Kind::DiscDrive, discDriveLabel(drive), drive.device, drive.hasDisc});
   }
   return shortcuts;
 }

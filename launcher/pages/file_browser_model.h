@@ -1,15 +1,18 @@
 // What the launcher's own file browser shows and does, without a window: the
 // folder it is in, that folder's listing (folders first, hidden entries left
 // out), the way up, the shortcuts (home, the launcher folder, removable
-// drives) and which entries the player may choose. The caller decides the
-// last with a rule of its own, so one browser serves every "choose a file" or
-// "choose a folder" the launcher asks for. Drawing: pages/file_browser.h.
+// drives, and disc drives where a caller offers them) and which entries the
+// player may choose. The caller decides the last with a rule of its own, so
+// one browser serves every "choose a file" or "choose a folder" the launcher
+// asks for. Drawing: pages/file_browser.h.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "build_update/disc_drives.h"
 
 enum class BrowseMode { ChooseFile, ChooseFolder };
 
@@ -23,12 +26,25 @@ struct BrowserEntry {
   bool choosable = false;   // a regular file that passes the rule
 };
 
+// A place on the left of the browser. Most open a folder; a disc drive
+// (path: its device) is no folder, it is chosen itself, and only with a disc in.
 struct BrowserShortcut {
-  enum class Kind { Home, LauncherFolder, Drive };
+  enum class Kind { Home, LauncherFolder, Drive, DiscDrive };
   Kind kind = Kind::Home;
   std::string label;
   std::filesystem::path path;
+  bool choosable = false;  // DiscDrive: a disc is in
 };
+
+// What picking the shortcut does. A disc drive is chosen only where the
+// browser's request lets drives be chosen (`drivesChoosable`) and only with a
+// disc in; otherwise it does nothing and is shown dimmed.
+enum class ShortcutUse { Open, Choose, None };
+ShortcutUse shortcutUse(const BrowserShortcut& shortcut, bool drivesChoosable);
+
+// One shortcut per drive, in the list's order, labelled by discDriveLabel;
+// a drive with a disc in may be chosen.
+std::vector<BrowserShortcut> discDriveShortcuts(const std::vector<DiscDrive>& drives);
 
 // The folder's entries: hidden ones (a name starting with ".") left out,
 // folders first, each group by name without regard to letter case. A regular

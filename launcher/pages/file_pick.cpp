@@ -30,6 +30,8 @@ void openBrowser(FilePickRequest& request) {
   browse.rule = std::move(request.rule);
   browse.startFolder = request.startFolder.empty() ? launcherFolder() : request.startFolder;
   browse.shortcuts = standardShortcuts();
+  for (BrowserShortcut& extra : request.extraShortcuts) browse.shortcuts.push_back(std::move(extra));
+  browse.drivesChoosable = request.drivesChoosable;
   pick().browser.open(std::move(browse));
 }
 
@@ -42,8 +44,9 @@ std::vector<BrowserShortcut> standardShortcuts() {
 bool startFilePick(LauncherState& state, FilePickRequest request) {
   if (filePickOpen()) return false;
   pick().onChosen = request.onChosen;
-  // The desktop's dialog picks files only; a folder is always chosen in ours.
-  if (!state.couchMode && request.mode == BrowseMode::ChooseFile) {
+  // The desktop's dialog picks files only; a folder is always chosen in ours,
+  // and so is a pick with places of its own (a disc drive is no file there).
+  if (!state.couchMode && request.mode == BrowseMode::ChooseFile && request.extraShortcuts.empty()) {
     std::string error;
     if (pick().dialog.start(request.title, error)) return true;
     // No dialog installed, or it would not start: our browser instead, so

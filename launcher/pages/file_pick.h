@@ -1,8 +1,9 @@
 // Letting the player pick a file without ever freezing the window. In the
 // desktop layout the desktop's dialog (kdialog or zenity) runs as a child the
 // frames poll; in the couch layouts, or where no dialog is installed or it
-// cannot start, the launcher's own browser (pages/file_browser.h) opens. One
-// pick at a time: asking again while one is open does nothing.
+// cannot start, the launcher's own browser (pages/file_browser.h) opens, as it
+// does for a pick that offers places of its own. One pick at a time: asking
+// again while one is open does nothing.
 #pragma once
 
 #include <filesystem>
@@ -19,6 +20,11 @@ struct FilePickRequest {
   BrowseMode mode = BrowseMode::ChooseFile;
   ChoiceRule rule;                    // our browser: what may be chosen
   std::filesystem::path startFolder;  // our browser: where it opens
+  // Our browser: more places after the standard ones (disc drives from
+  // discDriveShortcuts, say). The desktop's dialog cannot show them, so a
+  // request with any always opens our browser.
+  std::vector<BrowserShortcut> extraShortcuts;
+  bool drivesChoosable = false;       // our browser: see FileBrowserRequest
   // Called on the main thread with the chosen path; never for a cancelled pick.
   void (*onChosen)(LauncherState& state, const std::filesystem::path& chosen) = nullptr;
 };

@@ -162,6 +162,14 @@ std::vector<Seed> desktopEntrySeeds() {
           {"utf8_folder", "Spiele f\xc3\xbcr J\xc3\xb6rg"}};
 }
 
+// The size file's text, a NUL, a by-label name.
+std::vector<Seed> discDrivesSeeds() {
+  return {{"labelled", joined({"2097152\n", "HEARTHMOOR"})},
+          {"escaped", joined({"1400\n", "Hearthmoor\\x20(PAL)\\x2fdisc\\x201"})},
+          {"empty_drive", joined({"0\n", ""})},
+          {"odd_escapes", joined({"lots", "a\\x2\\xZZ\\x00\\"})}};
+}
+
 bool writeSeeds(const fs::path& folder, const std::vector<Seed>& seeds) {
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -188,7 +196,8 @@ int main(int argc, char** argv) {
       {"eos_ini_fuzzer", eosIniSeeds()},         {"join_code_fuzzer", joinCodeSeeds()},
       {"build_output_fuzzer", buildOutputSeeds()}, {"build_record_fuzzer", buildRecordSeeds()},
       {"steam_shortcuts_fuzzer", steamShortcutsSeeds()},
-      {"desktop_entry_fuzzer", desktopEntrySeeds()}};
+      {"desktop_entry_fuzzer", desktopEntrySeeds()},
+      {"disc_drives_fuzzer", discDrivesSeeds()}};
   for (const auto& [name, seeds] : targets) {
     if (!writeSeeds(top / name, seeds)) {
       std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", (top / name).c_str());

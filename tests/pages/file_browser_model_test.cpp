@@ -1,6 +1,7 @@
 // The file browser's model on real folders: what a listing holds and in which
 // order, what may be chosen, the way up, what happens with a folder that
-// cannot be opened, and the shortcuts to home, the launcher folder and drives.
+// cannot be opened, and the shortcuts to home, the launcher folder, drives and
+// disc drives.
 #include "pages/file_browser_model.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,44 @@ TEST(FileBrowserShortcuts, HomeLauncherFolderAndDrives) {
   const auto same = browserShortcuts(dir / "home" / "deck" / "", dir / "home" / "deck", {}, "deck");
   ASSERT_EQ(same.size(), 1u);
   EXPECT_EQ(same[0].kind, K::Home);
+}
+
+// Disc drives become shortcuts that are chosen, not opened, and only with a
+// disc in and where the pick lets drives be chosen; the others keep opening
+// their folder either way.
+TEST(FileBrowserShortcuts, DiscDrivesAreChosenOnlyWithADiscWhereDrivesMayBe) {
+  const std::vector<DiscDrive> drives = {
+      {"/dev/sr0", "sr0", true, "HEARTHMOOR"},
+      {"/dev/sr1", "sr1", true, ""},
+      {"/dev/sr2", "sr2", false, ""},
+  };
+  const std::vector<BrowserShortcut> shortcuts = discDriveShortcuts(drives);
+  ASSERT_EQ(shortcuts.size(), drives.size());
+  struct Case {
+    std::string label;
+    bool choosable;
+    ShortcutUse whereDrivesMayBeChosen;
+  };
+  const Case expected[] = {
+      {"Disc drive sr0: HEARTHMOOR", true, ShortcutUse::Choose},
+      {"Disc drive sr1: disc in", true, ShortcutUse::Choose},
+      {"Disc drive sr2: no disc", false, ShortcutUse::None},
+  };
+  for (size_t i = 0; i < shortcuts.size(); ++i) {
+    SCOPED_TRACE(drives[i].name);
+    EXPECT_EQ(shortcuts[i].kind, BrowserShortcut::Kind::DiscDrive);
+    EXPECT_EQ(shortcuts[i].path, drives[i].device);
+    EXPECT_EQ(shortcuts[i].label, expected[i].label);
+    EXPECT_EQ(shortcuts[i].choosable, expected[i].choosable);
+    EXPECT_EQ(shortcutUse(shortcuts[i], true), expected[i].whereDrivesMayBeChosen);
+    EXPECT_EQ(shortcutUse(shortcuts[i], false), ShortcutUse::None);
+  }
+  for (BrowserShortcut::Kind kind :
+       {BrowserShortcut::Kind::Home, BrowserShortcut::Kind::LauncherFolder, BrowserShortcut::Kind::Drive}) {
+    const BrowserShortcut folder{kind, "a folder", "/media/cdrom", false};
+    EXPECT_EQ(shortcutUse(folder, true), ShortcutUse::Open);
+    EXPECT_EQ(shortcutUse(folder, false), ShortcutUse::Open);
+  }
 }
 
 }  // namespace

@@ -3,13 +3,17 @@
 // the Advanced page with the d-pad, walks to the disc in the home folder and
 // chooses it with A; B goes up and, at the top, closes. On a desktop without
 // kdialog or zenity, Browse opens the same browser. The home folder is a
-// temporary one ($HOME) holding the disc and a few other files.
+// temporary one ($HOME) holding the disc and a few other files. A pick that
+// offers disc drives (the disc set-up's) takes a drive with a disc in, by
+// gamepad, keys or mouse, and nothing from an empty one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "build_update/disc_drives.h"
 #include "core/home_logic.h"
 #include "page_frame.h"
 #include "pages/file_pick.h"
@@ -249,6 +253,155 @@ TEST(FileBrowserDesktop, ChooseEosIniWithoutADialog) {
   EXPECT_FALSE(ui.popupOpen(title));
   EXPECT_EQ(testing_support::readFile(eosIniFile()), "ClientId = xyz\n");
   EXPECT_TRUE(ui.shows("Found"));
+}
+
+// ---------------------------------------------------------------------------
+// Disc drives among the shortcuts, as the disc set-up offers them: two drives
+// of a fake machine, sr0 with a labelled disc in and sr1 empty, listed by the
+// real listing from a fake /dev and /sys.
+
+struct TwoDrives {
+  TempFolder dir;
+  fs::path dev = dir / "dev";
+  std::vector<DiscDrive> drives;
+  TwoDrives() {
+    writeFile(dev / "sr0", "");
+    writeFile(dev / "sr1", "");
+    writeFile(dir / "sys" / "block" / "sr0" / "size", "1433600\n");
+    writeFile(dir / "sys" / "block" / "sr1" / "size", "0\n");
+    fs::create_directories(dev / "disk" / "by-label");
+    fs::create_symlink("../../sr0", dev / "disk" / "by-label" / "HEARTHMOOR");
+    drives = listDiscDrives(dev, dir / "sys");
+  }
+};
+
+const char* kDiscTitle = "Choose the game disc###fileBrowser";
+const std::string kLabelledDrive = ui::iconLabel(kIconCompactDisc, "Disc drive sr0: HEARTHMOOR");
+const std::string kEmptyDrive = ui::iconLabel(kIconCompactDisc, "Disc drive sr1: no disc");
+
+// What the pick handed back; the callback is a plain function.
+struct Answer {
+  int count = 0;
+  fs::path chosen;
+};
+Answer gAnswer;
+void keepAnswer(LauncherState&, const fs::path& chosen) {
+  ++gAnswer.count;
+  gAnswer.chosen = chosen;
+}
+
+void startDiscPick(LauncherState& state, const TwoDrives& machine, BrowseMode mode, bool drivesChoosable,
+                   const fs::path& startFolder = {}) {
+  gAnswer = {};
+  FilePickRequest request;
+  request.title = "Choose the game disc";
+  request.hint = "A disc image, a folder with the extracted disc, or a drive with the disc in.";
+  request.mode = mode;
+  request.rule = [](const fs::path& path, bool isFolder) { return isFolder || path.extension() == ".iso"; };
+  request.extraShortcuts = discDriveShortcuts(machine.drives);
+  request.drivesChoosable = drivesChoosable;
+  request.startFolder = startFolder;
+  request.onChosen = keepAnswer;
+  ASSERT_TRUE(startFilePick(state, std::move(request)));
+}
+
+// In Game Mode, with the gamepad alone: over to the shortcuts, down to the
+// drive with the disc (never onto the empty one), A. In either browse mode the
+// browser closes with the drive's device.
+TEST_F(FileBrowserPad, ADriveWithADiscIsChosenWithTheGamepad) {
+  ASSERT_EQ(harness.state.currentTab, kAdvancedTab);
+  TwoDrives machine;
+  ASSERT_EQ(machine.drives.size(), 2u);
+  for (BrowseMode mode : {BrowseMode::ChooseFile, BrowseMode::ChooseFolder}) {
+    SCOPED_TRACE(mode == BrowseMode::ChooseFile ? "choose a file" : "choose a folder");
+    startDiscPick(harness.state, machine, mode, true);
+    ui.frames(2);
+    ASSERT_TRUE(harness.popupOpen(kDiscTitle));
+    ASSERT_NE(ui.find(kEmptyDrive), nullptr);
+    EXPECT_TRUE(ui.find(kEmptyDrive)->disabled) << "an empty drive is dimmed";
+    ASSERT_NE(ui.find(kLabelledDrive), nullptr);
+    EXPECT_FALSE(ui.find(kLabelledDrive)->disabled);
+
+    ASSERT_TRUE(padTo(ui, harness, ui::iconLabel(kIconHouse, "Home"), kPadLeft, 3) ||
+                padTo(ui, harness, ui::iconLabel(kIconHouse, "Home"), kPadUp));
+    ASSERT_TRUE(padTo(ui, harness, kLabelledDrive, kPadDown, 6));
+    for (int i = 0; i < 4; ++i) {
+      ui.pressPad(kPadDown);
+      EXPECT_FALSE(cursorOn(ui, harness, kEmptyDrive)) << "the cursor skips the empty drive";
+    }
+    ASSERT_TRUE(padTo(ui, harness, kLabelledDrive, kPadUp, 6));
+    ui.pressPad(kPadA);
+    ui.frames(2);
+    EXPECT_FALSE(harness.popupOpen(kDiscTitle));
+    EXPECT_EQ(gAnswer.count, 1);
+    EXPECT_EQ(gAnswer.chosen, machine.dev / "sr0");
+  }
+}
+
+// The empty drive, and any drive where the pick does not take drives, does
+// nothing when clicked; the pick stays open and nothing is handed back.
+TEST_F(FileBrowserPad, ADriveThatCannotBeChosenDoesNothing) {
+  TwoDrives machine;
+  struct Case {
+    const char* name;
+    bool drivesChoosable;
+    std::string clicked;
+  };
+  const Case cases[] = {
+      {"the empty drive", true, kEmptyDrive},
+      {"a disc, but the pick takes no drives", false, kLabelledDrive},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startDiscPick(harness.state, machine, BrowseMode::ChooseFile, c.drivesChoosable);
+    ui.frames(2);
+    ASSERT_TRUE(harness.popupOpen(kDiscTitle));
+    ASSERT_NE(ui.find(c.clicked), nullptr);
+    EXPECT_TRUE(ui.find(c.clicked)->disabled);
+    ASSERT_TRUE(ui.click(c.clicked));
+    ui.frames(2);
+    EXPECT_TRUE(harness.popupOpen(kDiscTitle));
+    EXPECT_EQ(gAnswer.count, 0);
+    // Nor does the gamepad's cursor ever rest on it, so A cannot choose it.
+    ASSERT_TRUE(padTo(ui, harness, ui::iconLabel(kIconHouse, "Home"), kPadLeft, 3) ||
+                padTo(ui, harness, ui::iconLabel(kIconHouse, "Home"), kPadUp));
+    for (int i = 0; i < 6; ++i) {
+      ui.pressPad(kPadDown);
+      EXPECT_FALSE(cursorOn(ui, harness, c.clicked));
+    }
+    EXPECT_EQ(gAnswer.count, 0);
+    for (int i = 0; i < 64 && fileBrowserOpen(); ++i) ui.pressPad(kPadB);
+    ASSERT_FALSE(fileBrowserOpen());
+  }
+}
+
+// On a desktop with kdialog installed, a pick that offers drives still opens
+// our browser (the dialog could not show them), and the keys alone choose the
+// drive: arrows onto it, Enter.
+TEST(FileBrowserDesktop, APickWithDrivesOpensOurBrowserAndEnterChoosesADrive) {
+  Home home;
+  TwoDrives machine;
+  TempFolder tools;
+  writeFile(tools / "kdialog", "#!/bin/sh\nexit 0\n");
+  ::chmod((tools / "kdialog").c_str(), 0755);
+  ScopedVariable path("PATH", tools.path().string() + ":/usr/bin:/bin");
+  UiHarness harness;
+  PageFrame ui(harness, nullptr);
+  ui.open(kAdvancedTab);
+  ASSERT_FALSE(harness.state.couchMode);
+  startDiscPick(harness.state, machine, BrowseMode::ChooseFile, true, home.dir.path());
+  ui.frames(2);
+  ASSERT_TRUE(harness.popupOpen(kDiscTitle)) << "the desktop's dialog was started instead";
+  ASSERT_TRUE(cursorOn(ui, harness, folderRow("Games"))) << "the cursor starts on the first entry";
+  ui.pressKey(ImGuiKey_LeftArrow);
+  ASSERT_TRUE(cursorOn(ui, harness, ui::iconLabel(kIconHouse, "Home"))) << "Left leads to the places";
+  for (int i = 0; i < 8 && !cursorOn(ui, harness, kLabelledDrive); ++i) ui.pressKey(ImGuiKey_DownArrow);
+  ASSERT_TRUE(cursorOn(ui, harness, kLabelledDrive));
+  ui.pressKey(ImGuiKey_Enter);
+  ui.frames(2);
+  EXPECT_FALSE(harness.popupOpen(kDiscTitle));
+  EXPECT_EQ(gAnswer.count, 1);
+  EXPECT_EQ(gAnswer.chosen, machine.dev / "sr0");
 }
 
 }  // namespace
