@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,8 +62,13 @@ constexpr int kDownsToTheBar = 10;
 struct Colour {
   int r, g, b, tolerance;
 };
-constexpr Colour kAccent{84, 199, 92, 3};  // the enabled main button, the progress bar's fill
-constexpr Colour kAmber{250, 184, 77, 10};  // an error status
+Colour themeColour(const ImVec4& c, int tolerance) {
+  return {static_cast<int>(std::lround(c.x * 255)), static_cast<int>(std::lround(c.y * 255)),
+          static_cast<int>(std::lround(c.z * 255)), tolerance};
+}
+const Colour kAccent = themeColour(ui::kAccent, 3);                // the main button, the progress bar's fill
+const Colour kAccentFocused = themeColour(ui::kAccentHovered, 3);  // the main button under the keys' cursor
+constexpr Colour kAmber{250, 184, 77, 10};                          // an error status
 
 struct Layout {
   const char* ui;  // QUILLON_LAUNCHER_UI
@@ -147,27 +153,40 @@ fs::path exeOf(pid_t pid) {
   return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
 }
 
-// A child of the launcher (started from any of its threads) running `tool`; 0 when none.
-pid_t setupChild(pid_t launcher, const fs::path& tool) {
-  std::error_code ec;
-  for (fs::directory_iterator it("/proc/" + std::to_string(launcher) + "/task", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::ifstream children(it->path() / "children");
-    for (pid_t pid = 0; children >> pid;) {
-      if (exeOf(pid) == tool) return pid;
-    }
-  }
-  return 0;
+// The parent of a process; 0 when it is gone.
+pid_t parentOf(pid_t pid) {
+  const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  return paren == std::string::npos ? 0 : std::atoi(stat.c_str() + paren + 4);  // ") S <ppid>"
 }
 
-// Any process at all running `tool`; 0 when none.
-pid_t anyProcessOf(const fs::path& tool) {
+// Every process running `tool` whose parent is `parent` (any parent when 0),
+// by a walk over /proc; 0 when there is none.
+pid_t processOf(const fs::path& tool, pid_t parent) {
   std::error_code ec;
   for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = std::atoi(name.c_str());
-    if (exeOf(pid) == tool) return pid;
+    if (exeOf(pid) == tool && (parent == 0 || parentOf(pid) == parent)) return pid;
+  }
+  return 0;
+}
+
+pid_t anyProcessOf(const fs::path& tool) { return processOf(tool, 0); }
+
+// A child of the launcher (started from any of its threads) running `tool`;
+// 0 when none. The kernel's lists of children are quick to read; without
+// them, the walk over /proc.
+pid_t setupChild(pid_t launcher, const fs::path& tool) {
+  const fs::path tasks = "/proc/" + std::to_string(launcher) + "/task";
+  if (!fs::exists(tasks / std::to_string(launcher) / "children")) return processOf(tool, launcher);
+  std::error_code ec;
+  for (fs::directory_iterator it(tasks, ec), end; !ec && it != end; it.increment(ec)) {
+    std::ifstream children(it->path() / "children");
+    for (pid_t pid = 0; children >> pid;) {
+      if (exeOf(pid) == tool) return pid;
+    }
   }
   return 0;
 }
@@ -323,7 +342,7 @@ class DiscSetupEndToEnd : public ::testing::Test {
   // Where the widgets are, from the harness at the window's size and scale,
   // on the home screen the launcher starts with.
   struct Places {
-    ImVec2 advancedTab, displayTab, setUpFromDisc, fast;
+    ImVec2 advancedTab, displayTab, setUpFromDisc;
     Box mainButton;
   };
   Places findPlaces(const Layout& layout) {
@@ -338,14 +357,7 @@ class DiscSetupEndToEnd : public ::testing::Test {
     places.advancedTab = centre(harness.find(ui::kSettingsTabs[kAdvancedTab].label));
     places.displayTab = centre(harness.find(ui::kSettingsTabs[kDisplayTab].label));
     places.setUpFromDisc = centre(harness.find(kSetUpFromDisc));
-    const ui_hooks::Item* main = harness.findContaining("BUILD GAME");
-    if (main) {
-      places.mainButton = {main->min, main->max};
-      const std::string label = main->label;
-      harness.click(label);
-      harness.frame();
-      places.fast = centre(harness.find("Fast (whole PC)"));
-    }
+    if (const ui_hooks::Item* main = harness.findContaining("BUILD GAME")) places.mainButton = {main->min, main->max};
     return places;
   }
 
@@ -377,12 +389,19 @@ class DiscSetupEndToEnd : public ::testing::Test {
     return shot;
   }
 
-  // The accent pixels of the main button: many while it can be pressed, none
-  // while it is disabled (SETTING UP, BUILDING).
+  // The accent pixels of the main button (plain, or lighter under the keys'
+  // cursor): many while it can be pressed, none while it is disabled
+  // (SETTING UP, BUILDING).
+  static int mainButtonAccent(const x11::Picture& shot, const Places& places) {
+    return countIn(shot, places.mainButton, kAccent) + countIn(shot, places.mainButton, kAccentFocused);
+  }
   int mainButtonAccent(Window window, const Places& places) {
     x11::Picture shot;
-    if (!x11::grab(display_, window, shot)) return -1;
-    return countIn(shot, places.mainButton, kAccent);
+    return x11::grab(display_, window, shot) ? mainButtonAccent(shot, places) : -1;
+  }
+
+  void downToTheMainButton() {
+    for (int i = 0; i < kDownsToTheBar; ++i) tapKey(display_, XK_Down);
   }
 
   // From the start-up cursor to "Set up from disc..." beside the status, with
@@ -390,7 +409,7 @@ class DiscSetupEndToEnd : public ::testing::Test {
   // Enter opens the browser.
   void openTheBrowserWithKeys(Window window) {
     x11::movePointer(display_, window, 4, 4);  // the keys go to the window under the pointer
-    for (int i = 0; i < kDownsToTheBar; ++i) tapKey(display_, XK_Down);
+    downToTheMainButton();
     tapKey(display_, XK_Left);
     const unsigned long long before = x11::pictureDigest(display_, window);
     tapKey(display_, XK_Return);
@@ -439,8 +458,6 @@ void DiscSetupEndToEnd::wholeRoad(const Layout& layout) {
   ASSERT_NO_FATAL_FAILURE(makeDisc(true));
   const Places places = findPlaces(layout);
   ASSERT_GT(places.setUpFromDisc.x, 0) << "the harness shows no \"Set up from disc...\"";
-  ASSERT_GT(places.fast.x, 0) << "the harness shows no build dialog";
-  const ImVec2 mainButton = centre(places.mainButton);
   const fs::path output = folder_ / "setup_output.txt";
   const fs::path partial = folder_ / "extracted.partial";
   ScopedVariable home("HOME", (root_ / "home").string());
@@ -466,7 +483,7 @@ void DiscSetupEndToEnd::wholeRoad(const Layout& layout) {
   shot = shoot(window, prefix + "3_setting_up");
   const Box bar{ImVec2(0, places.mainButton.min.y), ImVec2(places.mainButton.min.x, places.mainButton.max.y)};
   EXPECT_GT(countIn(shot, bar, kAccent), 10) << "the bar shows the progress";
-  EXPECT_LT(countIn(shot, places.mainButton, kAccent), 20) << "the main button is disabled";
+  EXPECT_LT(mainButtonAccent(shot, places), 20) << "the main button is disabled";
   EXPECT_LT(shot.count(kAmber.r, kAmber.g, kAmber.b, kAmber.tolerance), 10) << "no error while it runs";
   EXPECT_TRUE(fs::is_directory(partial));
   EXPECT_FALSE(fs::exists(folder_ / "extracted"));
@@ -480,28 +497,36 @@ void DiscSetupEndToEnd::wholeRoad(const Layout& layout) {
   EXPECT_NE(readText(output).find("Game files ready in " + partial.string()), std::string::npos) << readText(output);
   expectExtractedCopy(true);
   shoot(window, prefix + "5_advanced_set_up");
+
+  // Back on the Display page, the keys again: down to BUILD GAME, Enter;
+  // the build dialog opens with the cursor on "Fast (whole PC)", Enter.
   clickAt(window, places.displayTab);
+  downToTheMainButton();
   EXPECT_TRUE(waitFor([&] { return mainButtonAccent(window, places) > 200; }, 20)) << "BUILD GAME";
   shot = shoot(window, prefix + "6_build_game");
   EXPECT_LT(shot.count(kAmber.r, kAmber.g, kAmber.b, kAmber.tolerance), 10) << "the status cleared";
   EXPECT_FALSE(fs::exists(folder_ / "launcher.ini")) << "nothing is saved before the game starts";
-
-  // BUILD GAME, then "Fast (whole PC)"; the build installs the stand-in game.
-  clickAt(window, mainButton);
+  tapKey(display_, XK_Return);
   shoot(window, prefix + "7_build_dialog");
-  clickAt(window, places.fast);
+  tapKey(display_, XK_Return);
   ASSERT_TRUE(waitFor([&] { return readText(folder_ / "build_status.txt").find("state = ended") != std::string::npos; },
                       60))
       << "the build never ended: " << readText(folder_ / "build_output.txt");
   EXPECT_NE(readText(folder_ / "build_status.txt").find("exit_code = 0"), std::string::npos)
+      << readText(folder_ / "build_output.txt");
+  EXPECT_NE(readText(folder_ / "build_output.txt").find("(--pace fast)"), std::string::npos)
       << readText(folder_ / "build_output.txt");
   EXPECT_TRUE(fs::exists(folder_ / "ps2EntryRunner"));
   EXPECT_TRUE(waitFor([&] { return mainButtonAccent(window, places) > 200; }, 20)) << "PLAY";
   shot = shoot(window, prefix + "8_built");
   EXPECT_LT(shot.count(kAmber.r, kAmber.g, kAmber.b, kAmber.tolerance), 10) << "the build went well";
 
+  // The button under the cursor became PLAY, another widget: up into the
+  // page and down again to it, then Enter.
+  tapKey(display_, XK_Up);
+  downToTheMainButton();
+  tapKey(display_, XK_Return);
   // PLAY: the window hides while the stand-in game runs and comes back.
-  clickAt(window, mainButton);
   EXPECT_TRUE(waitFor([&] { return x11::findWindow(display_, kTitle, true) == 0; }, 10))
       << "the window is hidden while the game runs";
   EXPECT_TRUE(fs::exists(folder_ / "launcher.ini")) << "the settings are saved when the game starts";
@@ -593,7 +618,7 @@ void DiscSetupEndToEnd::notADisc(const Layout& layout) {
   x11::Picture shot;
   EXPECT_TRUE(waitFor([&] {
     return x11::grab(display_, window, shot) && shot.count(kAmber.r, kAmber.g, kAmber.b, kAmber.tolerance) > 40 &&
-           countIn(shot, places.mainButton, kAccent) > 200;
+           mainButtonAccent(shot, places) > 200;
   }, 20)) << "the amber message beside BUILD GAME";
   shot = shoot(window, prefix + "22_failed");
   EXPECT_EQ(setupChild(launcher.pid(), tool_), 0);
