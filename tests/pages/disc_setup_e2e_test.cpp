@@ -16,8 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,7 +70,7 @@ Colour themeColour(const ImVec4& c, int tolerance) {
 }
 const Colour kAccent = themeColour(ui::kAccent, 3);                // the main button, the progress bar's fill
 const Colour kAccentFocused = themeColour(ui::kAccentHovered, 3);  // the main button under the keys' cursor
-constexpr Colour kAmber{250, 184, 77, 10};                          // an error status
+const Colour kAmber = themeColour(ui::kAmber, 10);                 // an error status
 
 struct Layout {
   const char* ui;  // QUILLON_LAUNCHER_UI
@@ -135,6 +137,17 @@ int countIn(const x11::Picture& shot, const Box& box, const Colour& c) {
   return n;
 }
 
+// The two pictures hold the same pixels inside the box.
+bool samePixels(const x11::Picture& a, const x11::Picture& b, const Box& box) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int y = std::max(0, static_cast<int>(box.min.y)); y < std::min(a.height, static_cast<int>(box.max.y)); ++y) {
+    const size_t from = 3 * (static_cast<size_t>(y) * a.width + std::max(0, static_cast<int>(box.min.x)));
+    const size_t to = 3 * (static_cast<size_t>(y) * a.width + std::min(a.width, static_cast<int>(box.max.x)));
+    if (!std::equal(a.rgb.begin() + from, a.rgb.begin() + to, b.rgb.begin() + from)) return false;
+  }
+  return true;
+}
+
 // The last "PROGRESS n" of a progress file; -1 when there is none.
 int lastProgress(const std::string& output) {
   int last = -1;
@@ -160,8 +173,8 @@ pid_t parentOf(pid_t pid) {
   return paren == std::string::npos ? 0 : std::atoi(stat.c_str() + paren + 4);  // ") S <ppid>"
 }
 
-// Every process running `tool` whose parent is `parent` (any parent when 0),
-// by a walk over /proc; 0 when there is none.
+// A process running `tool` whose parent is `parent` (any parent when 0), by
+// a walk over /proc; 0 when there is none.
 pid_t processOf(const fs::path& tool, pid_t parent) {
   std::error_code ec;
   for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
@@ -558,6 +571,7 @@ void DiscSetupEndToEnd::cancel(const Layout& layout) {
   const Window window = waitForHomeScreen(launcher);
   ASSERT_NE(window, 0u) << "the launcher window never appeared";
   const std::string prefix = std::string("disc_setup_") + layout.name + "_";
+  const x11::Picture atStart = shoot(window, prefix + "10_not_found");
 
   openTheBrowserWithKeys(window);
   const pid_t setup = chooseAndCatchSetup(launcher.pid());
@@ -568,8 +582,10 @@ void DiscSetupEndToEnd::cancel(const Layout& layout) {
   // Down from where "Set up from disc..." was reaches Cancel (the main
   // button is disabled); Enter asks qln_setup to stop, which a stopped
   // process does once it is let go on.
+  const Box statusArea{ImVec2(0, places.mainButton.min.y), ImVec2(places.mainButton.min.x, places.mainButton.max.y)};
   tapKey(display_, XK_Down);
-  shoot(window, prefix + "11_cancel_focused");
+  const x11::Picture running = shoot(window, prefix + "11_cancel_focused");
+  EXPECT_FALSE(samePixels(running, atStart, statusArea)) << "the bar stands where the status was";
   tapKey(display_, XK_Return);
   ASSERT_EQ(::kill(setup, SIGCONT), 0);
   ASSERT_TRUE(waitFor([&] { return setupChild(launcher.pid(), tool_) == 0 && !fs::exists(partial); }, 30))
@@ -579,7 +595,10 @@ void DiscSetupEndToEnd::cancel(const Layout& layout) {
   EXPECT_EQ(readText(output).find("Game files ready"), std::string::npos) << readText(output);
   EXPECT_TRUE(waitFor([&] { return mainButtonAccent(window, places) > 200; }, 20)) << "BUILD GAME again";
   const x11::Picture shot = shoot(window, prefix + "12_cancelled");
-  EXPECT_GT(shot.count(kAmber.r, kAmber.g, kAmber.b, kAmber.tolerance), 40) << "\"Game files not found\" again";
+  // The bar left of the main button is as the launcher started: "Game files
+  // not found", amber, and "Set up from disc..." beside it.
+  EXPECT_GT(countIn(shot, statusArea, kAmber), 40) << "an amber status";
+  EXPECT_TRUE(samePixels(shot, atStart, statusArea)) << "the start's status and button again";
 
   // "Set up from disc..." is offered again beside the status.
   const unsigned long long before = x11::pictureDigest(display_, window);
