@@ -6,9 +6,10 @@
 // - Cancel beside the bar, which stops qln_setup and leaves nothing behind;
 // - a file that is no disc image, whose message stands in the bottom bar and
 //   in full on the Advanced page.
-// Keys drive the launcher where a player's keyboard (or gamepad) can; widgets
-// are clicked where the in-process harness, at the same size and scale, finds
-// them. Screenshots land in <build>/screenshots as
+// Keys drive the launcher where a player's keyboard (or gamepad) can. The
+// keyboard has no way to change tabs (the gamepad's shoulder buttons do), so
+// the tabs are clicked, where the in-process harness, at the same size and
+// scale, finds them. Screenshots land in <build>/screenshots as
 // disc_setup_<layout>_<n>_<step>.png, for a person to look at.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -56,8 +57,9 @@ constexpr int kDisplayTab = 0;
 // The one large file of the large disc: big enough that the copy takes many
 // progress lines, small enough to be made in a moment.
 constexpr std::uintmax_t kMovieSize = 128u << 20;
-// Down arrows from wherever the keyboard's cursor starts to the bottom bar's
-// main button: the pages hold fewer rows above it, and the cursor stops there.
+// Down arrows that bring the keyboard's cursor from a page to the bottom bar's
+// main button (six on the Display page), with some to spare: the cursor stops
+// there.
 constexpr int kDownsToTheBar = 10;
 
 // Colours of the theme, as the screenshots show them.
@@ -384,7 +386,7 @@ class DiscSetupEndToEnd : public ::testing::Test {
     const Window window = waitForWindow(launcher, 60);
     if (window == 0) return 0;
     x11::Picture shot;
-    waitFor([&] { return x11::grab(display_, window, shot) && shot.count(84, 199, 92, 3) >= 500; }, 60);
+    waitFor([&] { return x11::grab(display_, window, shot) && shot.count(kAccent.r, kAccent.g, kAccent.b, kAccent.tolerance) >= 500; }, 60);
     return window;
   }
 
@@ -600,7 +602,8 @@ void DiscSetupEndToEnd::cancel(const Layout& layout) {
   EXPECT_GT(countIn(shot, statusArea, kAmber), 40) << "an amber status";
   EXPECT_TRUE(samePixels(shot, atStart, statusArea)) << "the start's status and button again";
 
-  // "Set up from disc..." is offered again beside the status.
+  // "Set up from disc..." is offered again beside the status. The keys'
+  // cursor went with Cancel, so it is clicked.
   const unsigned long long before = x11::pictureDigest(display_, window);
   clickAt(window, places.setUpFromDisc);
   EXPECT_TRUE(waitFor([&] { return x11::pictureDigest(display_, window) != before; }, 10))
