@@ -126,7 +126,7 @@ void drawDiscSetupRow(LauncherState& state) {
   }
   const bool tool = setupToolPresent(state);
   ImGui::BeginDisabled(filePickOpen() || !discSetupOffered(state, tool));
-  if (ImGui::Button(ui::iconLabel(kIconDownload, kSetUpFromDisc).c_str())) pickDiscForSetup(state);
+  if (ImGui::Button(ui::iconLabel(kIconCompactDisc, kSetUpFromDisc).c_str())) pickDiscForSetup(state);
   ImGui::EndDisabled();
   if (!run.failureStatus.empty() && state.statusText == run.failureStatus) {
     ImGui::SetCursorPosX(ui::valueColumn());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "build_update/disc_drives.h"
 #include "pages/file_pick.h"
 #include "play/disc_setup.h"
 
@@ -21,6 +22,8 @@ void pickDiscForSetup(LauncherState& state) {
   request.mode = BrowseMode::ChooseFolder;
   request.rule = discSetupChoosable;
   request.startFolder = discSetupFolder(state);  // the launcher folder, where a disc image is often put
+  request.extraShortcuts = discDriveShortcuts(listDiscDrives());  // read from /sys and /dev, no drive is woken
+  request.drivesChoosable = true;
   request.onChosen = startOnChosen;
   startFilePick(state, std::move(request));
 }

@@ -98,10 +98,12 @@ class DiscDriveShots : public ::testing::Test {
                                      !probe.running(); }, 60));
     ASSERT_NE(window, 0u) << "the window never appeared";
     shoot(window, layout + "_1_open");
-    // From the list to the places (Home), then down past the launcher folder
+    // The cursor starts on the image, under the folder "extracted": up to that
+    // first row, over to the places (Home), then down past the launcher folder
     // and whatever drives this machine has mounted, onto sr0.
     const size_t folders = browserShortcuts(home_.path(), fs::path(QLN_PROBE_PATH).parent_path(),
                                             {"/run/media", "/media"}, currentUserName()).size();
+    tapKey(display_, XK_Up);
     tapKey(display_, XK_Left);
     for (size_t i = 1; i < folders; ++i) tapKey(display_, XK_Down);
     tapKey(display_, XK_Down);

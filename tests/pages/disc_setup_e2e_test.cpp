@@ -433,13 +433,9 @@ class DiscSetupEndToEnd : public ::testing::Test {
   }
 
   // The browser opens in the launcher folder with its cursor on the first
-  // folder there (lib); Down skips the dimmed build_game.sh to the image.
-  void downToTheImage() { tapKey(display_, XK_Down); }
-
-  // Enter on the image, with qln_setup caught and stopped as soon as the
-  // launcher starts it.
+  // file there that may be chosen: the image. Enter on it, with qln_setup
+  // caught and stopped as soon as the launcher starts it.
   pid_t chooseAndCatchSetup(pid_t launcher) {
-    downToTheImage();
     std::future<pid_t> caught =
         std::async(std::launch::async, [&] { return catchSetup(launcher, tool_, 20); });
     tapKey(display_, XK_Return);
@@ -629,8 +625,7 @@ void DiscSetupEndToEnd::notADisc(const Layout& layout) {
   ASSERT_NE(window, 0u) << "the launcher window never appeared";
   const std::string prefix = std::string("disc_setup_") + layout.name + "_";
 
-  openTheBrowserWithKeys(window);
-  downToTheImage();
+  openTheBrowserWithKeys(window);  // the cursor rests on the only file that may be chosen
   shoot(window, prefix + "21_browser");
   tapKey(display_, XK_Return);
   const std::string message =
