@@ -231,6 +231,7 @@ TEST(AdvancedPage, LinksAndFoldersOpenWithTheDesktop) {
   EXPECT_EQ(desktop.opened(1), std::vector<std::string>{launcherFolder().string()});
 
   ui.state.gameExecutable = "/games/Hearthmoor/extracted/SLES_246.80";
+  ui.frame();  // the page loses its disc setup row: the buttons move up
   ASSERT_TRUE(ui.click(runLog));
   desktop.opened(2);
   ASSERT_TRUE(ui.click(memoryCard));
