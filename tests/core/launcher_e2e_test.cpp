@@ -31,6 +31,7 @@
 #include "ui_harness.h"
 #include "widgets/icons.h"
 #include "x11_util.h"
+#include "support/programs.h"
 
 extern char** environ;
 
@@ -40,6 +41,8 @@ using testing_support::TempFolder;
 using testing_support::writeFile;
 
 namespace {
+
+using testing_support::waitFor;
 
 const char* kTitle = "Quillon Launcher";
 
@@ -407,13 +410,6 @@ int downloadFolders(const fs::path& tmp) {
   return found;
 }
 
-bool waitFor(const std::function<bool()>& done, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
 
 // The accent green of the main button; a modal dialog dims it.
 constexpr int kGreen[3] = {84, 199, 92};

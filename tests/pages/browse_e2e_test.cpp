@@ -27,6 +27,7 @@
 #include "ui_harness.h"
 #include "widgets/ui.h"
 #include "x11_util.h"
+#include "support/programs.h"
 #include "support/scoped_variable.h"
 
 // After our headers: Xlib's macros (Status, None...) would clash with their names.
@@ -34,6 +35,9 @@
 #include <X11/keysym.h>
 
 namespace {
+
+using testing_support::waitFor;
+using x11::tapKey;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -56,25 +60,7 @@ std::string readText(const fs::path& file) {
 
 using testing_support::ScopedVariable;
 
-bool waitFor(const std::function<bool()>& done, double seconds) {
-  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
-// A key pressed and released, as a player taps it.
-void tapKey(Display* display, KeySym key) {
-  const KeyCode code = XKeysymToKeycode(display, key);
-  XTestFakeKeyEvent(display, code, True, CurrentTime);
-  XFlush(display);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  XTestFakeKeyEvent(display, code, False, CurrentTime);
-  XFlush(display);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-}
 
 ImVec2 centre(const ui_hooks::Item* item) { return ImVec2((item->min.x + item->max.x) / 2, (item->min.y + item->max.y) / 2); }
 

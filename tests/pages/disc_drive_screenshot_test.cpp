@@ -22,12 +22,16 @@
 #include "support/scoped_variable.h"
 #include "support/temp_folder.h"
 #include "x11_util.h"
+#include "support/programs.h"
 
 // After our headers: Xlib's macros (Status, None...) would clash with their names.
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
+
+using testing_support::waitFor;
+using x11::tapKey;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -36,24 +40,7 @@ using testing_support::ScopedVariable;
 using testing_support::TempFolder;
 using testing_support::writeFile;
 
-bool waitFor(const std::function<bool()>& done, double seconds) {
-  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
-void tapKey(Display* display, KeySym key) {
-  const KeyCode code = XKeysymToKeycode(display, key);
-  XTestFakeKeyEvent(display, code, True, CurrentTime);
-  XFlush(display);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  XTestFakeKeyEvent(display, code, False, CurrentTime);
-  XFlush(display);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-}
 
 class DiscDriveShots : public ::testing::Test {
  protected:

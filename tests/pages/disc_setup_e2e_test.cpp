@@ -47,6 +47,9 @@
 
 namespace {
 
+using testing_support::waitFor;
+using x11::tapKey;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing_support::ScopedVariable;
@@ -96,25 +99,7 @@ std::string readText(const fs::path& file) {
   return text.str();
 }
 
-bool waitFor(const std::function<bool()>& done, double seconds) {
-  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
-// A key pressed and released, as a player taps it.
-void tapKey(Display* display, KeySym key) {
-  const KeyCode code = XKeysymToKeycode(display, key);
-  XTestFakeKeyEvent(display, code, True, CurrentTime);
-  XFlush(display);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  XTestFakeKeyEvent(display, code, False, CurrentTime);
-  XFlush(display);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-}
 
 struct Box {
   ImVec2 min, max;

@@ -8,6 +8,9 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include <cerrno>
@@ -188,3 +191,12 @@ std::string valueOf(const std::string& lines, const std::string& key) {
 }
 
 }  // namespace testing_support
+
+bool testing_support::waitFor(const std::function<bool()>& done, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}

@@ -1,5 +1,5 @@
 // Running programs as a user meets them: a command line, with its output,
-// its errors and its exit code collected; running code as another user; and
+// its errors and its exit code collected; waiting for what they do; running code as another user; and
 // reading the "key=value" lines our probe programs print.
 #pragma once
 
@@ -45,6 +45,10 @@ void allowNewThreads();
 // call which blocks fails its test instead of hanging the suite. Returns fn's
 // result (0 to 255), or -1 when the child did not end by itself.
 int resultWithinFiveSeconds(const std::function<int()>& fn);
+
+// Asks `done` every 50 ms until it answers true (true) or `seconds` have
+// passed (false).
+bool waitFor(const std::function<bool()>& done, double seconds);
 
 // The value of the first "key=value" line; "<missing key>" when there is none.
 std::string valueOf(const std::string& lines, const std::string& key);

@@ -107,6 +107,16 @@ void sendCloseRequest(Display* display, Window window) {
   XFlush(display);
 }
 
+void tapKey(Display* display, KeySym key, int settleMs) {
+  const KeyCode code = XKeysymToKeycode(display, key);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XFlush(display);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XFlush(display);
+  std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+}
+
 void click(Display* display, Window window, int x, int y) {
   Window child = 0;
   int rootX = 0, rootY = 0;
