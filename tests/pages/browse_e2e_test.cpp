@@ -28,6 +28,7 @@
 #include "widgets/ui.h"
 #include "x11_util.h"
 #include "support/programs.h"
+#include "support/temp_folder.h"
 #include "support/scoped_variable.h"
 
 // After our headers: Xlib's macros (Status, None...) would clash with their names.
@@ -36,6 +37,8 @@
 
 namespace {
 
+using testing_support::writeFile;
+using testing_support::readFile;
 using testing_support::waitFor;
 using x11::tapKey;
 
@@ -45,18 +48,6 @@ using Clock = std::chrono::steady_clock;
 const char* kTitle = "Quillon Launcher";
 constexpr int kAdvancedTab = 6;
 constexpr int kDisplayTab = 0;
-
-void writeText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 using testing_support::ScopedVariable;
 
@@ -83,8 +74,8 @@ class BrowseEndToEnd : public ::testing::Test {
     // The disc lies where the automatic search never looks: the launcher
     // starts with "Game files not found".
     elf_ = root_ / "home" / "Games" / "Hearthmoor" / "SLES_246.80";
-    writeText(elf_, std::string("\x7f" "ELF stand-in", 13));
-    writeText(elf_.parent_path() / "readme.txt", "the disc's notes");
+    writeFile(elf_, std::string("\x7f" "ELF stand-in", 13));
+    writeFile(elf_.parent_path() / "readme.txt", "the disc's notes");
     fs::create_directories(root_ / "tools");
   }
   void TearDown() override {
@@ -133,7 +124,7 @@ class BrowseEndToEnd : public ::testing::Test {
   }
 
   std::string savedElf() {
-    const std::string ini = readText(folder_ / "launcher.ini");
+    const std::string ini = readFile(folder_ / "launcher.ini");
     const size_t at = ini.find("\nelf = ");
     if (at == std::string::npos) return "(no elf line)";
     const size_t start = at + 7;
@@ -196,7 +187,7 @@ class BrowseEndToEnd : public ::testing::Test {
 TEST_F(BrowseEndToEnd, TheWindowKeepsDrawingWhileTheDesktopDialogIsOpen) {
   const fs::path state = root_ / "dialog";
   fs::create_directories(state);
-  writeText(root_ / "tools" / "kdialog",
+  writeFile(root_ / "tools" / "kdialog",
             "#!/bin/sh\n"
             ": > '" + (state / "started").string() + "'\n"
             "n=0\n"
@@ -226,7 +217,7 @@ TEST_F(BrowseEndToEnd, TheWindowKeepsDrawingWhileTheDesktopDialogIsOpen) {
   // The dialog answers; the launcher takes it on the Display tab, and the
   // not-found status gives way to the ready line.
   const unsigned long long waiting = x11::pictureDigest(display_, window);
-  writeText(state / "go", "");
+  writeFile(state / "go", "");
   EXPECT_TRUE(waitFor([&] { return x11::pictureDigest(display_, window) != waiting; }, 10))
       << "the answer changed nothing on screen";
   shoot(window, "browse_desktop_dialog_3_answered");

@@ -36,6 +36,7 @@
 #include "pages/disc_setup_pick.h"
 #include "pages/pages.h"
 #include "support/programs.h"
+#include "support/temp_folder.h"
 #include "support/scoped_variable.h"
 #include "ui_harness.h"
 #include "widgets/ui.h"
@@ -47,6 +48,8 @@
 
 namespace {
 
+using testing_support::writeFile;
+using testing_support::readFile;
 using testing_support::waitFor;
 using x11::tapKey;
 
@@ -86,18 +89,6 @@ struct Layout {
 // Game Mode fills the 1280 x 800 screen: the UI scale is 800 / 640 = 1.25.
 const Layout kDesktop{"", "desktop", 1.0f, ImVec2(820, 640)};
 const Layout kGameMode{"gamescope", "gamemode", 1.25f, ImVec2(1280, 800)};
-
-void writeText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 
 
@@ -155,7 +146,7 @@ fs::path exeOf(pid_t pid) {
 
 // The parent of a process; 0 when it is gone.
 pid_t parentOf(pid_t pid) {
-  const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
   const size_t paren = stat.rfind(')');
   return paren == std::string::npos ? 0 : std::atoi(stat.c_str() + paren + 4);  // ") S <ppid>"
 }
@@ -192,7 +183,7 @@ pid_t setupChild(pid_t launcher, const fs::path& tool) {
 }
 
 char processState(pid_t pid) {
-  const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
   const size_t paren = stat.rfind(')');
   return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
 }
@@ -220,7 +211,7 @@ pid_t catchSetup(pid_t launcher, const fs::path& tool, double seconds) {
 bool stepUntilProgress(pid_t pid, const fs::path& output) {
   if (!stopProcess(pid)) return false;
   const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (lastProgress(readText(output)) <= 0) {
+  while (lastProgress(readFile(output)) <= 0) {
     if (Clock::now() > deadline) return false;
     ::kill(pid, SIGCONT);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -277,7 +268,7 @@ class DiscSetupEndToEnd : public ::testing::Test {
   // game files are set up (status 11 without them), then the stand-in game.
   void writeBuildScript() {
     const fs::path script = folder_ / "build_game.sh";
-    writeText(script,
+    writeFile(script,
               "#!/bin/sh\n"
               "# The test's stand-in build.\n"
               "here=$(cd \"$(dirname \"$0\")\" && pwd)\n"
@@ -309,9 +300,9 @@ class DiscSetupEndToEnd : public ::testing::Test {
         testing_support::runProgram({"bash", std::string(QLN_SOURCE_DIR) + "/scripts/make_standin_elf.sh",
                                      (disc / "SLES_246.80").string()});
     ASSERT_EQ(elf.exitCode, 0) << elf.err;
-    writeText(disc / "SYSTEM.CNF", "BOOT2 = cdrom0:\\SLES_246.80;1\r\nVER = 1.00\r\nVMODE = PAL\r\n");
-    writeText(disc / "DATA" / "TEXT.BIN", "the town's signposts and letters\n");
-    writeText(disc / "DATA" / "MAP" / "TOWN.BIN", std::string(5000, 'm'));
+    writeFile(disc / "SYSTEM.CNF", "BOOT2 = cdrom0:\\SLES_246.80;1\r\nVER = 1.00\r\nVMODE = PAL\r\n");
+    writeFile(disc / "DATA" / "TEXT.BIN", "the town's signposts and letters\n");
+    writeFile(disc / "DATA" / "MAP" / "TOWN.BIN", std::string(5000, 'm'));
     if (large) {
       std::ofstream(disc / "DATA" / "MOVIE.PSS", std::ios::binary) << "opening film";
       fs::resize_file(disc / "DATA" / "MOVIE.PSS", kMovieSize);
@@ -325,10 +316,10 @@ class DiscSetupEndToEnd : public ::testing::Test {
   void expectExtractedCopy(bool large) {
     const fs::path disc = root_ / "disc";
     const fs::path extracted = folder_ / "extracted";
-    EXPECT_EQ(readText(extracted / "SLES_246.80"), readText(disc / "SLES_246.80"));
-    EXPECT_EQ(readText(extracted / "SLES_246.80").size(), 2048u);
+    EXPECT_EQ(readFile(extracted / "SLES_246.80"), readFile(disc / "SLES_246.80"));
+    EXPECT_EQ(readFile(extracted / "SLES_246.80").size(), 2048u);
     for (const char* file : {"SYSTEM.CNF", "DATA/TEXT.BIN", "DATA/MAP/TOWN.BIN"}) {
-      EXPECT_EQ(readText(extracted / file), readText(disc / file)) << file;
+      EXPECT_EQ(readFile(extracted / file), readFile(disc / file)) << file;
     }
     std::error_code ec;
     if (large) {
@@ -471,8 +462,8 @@ void DiscSetupEndToEnd::wholeRoad(const Layout& layout) {
   openTheBrowserWithKeys(window);
   shoot(window, prefix + "2_browser");
   const pid_t setup = chooseAndCatchSetup(launcher.pid());
-  ASSERT_NE(setup, 0) << "no qln_setup started; its output: " << readText(output);
-  ASSERT_TRUE(stepUntilProgress(setup, output)) << readText(output);
+  ASSERT_NE(setup, 0) << "no qln_setup started; its output: " << readFile(output);
+  ASSERT_TRUE(stepUntilProgress(setup, output)) << readFile(output);
 
   // The bar over the copy, held still: its fill left of the main button,
   // which is SETTING UP, disabled.
@@ -489,8 +480,8 @@ void DiscSetupEndToEnd::wholeRoad(const Layout& layout) {
   // Let it go on: the copy becomes "extracted", its SLES_246.80 the game's.
   ASSERT_EQ(::kill(setup, SIGCONT), 0);
   ASSERT_TRUE(waitFor([&] { return setupChild(launcher.pid(), tool_) == 0 && !fs::exists(partial); }, 60))
-      << "qln_setup did not finish: " << readText(output);
-  EXPECT_NE(readText(output).find("Game files ready in " + partial.string()), std::string::npos) << readText(output);
+      << "qln_setup did not finish: " << readFile(output);
+  EXPECT_NE(readFile(output).find("Game files ready in " + partial.string()), std::string::npos) << readFile(output);
   expectExtractedCopy(true);
   shoot(window, prefix + "5_advanced_set_up");
 
@@ -505,13 +496,13 @@ void DiscSetupEndToEnd::wholeRoad(const Layout& layout) {
   tapKey(display_, XK_Return);
   shoot(window, prefix + "7_build_dialog");
   tapKey(display_, XK_Return);
-  ASSERT_TRUE(waitFor([&] { return readText(folder_ / "build_status.txt").find("state = ended") != std::string::npos; },
+  ASSERT_TRUE(waitFor([&] { return readFile(folder_ / "build_status.txt").find("state = ended") != std::string::npos; },
                       60))
-      << "the build never ended: " << readText(folder_ / "build_output.txt");
-  EXPECT_NE(readText(folder_ / "build_status.txt").find("exit_code = 0"), std::string::npos)
-      << readText(folder_ / "build_output.txt");
-  EXPECT_NE(readText(folder_ / "build_output.txt").find("(--pace fast)"), std::string::npos)
-      << readText(folder_ / "build_output.txt");
+      << "the build never ended: " << readFile(folder_ / "build_output.txt");
+  EXPECT_NE(readFile(folder_ / "build_status.txt").find("exit_code = 0"), std::string::npos)
+      << readFile(folder_ / "build_output.txt");
+  EXPECT_NE(readFile(folder_ / "build_output.txt").find("(--pace fast)"), std::string::npos)
+      << readFile(folder_ / "build_output.txt");
   EXPECT_TRUE(fs::exists(folder_ / "ps2EntryRunner"));
   EXPECT_TRUE(waitFor([&] { return mainButtonAccent(window, places) > 200; }, 20)) << "PLAY";
   shot = shoot(window, prefix + "8_built");
@@ -529,10 +520,10 @@ void DiscSetupEndToEnd::wholeRoad(const Layout& layout) {
   window = waitForWindow(launcher, 30);
   ASSERT_NE(window, 0u) << "the window came back after the game";
   const fs::path log = folder_ / "run_log.txt";
-  EXPECT_TRUE(waitFor([&] { return readText(log).find("stand-in: exiting with status 0") != std::string::npos; }, 10))
-      << readText(log);
-  EXPECT_NE(readText(log).find("argv[1] = " + (folder_ / "extracted" / "SLES_246.80").string()), std::string::npos)
-      << readText(log);
+  EXPECT_TRUE(waitFor([&] { return readFile(log).find("stand-in: exiting with status 0") != std::string::npos; }, 10))
+      << readFile(log);
+  EXPECT_NE(readFile(log).find("argv[1] = " + (folder_ / "extracted" / "SLES_246.80").string()), std::string::npos)
+      << readFile(log);
   shot = shoot(window, prefix + "9_after_the_game");
   EXPECT_LT(shot.count(kAmber.r, kAmber.g, kAmber.b, kAmber.tolerance), 10) << "the game ended well";
   closeLauncher(launcher, window);
@@ -558,8 +549,8 @@ void DiscSetupEndToEnd::cancel(const Layout& layout) {
 
   openTheBrowserWithKeys(window);
   const pid_t setup = chooseAndCatchSetup(launcher.pid());
-  ASSERT_NE(setup, 0) << "no qln_setup started; its output: " << readText(output);
-  ASSERT_TRUE(stepUntilProgress(setup, output)) << readText(output);
+  ASSERT_NE(setup, 0) << "no qln_setup started; its output: " << readFile(output);
+  ASSERT_TRUE(stepUntilProgress(setup, output)) << readFile(output);
   ASSERT_TRUE(fs::is_directory(partial));
 
   // Down from where "Set up from disc..." was reaches Cancel (the main
@@ -572,10 +563,10 @@ void DiscSetupEndToEnd::cancel(const Layout& layout) {
   tapKey(display_, XK_Return);
   ASSERT_EQ(::kill(setup, SIGCONT), 0);
   ASSERT_TRUE(waitFor([&] { return setupChild(launcher.pid(), tool_) == 0 && !fs::exists(partial); }, 30))
-      << "the cancelled setup is still there: " << readText(output);
+      << "the cancelled setup is still there: " << readFile(output);
   EXPECT_EQ(anyProcessOf(tool_), 0) << "no qln_setup is left";
   EXPECT_FALSE(fs::exists(folder_ / "extracted"));
-  EXPECT_EQ(readText(output).find("Game files ready"), std::string::npos) << readText(output);
+  EXPECT_EQ(readFile(output).find("Game files ready"), std::string::npos) << readFile(output);
   EXPECT_TRUE(waitFor([&] { return mainButtonAccent(window, places) > 200; }, 20)) << "BUILD GAME again";
   const x11::Picture shot = shoot(window, prefix + "12_cancelled");
   // The bar left of the main button is as the launcher started: "Game files
@@ -599,7 +590,7 @@ void DiscSetupEndToEnd::cancel(const Layout& layout) {
 
 void DiscSetupEndToEnd::notADisc(const Layout& layout) {
   const fs::path notADisc = folder_ / "not a disc.iso";
-  writeText(notADisc, "These are the notes of a player, not a disc image.\n");
+  writeFile(notADisc, "These are the notes of a player, not a disc image.\n");
   const Places places = findPlaces(layout);
   const fs::path output = folder_ / "setup_output.txt";
   ScopedVariable home("HOME", (root_ / "home").string());
@@ -615,8 +606,8 @@ void DiscSetupEndToEnd::notADisc(const Layout& layout) {
   tapKey(display_, XK_Return);
   const std::string message =
       "This is not a readable PS2 disc image (ISO 9660, 2048-byte sectors): " + notADisc.string() + "\n";
-  ASSERT_TRUE(waitFor([&] { return readText(output).find(message) != std::string::npos; }, 20)) << readText(output);
-  EXPECT_NE(readText(output).find("It is neither an ISO 9660 image"), std::string::npos) << readText(output);
+  ASSERT_TRUE(waitFor([&] { return readFile(output).find(message) != std::string::npos; }, 20)) << readFile(output);
+  EXPECT_NE(readFile(output).find("It is neither an ISO 9660 image"), std::string::npos) << readFile(output);
   x11::Picture shot;
   EXPECT_TRUE(waitFor([&] {
     return x11::grab(display_, window, shot) && shot.count(kAmber.r, kAmber.g, kAmber.b, kAmber.tolerance) > 40 &&
@@ -626,7 +617,7 @@ void DiscSetupEndToEnd::notADisc(const Layout& layout) {
   EXPECT_EQ(setupChild(launcher.pid(), tool_), 0);
   EXPECT_FALSE(fs::exists(folder_ / "extracted.partial"));
   EXPECT_FALSE(fs::exists(folder_ / "extracted"));
-  EXPECT_EQ(readText(notADisc), "These are the notes of a player, not a disc image.\n") << "the file is left alone";
+  EXPECT_EQ(readFile(notADisc), "These are the notes of a player, not a disc image.\n") << "the file is left alone";
 
   // The keyboard's cursor is back on "Set up from disc...": Enter opens the
   // browser again.

@@ -24,10 +24,12 @@
 #include "ui_harness.h"
 #include "widgets/ui.h"
 #include "x11_util.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
 namespace {
+using testing_support::writeFile;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -35,11 +37,6 @@ using Clock = std::chrono::steady_clock;
 const char* kTitle = "Quillon Launcher";
 const char* const kPageNames[ui::kTabCount] = {"display", "graphics", "audio_input", "mods",
                                                "coop",    "lan",      "advanced"};
-
-void writeText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
 
 // A launcher folder as a player has it: the game built from an extracted disc,
 // the build script, and a few mods (one switched off, one with code and a
@@ -49,24 +46,24 @@ void prepareLauncherFolder(const fs::path& folder) {
   // The shared libraries the launcher finds beside it, when the build has any.
   const fs::path lib = fs::path(QLN_LAUNCHER_PATH).parent_path() / "lib";
   if (fs::is_directory(lib)) fs::copy(lib, folder / "lib", fs::copy_options::recursive);
-  writeText(folder / "extracted" / "SLES_246.80", std::string("\x7f" "ELF stand-in", 13));
-  writeText(folder / "build_game.sh", "#!/bin/sh\nexit 0\n");
-  writeText(folder / "ps2EntryRunner", "stand-in");
+  writeFile(folder / "extracted" / "SLES_246.80", std::string("\x7f" "ELF stand-in", 13));
+  writeFile(folder / "build_game.sh", "#!/bin/sh\nexit 0\n");
+  writeFile(folder / "ps2EntryRunner", "stand-in");
   // The game is newer than the script: "Rebuild the game", not "(updated)".
   fs::last_write_time(folder / "build_game.sh", fs::last_write_time(folder / "ps2EntryRunner") - std::chrono::hours(1));
 
   const fs::path mods = folder / "mods";
-  writeText(mods / "Brighter Lanterns" / "mod.ini",
+  writeFile(mods / "Brighter Lanterns" / "mod.ini",
             "name = Brighter Lanterns\nversion = 1.2\nauthor = Quillon demo\n"
             "description = Warmer, brighter lantern light in the town at night.\npriority = 10\n");
-  writeText(mods / "Brighter Lanterns" / "files" / "DATA" / "LANTERN.BIN", "x");
-  writeText(mods / "Brighter Lanterns" / "textures" / "lantern_glow.png", "x");
-  writeText(mods / "Brighter Lanterns" / "textures" / "lantern_halo.png", "x");
-  writeText(mods / "Swift Travel" / "mod.ini", "name = Swift Travel\nversion = 0.9\nenabled = false\n");
-  writeText(mods / "Swift Travel" / "files" / "DATA" / "WAYPOINT.BIN", "x");
-  writeText(mods / "%s%n Debug Menu" / "mod.ini", "name = %n%n Debug Menu %s\npriority = -1\n");
-  writeText(mods / "%s%n Debug Menu" / "mod.dll", "code");
-  writeText(mods / "_Put aside" / "mod.ini", "name = Put aside\n");
+  writeFile(mods / "Brighter Lanterns" / "files" / "DATA" / "LANTERN.BIN", "x");
+  writeFile(mods / "Brighter Lanterns" / "textures" / "lantern_glow.png", "x");
+  writeFile(mods / "Brighter Lanterns" / "textures" / "lantern_halo.png", "x");
+  writeFile(mods / "Swift Travel" / "mod.ini", "name = Swift Travel\nversion = 0.9\nenabled = false\n");
+  writeFile(mods / "Swift Travel" / "files" / "DATA" / "WAYPOINT.BIN", "x");
+  writeFile(mods / "%s%n Debug Menu" / "mod.ini", "name = %n%n Debug Menu %s\npriority = -1\n");
+  writeFile(mods / "%s%n Debug Menu" / "mod.dll", "code");
+  writeFile(mods / "_Put aside" / "mod.ini", "name = Put aside\n");
 }
 
 // Waits until the window shows something else than `before`: on a loaded
