@@ -37,11 +37,14 @@ target_include_directories(qln_chdr SYSTEM PUBLIC "${QLN_CHDR_DIR}/include")
 target_include_directories(qln_chdr PRIVATE "${QLN_ZSTD_INCLUDE_DIR}" "${qln_chdr_miniz_dir}" "${qln_chdr_lzma_dir}/include")
 # Third-party code: its warnings are not ours to fix. Its bit reader shifts a byte
 # promoted to int into the sign bit (a signed overflow that every compiler we use
-# turns into the intended bits); UndefinedBehaviorSanitizer would stop the sanitizer
-# and fuzzing builds on every CHD, so that one check is off for this library alone.
+# turns into the intended bits), and on a damaged compressed hunk it shifts by more
+# than 31 once its bit count has run below zero (the value is garbage, which the
+# hunk's CRC then rejects; its reads stay inside the buffer). UndefinedBehaviorSanitizer
+# would stop the sanitizer and fuzzing builds on these, so the two shift checks are
+# off for this library alone; AddressSanitizer still watches every read it makes.
 target_compile_options(qln_chdr PRIVATE -w)
 if(QLN_SANITIZE OR QLN_FUZZ)
-  target_compile_options(qln_chdr PRIVATE -fno-sanitize=shift-base)
+  target_compile_options(qln_chdr PRIVATE -fno-sanitize=shift-base,shift-exponent)
 endif()
 target_link_libraries(qln_chdr PRIVATE "${QLN_ZSTD_STATIC}")
 set_target_properties(qln_chdr PROPERTIES C_STANDARD 99 POSITION_INDEPENDENT_CODE ON)
