@@ -24,6 +24,7 @@ namespace {
 
 // Touched on the main thread only: GLFW calls back from its event functions.
 uint64_t gEvents = 0;
+uint64_t gRepaints = 0;
 GLFWwindow* gWindow = nullptr;
 
 // Workers post an empty event only while the window library is up.
@@ -36,31 +37,33 @@ void postEmptyEvent() {
 }
 
 // One hook per callback kind (Tag), calling the callback it replaced first.
-template <int Tag, typename... Args>
+// Repaint: the event may have spoilt what the window shows.
+template <int Tag, bool Repaint, typename... Args>
 struct Hook {
   static inline void (*previous)(GLFWwindow*, Args...) = nullptr;
   static void call(GLFWwindow* window, Args... args) {
     if (previous) previous(window, args...);
     ++gEvents;
+    if (Repaint) ++gRepaints;
   }
 };
 
-using KeyHook = Hook<0, int, int, int, int>;
-using CharHook = Hook<1, unsigned>;
-using ButtonHook = Hook<2, int, int, int>;
-using CursorHook = Hook<3, double, double>;
-using EnterHook = Hook<4, int>;
-using ScrollHook = Hook<5, double, double>;
-using DropHook = Hook<6, int, const char**>;
-using SizeHook = Hook<7, int, int>;
-using FramebufferHook = Hook<8, int, int>;
-using PosHook = Hook<9, int, int>;
-using MaximizeHook = Hook<10, int>;
-using IconifyHook = Hook<11, int>;
-using FocusHook = Hook<12, int>;
-using RefreshHook = Hook<13>;
-using CloseHook = Hook<14>;
-using ScaleHook = Hook<15, float, float>;
+using KeyHook = Hook<0, false, int, int, int, int>;
+using CharHook = Hook<1, false, unsigned>;
+using ButtonHook = Hook<2, false, int, int, int>;
+using CursorHook = Hook<3, false, double, double>;
+using EnterHook = Hook<4, false, int>;
+using ScrollHook = Hook<5, false, double, double>;
+using DropHook = Hook<6, false, int, const char**>;
+using SizeHook = Hook<7, true, int, int>;
+using FramebufferHook = Hook<8, true, int, int>;
+using PosHook = Hook<9, false, int, int>;
+using MaximizeHook = Hook<10, true, int>;
+using IconifyHook = Hook<11, true, int>;
+using FocusHook = Hook<12, false, int>;
+using RefreshHook = Hook<13, true>;  // uncovered, or shown again
+using CloseHook = Hook<14, false>;
+using ScaleHook = Hook<15, true, float, float>;
 
 GLFWjoystickfun gPreviousJoystick = nullptr;
 void onJoystick(int jid, int event) {
@@ -143,6 +146,8 @@ void removeFrameWaiter() {
 }
 
 uint64_t windowEventCount() { return gEvents; }
+
+uint64_t windowRepaintCount() { return gRepaints; }
 
 WakeReason waitForNextFrame(double earliest, double deadline, bool& padAvailable) {
   const uint64_t seen = gEvents;

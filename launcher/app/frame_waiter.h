@@ -16,6 +16,11 @@ void removeFrameWaiter();
 // size, exposure, close requests, gamepads coming and going).
 uint64_t windowEventCount();
 
+// Of those, the events after which the window must be drawn again even if its
+// picture is unchanged: uncovered or shown again, resized, restored, moved to
+// a screen of another scale.
+uint64_t windowRepaintCount();
+
 enum class WakeReason { Deadline, Input, Gamepad, News };
 
 // Sleeps until `deadline` (the window library's clock, seconds; may be

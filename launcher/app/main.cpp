@@ -47,7 +47,9 @@ constexpr int kWindowHeight = 640;
 // ---------------------------------------------------------------------------
 void openWindow() {
   SetTraceLogLevel(LOG_WARNING);
-  SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_MSAA_4X_HINT | FLAG_VSYNC_HINT);
+  // No multisampling: Dear ImGui smooths the edges of its shapes and text itself,
+  // and on a software renderer a multisampled frame costs nearly three plain ones.
+  SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_VSYNC_HINT);
   InitWindow(kWindowWidth, kWindowHeight, "Quillon Launcher");
   SetExitKey(KEY_NULL);  // Escape never closes the window
 }
@@ -125,23 +127,6 @@ bool watchGame(LauncherState& state) {
   return false;
 }
 
-// frameTime: seconds since the last frame began (sleeps included), which Dear
-// ImGui's timers (the text cursor's blink, hover delays) must see in full.
-void drawFrame(LauncherState& state, UpdateInfo& info, BenchStats& bench, float frameTime) {
-  BeginDrawing();
-  ClearBackground(Color{ui::kClearColour[0], ui::kClearColour[1], ui::kClearColour[2], 255});
-  bench.begin(BenchStats::kBuild);
-  ImGui_ImplRaylib_NewFrame(frameTime);
-  processFrameInput(state);
-  ImGui::NewFrame();
-  drawHomeScreen(state, info, readHomeFacts(info));
-  bench.end(BenchStats::kBuild);
-  bench.begin(BenchStats::kSubmit);
-  ImGui_ImplRaylib_EndFrame();
-  bench.end(BenchStats::kSubmit);
-  EndDrawing();
-}
-
 // What the loop knows between frames to decide when it draws next.
 struct Pacing {
   double lastStart = 0;          // 0 before the first frame
@@ -149,16 +134,55 @@ struct Pacing {
   double lastInput = 0;
   bool followsInput = true;      // the last frame was drawn to settle input
   uint64_t digest = 0;           // the last frame's picture
+  uint64_t shown = 0;            // the picture on screen
   uint64_t eventsDrawn = 0;      // window events the last frame began with
+  uint64_t repaintsShown = 0;    // repaint requests the picture on screen follows
+  bool showNext = true;          // show the next frame whatever its picture
+  bool lookedAhead = false;      // the last frame followed one that took input unseen
   bool padAvailable = false;
   double refreshInterval = 1.0 / kDefaultRefreshHz;
   double nextRefreshQuery = 0;   // the window may move to another monitor
 };
 
+// Builds a frame of the UI and shows it, unless its picture is the one already
+// on screen (the window then needs no drawing: nothing is rendered or
+// presented, the window's events are read all the same). Returns whether it
+// showed the frame. frameTime: seconds since the last frame began (sleeps
+// included), which Dear ImGui's timers (the text cursor's blink, hover delays)
+// must see in full.
+bool drawFrame(LauncherState& state, UpdateInfo& info, BenchStats& bench, Pacing& pacing, float frameTime) {
+  bench.begin(BenchStats::kBuild);
+  ImGui_ImplRaylib_NewFrame(frameTime);
+  processFrameInput(state);
+  ImGui::NewFrame();
+  drawHomeScreen(state, info, readHomeFacts(info));
+  ImGui::Render();
+  bench.end(BenchStats::kBuild);
+  ImDrawData* drawData = ImGui::GetDrawData();
+  pacing.digest = drawDataDigest(drawData);
+  const uint64_t repaints = windowRepaintCount();
+  if (!pacing.showNext && pacing.digest == pacing.shown && repaints == pacing.repaintsShown &&
+      !texturesPending(drawData)) {
+    PollInputEvents();  // as EndDrawing would
+    return false;
+  }
+  BeginDrawing();
+  ClearBackground(Color{ui::kClearColour[0], ui::kClearColour[1], ui::kClearColour[2], 255});
+  bench.begin(BenchStats::kSubmit);
+  ImGui_ImplRaylib_RenderDrawData(drawData);
+  bench.end(BenchStats::kSubmit);
+  EndDrawing();
+  pacing.shown = pacing.digest;
+  pacing.repaintsShown = repaints;
+  pacing.showNext = false;
+  return true;
+}
+
 // After a frame (drew) or a turn that drew nothing: sleeps until the next frame
 // is due, or until something wakes us. Returns false when we woke only for the
 // build output's re-read, which asks for a frame only when it changed the bar.
-bool waitAfterTurn(Pacing& pacing, const LauncherState& state, const UpdateInfo& info, bool drew) {
+bool waitAfterTurn(Pacing& pacing, const LauncherState& state, const UpdateInfo& info, bool drew,
+                   uint64_t previousDigest) {
   FrameSituation s;
   s.now = GetTime();
   if (drew) pacing.lastEnd = s.now;
@@ -176,13 +200,7 @@ bool waitAfterTurn(Pacing& pacing, const LauncherState& state, const UpdateInfo&
   if (events || pad) pacing.lastInput = s.now;
   s.inputPending = events || pad || news;
   s.lastInput = pacing.lastInput;
-  if (drew) {
-    const uint64_t digest = drawDataDigest(ImGui::GetDrawData());
-    s.pictureChanged = digest != pacing.digest;
-    pacing.digest = digest;
-  } else {
-    s.pictureChanged = false;
-  }
+  s.pictureChanged = drew && pacing.digest != previousDigest;
   s.followsInput = pacing.followsInput;
   // The build and the disc setup each re-read their output file on a timer.
   s.buildRunning = state.build.process != nullptr || state.discSetup.process != nullptr;
@@ -265,6 +283,7 @@ int main(int argc, char** argv) {
     if (state.gameProcess) {
       if (watchGame(state)) continue;
       pacing.lastInput = GetTime();  // the window is back: draw it afresh
+      pacing.showNext = true;
       drawNext = true;
     }
     if (followContentScale(state)) drawNext = true;
@@ -273,16 +292,28 @@ int main(int argc, char** argv) {
     takeModScan(state.modScan, state.modList);
     takeDroppedFiles(state);
     if (!drawNext && !buildMoved && !info.quitRequested) {
-      drawNext = waitAfterTurn(pacing, state, info, false);
+      drawNext = waitAfterTurn(pacing, state, info, false, pacing.digest);
       continue;
     }
     const double start = GetTime();
+    const bool newInput = windowEventCount() != pacing.eventsDrawn;
     pacing.eventsDrawn = windowEventCount();
-    drawFrame(state, info, bench, pacing.lastStart > 0 ? static_cast<float>(start - pacing.lastStart) : 0.0f);
+    const uint64_t previousDigest = pacing.digest;
+    const bool shown = drawFrame(state, info, bench, pacing,
+                                 pacing.lastStart > 0 ? static_cast<float>(start - pacing.lastStart) : 0.0f);
     pacing.lastStart = start;
-    bench.frameDone();
+    if (shown) bench.frameDone();
     if (info.quitRequested) break;  // the update's setup has started: no more waiting
-    drawNext = waitAfterTurn(pacing, state, info, true);
+    // Input often shows one frame later (a tab is selected, a popup opens in the
+    // frame after the click): when the frame that took it looked the same, the
+    // next one is built at once rather than a refresh interval later.
+    if (newInput && !shown && !pacing.lookedAhead) {
+      pacing.lookedAhead = true;
+      drawNext = true;
+      continue;
+    }
+    pacing.lookedAhead = false;
+    drawNext = waitAfterTurn(pacing, state, info, true, previousDigest);
   }
 
   saveSettings(state.settings);

@@ -52,6 +52,14 @@ uint64_t drawDataDigest(const ImDrawData* drawData) {
   return d.hash;
 }
 
+bool texturesPending(const ImDrawData* drawData) {
+  if (!drawData || !drawData->Textures) return false;
+  for (const ImTextureData* tex : *drawData->Textures) {
+    if (tex->Status != ImTextureStatus_OK && tex->Status != ImTextureStatus_Destroyed) return true;
+  }
+  return false;
+}
+
 bool textCursorTimer(float& cursorAnim) {
   const ImGuiContext* g = ImGui::GetCurrentContext();
   if (!g || g->ActiveId == 0 || g->InputTextState.ID != g->ActiveId) return false;

@@ -11,6 +11,10 @@ struct ImDrawData;
 // rectangles, textures) and of pending texture work; equal for equal pictures.
 uint64_t drawDataDigest(const ImDrawData* drawData);
 
+// A texture of the frame is still to be created, updated or destroyed: work
+// for the renderer even if the picture is the one on screen.
+bool texturesPending(const ImDrawData* drawData);
+
 // The blink timer of the focused text field, or false when no text field has
 // the keyboard.
 bool textCursorTimer(float& cursorAnim);

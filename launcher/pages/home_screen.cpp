@@ -49,11 +49,21 @@ void drawHeader(const LauncherState& state, ImVec2 p, float H) {
                   ImGui::GetColorU32(ImGuiCol_TextDisabled), kControllerHint);
   }
 
+  // The facets share their edges, so each with a soft edge of its own would let
+  // the background show through the seams: the gem's outline is drawn soft
+  // underneath (clockwise, as Dear ImGui's soft edges need), the facets hard on
+  // top.
   GemTriangle gem[4];
   gemTriangles(p.x, p.y, H, gem);
+  const ImVec2 outline[4] = {ImVec2(gem[0].ax, gem[0].ay), ImVec2(gem[1].cx, gem[1].cy),
+                             ImVec2(gem[2].bx, gem[2].by), ImVec2(gem[0].bx, gem[0].by)};
+  draw->AddConvexPolyFilled(outline, 4, rgb(gem[2].r, gem[2].g, gem[2].b));
+  const ImDrawListFlags softEdges = draw->Flags;
+  draw->Flags &= ~ImDrawListFlags_AntiAliasedFill;
   for (const GemTriangle& t : gem) {
     draw->AddTriangleFilled(ImVec2(t.ax, t.ay), ImVec2(t.bx, t.by), ImVec2(t.cx, t.cy), rgb(t.r, t.g, t.b));
   }
+  draw->Flags = softEdges;
 
   ImGui::SetCursorScreenPos(ImVec2(p.x + 0.8f * H, p.y - 0.1f * fs));
   ImGui::PushFont(ui::fonts().heading, ImGui::GetStyle().FontSizeBase * 1.9f);
@@ -352,6 +362,9 @@ void drawHomeScreen(LauncherState& state, UpdateInfo& info, const HomeFacts& fac
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->Pos);
   ImGui::SetNextWindowSize(viewport->Size);
+  // Its background is the colour each frame is cleared with: not painted twice
+  // (its border still is).
+  ImGui::SetNextWindowBgAlpha(0.0f);
   ImGui::Begin("launcher", nullptr, kHomeWindowFlags);
 
   const float fs = ImGui::GetFontSize();

@@ -36,8 +36,10 @@ void drawTabHost(LauncherState& state) {
     if (!ImGui::BeginTabItem(kSettingsTabs[i].label, nullptr, flags)) continue;
     state.currentTab = i;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(1.2f * fs, 0.6f * fs));
+    // The page lies on the body's own background, of the same colour.
     ImGui::BeginChild("page", ImVec2(0, 0),
-                      ImGuiChildFlags_AlwaysUseWindowPadding | ImGuiChildFlags_NavFlattened);
+                      ImGuiChildFlags_AlwaysUseWindowPadding | ImGuiChildFlags_NavFlattened,
+                      ImGuiWindowFlags_NoBackground);
     ImGui::PopStyleVar();
     kSettingsTabs[i].draw(state);
     if (state.stickScroll != 0.0f) {

@@ -266,6 +266,50 @@ TEST_F(LauncherEndToEnd, AClickWhileTheLoopSleepsIsDrawn) {
   ASSERT_TRUE(launcher.waitForExit(30)) << "a close request while asleep ends the launcher";
 }
 
+// A frame whose picture is already on screen is not drawn again; but a window
+// laid over the launcher and taken away again leaves a hole in it (the X server
+// keeps no copy of what was covered), and the launcher must draw over it
+// though nothing in its picture changed.
+TEST_F(LauncherEndToEnd, AWindowTakenAwayFromAboveIsDrawnOver) {
+  LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "");
+  ASSERT_TRUE(launcher.started());
+  const Window window = waitForWindow(display_, 60);
+  ASSERT_NE(window, 0u);
+  x11::Picture shot;
+  ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
+  ASSERT_TRUE(x11::waitUntilStill(display_, window, 1.0, 30));
+  const unsigned long long before = x11::pictureDigest(display_, window);
+
+  // A red window over the launcher's middle, outside any window manager's care.
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
+  Window child = 0;
+  int x = 0, y = 0;
+  XTranslateCoordinates(display_, window, attributes.root, 0, 0, &x, &y, &child);
+  XSetWindowAttributes cover;
+  cover.override_redirect = True;
+  cover.background_pixel = 0xff0000;
+  const Window over = XCreateWindow(display_, attributes.root, x + 100, y + 100, 400, 300, 0, CopyFromParent,
+                                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &cover);
+  XMapRaised(display_, over);
+  XSync(display_, False);
+  // The screen as it shows (a grab of the launcher's own window need not show
+  // what covers it).
+  x11::Picture screen;
+  ASSERT_TRUE(grabUntil(display_, attributes.root, screen, 255, 0, 0, 100000, 10));
+  ASSERT_GE(screen.count(255, 0, 0, 3), 100000) << "the red window never showed";
+  XDestroyWindow(display_, over);
+  XSync(display_, False);
+
+  ASSERT_TRUE(x11::settledPicture(display_, attributes.root, screen));
+  x11::writePng(screen, std::string(QLN_SHOT_DIR) + "/launcher_uncovered.png");
+  EXPECT_EQ(screen.count(255, 0, 0, 3), 0) << "the uncovered part was not drawn again";
+  EXPECT_EQ(x11::pictureDigest(display_, window), before) << "the picture is not the one before";
+
+  x11::sendCloseRequest(display_, window);
+  ASSERT_TRUE(launcher.waitForExit(30));
+}
+
 // The centre of a widget as the launcher draws it at scale 1 in an 820 x 640
 // window, found by drawing the same state in the in-process harness.
 ImVec2 widgetCentre(UiHarness& ui, const std::string& label) {
