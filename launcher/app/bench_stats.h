@@ -1,9 +1,11 @@
 // Figures for the launcher's benchmark. When QUILLON_BENCH_STATS names a file,
 // the launcher writes there the wall-clock time of its first presented frame,
-// and at exit the number of frames and the CPU time spent after the first
-// frame, split into the launcher's own work (building the UI frame, and
+// and at exit the number of frames presented and the CPU time spent after the
+// first frame, split into the launcher's own work (building the UI frame, and
 // submitting its draw lists to the GL layer) and the rest (the GL driver and
-// presentation). Without the variable nothing is measured or written.
+// presentation). A frame built but not presented, its picture being the one on
+// screen, adds its building to the CPU time and nothing to the frames. Without
+// the variable nothing is measured or written.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 #include "core/ui_activity.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "imgui.h"
@@ -40,7 +41,10 @@ uint64_t drawDataDigest(const ImDrawData* drawData) {
     d.add(list->IdxBuffer.Data, static_cast<size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
     for (const ImDrawCmd& cmd : list->CmdBuffer) {
       d.add(&cmd.ClipRect, sizeof cmd.ClipRect);
-      d.mix(static_cast<uint64_t>(cmd.GetTexID()));
+      // The texture by its record (not yet uploaded before the frame is
+      // rendered) and by the renderer's name for it once it is.
+      d.mix(reinterpret_cast<uintptr_t>(cmd.TexRef._TexData));
+      d.mix(static_cast<uint64_t>(cmd.TexRef.GetTexID()));
       d.mix(cmd.ElemCount);
       d.mix(cmd.IdxOffset);
     }
