@@ -2,12 +2,15 @@
 # The launcher's start-up and idle cost, measured on the real binary under a
 # private Xvfb:
 #   - time from process start to the first presented frame;
-#   - CPU time per frame of the home screen's first frames (the loop draws only
-#     while something can change, so these are the start-up frames that settle
-#     the picture; scripts/bench_idle.sh measures the idle loop). Xvfb renders GL in
-#     software (Mesa llvmpipe), so the whole process's CPU per frame is mostly
-#     the software rasteriser; the launcher's own share is shown apart: building
-#     the UI frame, and submitting its draw lists to the GL layer (main thread);
+#   - the home screen's first frames (the loop draws only while something can
+#     change, so these are the start-up frames that settle the picture;
+#     scripts/bench_idle.sh measures the idle loop): how many were built and
+#     how many of those were presented (a frame whose picture is already on
+#     screen is not), the launcher's own CPU per frame (building the UI frame,
+#     and submitting a presented one's draw lists to the GL layer; main
+#     thread), and the whole process's CPU over those seconds after the first
+#     frame: Xvfb renders GL in software (Mesa llvmpipe), so that is mostly the
+#     software rasteriser;
 #   - peak memory (maximum resident set size);
 #   - the launcher's CPU use over 10 s while the game runs (window hidden).
 # The launcher writes its own frame figures when QUILLON_BENCH_STATS is set.
@@ -32,7 +35,7 @@ mkdir -p "$folder"
 cp "$launcher" "$folder/QuillonLauncher"
 cp -R "$build/bin/lib" "$folder/lib"  # the shared libraries it finds beside it
 
-printf '%-4s %15s %14s %13s %17s %7s %13s\n' run first_frame_ms ui_build_us ui_submit_us process_cpu_us frames peak_rss_MiB
+printf '%-4s %15s %7s %7s %12s %13s %15s %13s\n' run first_frame_ms built shown ui_build_us ui_submit_us process_cpu_ms peak_rss_MiB
 for run in $(seq 1 "$runs"); do
   stats=$work/stats.$run
   start_ns=$(date +%s%N)
@@ -43,17 +46,20 @@ for run in $(seq 1 "$runs"); do
   "$tool" close "Quillon Launcher"
   wait "$pid"
   first=$(awk '/^first_frame_realtime_ns/ {print $2}' "$stats")
-  frames=$(awk '/^frames/ {print $2}' "$stats")
+  frames=$(awk '/^frames / {print $2}' "$stats")
+  built=$(awk '/^frames_built / {print $2}' "$stats")
   cpu=$(awk '/^cpu_seconds_after_first_frame/ {print $2}' "$stats")
   build_cpu=$(awk '/^build_cpu_seconds/ {print $2}' "$stats")
   submit_cpu=$(awk '/^submit_cpu_seconds/ {print $2}' "$stats")
   rss_kb=$(tail -n 1 "$work/time.$run")
-  awk -v run="$run" -v first="$first" -v start="$start_ns" -v frames="$frames" -v cpu="$cpu" -v rss="$rss_kb" \
-      -v build="$build_cpu" -v submit="$submit_cpu" 'BEGIN {
-    printf "%-4s %15.1f %14.1f %13.1f %17.1f %7d %13.1f\n", run, (first - start) / 1e6,
-           build * 1e6 / (frames - 1), submit * 1e6 / (frames - 1), cpu * 1e6 / frames, frames, rss / 1024 }'
+  awk -v run="$run" -v first="$first" -v start="$start_ns" -v frames="$frames" -v built="$built" -v cpu="$cpu" \
+      -v rss="$rss_kb" -v build="$build_cpu" -v submit="$submit_cpu" 'BEGIN {
+    after_built = built > 1 ? built - 1 : 1; after_shown = frames > 1 ? frames - 1 : 1
+    printf "%-4s %15.1f %7d %7d %12.1f %13.1f %15.1f %13.1f\n", run, (first - start) / 1e6, built, frames,
+           build * 1e6 / after_built, submit * 1e6 / after_shown, cpu * 1e3, rss / 1024 }'
 done
-echo "ui_build_us + ui_submit_us: the launcher's own CPU per idle frame; process_cpu_us adds the software GL driver"
+echo "ui_build_us per frame built, ui_submit_us per frame presented (both after the first): the launcher's own CPU;" \
+     "process_cpu_ms: all of the process's CPU after the first frame, the software GL driver included"
 
 # While the game runs: a stand-in game that lives 14 s; Play is clicked, then the
 # launcher's CPU time is read from /proc over 10 s of the hidden window.

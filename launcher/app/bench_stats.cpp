@@ -44,9 +44,10 @@ BenchStats::BenchStats() {
   if (const char* file = std::getenv("QUILLON_BENCH_STATS")) file_ = file;
 }
 
-void BenchStats::frameDone() {
+void BenchStats::frameDone(bool shown) {
   if (file_.empty()) return;
-  if (frames_++ == 0) {
+  ++built_;
+  if (shown && frames_++ == 0) {
     firstFrameNs_ = realtimeNs();
     cpuAtFirstFrame_ = cpuSeconds();
   }
@@ -60,6 +61,7 @@ void BenchStats::finish() {
   getrusage(RUSAGE_SELF, &usage);
   std::fprintf(out, "first_frame_realtime_ns %lld\n", static_cast<long long>(firstFrameNs_));
   std::fprintf(out, "frames %lld\n", static_cast<long long>(frames_));
+  std::fprintf(out, "frames_built %lld\n", static_cast<long long>(built_));
   std::fprintf(out, "cpu_seconds_after_first_frame %.6f\n", cpuSeconds() - cpuAtFirstFrame_);
   std::fprintf(out, "build_cpu_seconds %.6f\n", sectionTotal_[kBuild]);
   std::fprintf(out, "submit_cpu_seconds %.6f\n", sectionTotal_[kSubmit]);

@@ -1,11 +1,10 @@
 // Figures for the launcher's benchmark. When QUILLON_BENCH_STATS names a file,
 // the launcher writes there the wall-clock time of its first presented frame,
-// and at exit the number of frames presented and the CPU time spent after the
-// first frame, split into the launcher's own work (building the UI frame, and
+// and at exit the number of frames built and of those presented (a frame whose
+// picture is already on screen is not), and the CPU time spent after the first
+// frame, split into the launcher's own work (building the UI frame, and
 // submitting its draw lists to the GL layer) and the rest (the GL driver and
-// presentation). A frame built but not presented, its picture being the one on
-// screen, adds its building to the CPU time and nothing to the frames. Without
-// the variable nothing is measured or written.
+// presentation). Without the variable nothing is measured or written.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +18,13 @@ class BenchStats {
   enum Section { kBuild, kSubmit, kSectionCount };
   void begin(Section section);
   void end(Section section);
-  void frameDone();  // after a frame was presented
+  void frameDone(bool shown);  // after a frame was built; shown: and presented
   void finish();     // at exit
 
  private:
   std::string file_;
-  int64_t frames_ = 0;
+  int64_t frames_ = 0;  // presented
+  int64_t built_ = 0;
   double cpuAtFirstFrame_ = 0;
   int64_t firstFrameNs_ = 0;
   double sectionStart_[kSectionCount] = {};

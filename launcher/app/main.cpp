@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
     const bool shown = drawFrame(state, info, bench, pacing,
                                  pacing.lastStart > 0 ? static_cast<float>(start - pacing.lastStart) : 0.0f);
     pacing.lastStart = start;
-    if (shown) bench.frameDone();
+    bench.frameDone(shown);
     if (info.quitRequested) break;  // the update's setup has started: no more waiting
     // Input often shows one frame later (a tab is selected, a popup opens in the
     // frame after the click): when the frame that took it looked the same, the
