@@ -11,7 +11,9 @@
 #     hour or more);
 #   - click to picture: from a mouse press sent through XTest (with the pointer
 #     already resting on a tab and the picture still) to the first screenshot
-#     that differs; the tabs are pressed in turn.
+#     that differs; the tabs are pressed in turn;
+#   - key to picture: the same for a key press (Tab, four times: the keyboard's
+#     focus moves on to the next control each time).
 # The figures are the launcher's own CPU, not the machine's, so other work on
 # the machine changes them little; each is repeated `runs` times.
 #
@@ -86,7 +88,8 @@ bar_cpu() {
   cpu_over
 }
 
-printf '%-4s %11s %16s %16s   %s\n' run idle_cpu_% bar_5_lines_s_% bar_1_line_s_% click_to_picture_ms
+printf '%-4s %11s %16s %16s   %-27s   %s\n' run idle_cpu_% bar_5_lines_s_% bar_1_line_s_% click_to_picture_ms \
+  key_to_picture_ms
 tabs=(150 260 360 60)  # Graphics, Audio & Input, Mods, Display along the tab row (y = 82)
 for run in $(seq 1 "$runs"); do
   start_launcher
@@ -97,14 +100,18 @@ for run in $(seq 1 "$runs"); do
   for x in "${tabs[@]}"; do
     latencies+=("$("$tool" latency "$title" "$x" 82)")
   done
+  keys=()
+  for key in Tab Tab Tab Tab; do
+    keys+=("$("$tool" keylatency "$title" "$key")")
+  done
 
   bar=$(bar_cpu demo_build_game.sh)
   stop_launcher
   start_launcher
   slow=$(bar_cpu slow_build_game.sh)
   stop_launcher
-  printf '%-4s %11s %16s %16s   %s\n' "$run" "$idle" "$bar" "$slow" "${latencies[*]}"
+  printf '%-4s %11s %16s %16s   %-27s   %s\n' "$run" "$idle" "$bar" "$slow" "${latencies[*]}" "${keys[*]}"
 done
 rate=$(xrandr 2>/dev/null | awk '/\*/ {sub(/\*.*/, "", $2); print $2; exit}' || true)
-echo "goals: idle under 1 % of one core; build bar under 5 %; click to picture within one refresh interval" \
+echo "goals: idle under 1 % of one core; build bar under 5 %; click or key to picture within one refresh interval" \
      "(${rate:-60} Hz here: $(awk -v r="${rate:-60}" 'BEGIN { printf "%.1f", 1000 / r }') ms)"

@@ -15,6 +15,9 @@
 //                                       still, presses the left button and prints
 //                                       the milliseconds until the picture changes
 //                                       (-1: no change within 5 s), then releases
+//   x11_tool keylatency <title> <key>   the same for a key (an X keysym name such
+//                                       as Tab), the pointer resting in the
+//                                       window's corner
 // The display comes from DISPLAY.
 #include <chrono>
 #include <cstdio>
@@ -24,18 +27,15 @@
 
 #include "x11_util.h"
 
+#include <X11/extensions/XTest.h>
+
 namespace {
 
-// From the press (as the server has it) to the first changed picture. The
-// pointer is moved first and the picture left to settle, so that what changes
-// is the press's doing and not the hover's.
-int latency(Display* display, const char* title, int x, int y) {
-  const Window window = x11::findWindow(display, title, true);
-  if (!window) return 3;
-  x11::movePointer(display, window, x, y);
-  if (!x11::waitUntilStill(display, window, 0.8, 20)) return 4;
+// From the press (as the server has it) to the first changed picture, printed
+// in milliseconds (-1: no change within 5 s); then the release.
+void timePress(Display* display, Window window, void (*press)(Display*, unsigned, bool), unsigned what) {
   const unsigned long long before = x11::pictureDigest(display, window);
-  x11::leftButton(display, true);
+  press(display, what, true);
   XSync(display, False);
   const auto pressed = std::chrono::steady_clock::now();
   double ms = -1;
@@ -46,8 +46,42 @@ int latency(Display* display, const char* title, int x, int y) {
       break;
     }
   }
-  x11::leftButton(display, false);
+  press(display, what, false);
+  XSync(display, False);
   std::printf("%.1f\n", ms);
+}
+
+void pressButton(Display* display, unsigned, bool down) { x11::leftButton(display, down); }
+
+void pressKey(Display* display, unsigned keycode, bool down) {
+  XTestFakeKeyEvent(display, keycode, down ? True : False, CurrentTime);
+}
+
+// The pointer is moved first and the picture left to settle, so that what
+// changes is the press's doing and not the hover's.
+int latency(Display* display, const char* title, int x, int y) {
+  const Window window = x11::findWindow(display, title, true);
+  if (!window) return 3;
+  x11::movePointer(display, window, x, y);
+  if (!x11::waitUntilStill(display, window, 0.8, 20)) return 4;
+  timePress(display, window, pressButton, 0);
+  return 0;
+}
+
+// The same for a key; the pointer rests in the window's top-left corner (the
+// key goes to the window under it), away from anything that reacts to it.
+int keyLatency(Display* display, const char* title, const char* keyName) {
+  const Window window = x11::findWindow(display, title, true);
+  if (!window) return 3;
+  const KeySym key = XStringToKeysym(keyName);
+  const KeyCode code = key == NoSymbol ? 0 : XKeysymToKeycode(display, key);
+  if (!code) {
+    std::fprintf(stderr, "x11_tool: no key named %s\n", keyName);
+    return 1;
+  }
+  x11::movePointer(display, window, 2, 2);
+  if (!x11::waitUntilStill(display, window, 0.8, 20)) return 4;
+  timePress(display, window, pressKey, code);
   return 0;
 }
 
@@ -88,7 +122,8 @@ int run(Display* display, int argc, char** argv) {
     return x11::waitUntilStill(display, window, std::atof(argv[3]), std::atof(argv[4])) ? 0 : 4;
   }
   if (command == "latency" && argc == 5) return latency(display, argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-  std::fprintf(stderr, "usage: x11_tool wait|shot|close|mapped|click|still|latency ...\n");
+  if (command == "keylatency" && argc == 4) return keyLatency(display, argv[2], argv[3]);
+  std::fprintf(stderr, "usage: x11_tool wait|shot|close|mapped|click|still|latency|keylatency ...\n");
   return 1;
 }
 
@@ -96,7 +131,7 @@ int run(Display* display, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: x11_tool wait|shot|close|mapped|click|still|latency ...\n");
+    std::fprintf(stderr, "usage: x11_tool wait|shot|close|mapped|click|still|latency|keylatency ...\n");
     return 1;
   }
   Display* display = XOpenDisplay(nullptr);
