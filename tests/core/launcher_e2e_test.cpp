@@ -94,17 +94,23 @@ class LauncherEndToEnd : public ::testing::Test {
     if (!folder_.empty()) fs::remove_all(folder_, ec);
   }
 
+  // The launcher's window once its home screen's main button shows (the first
+  // frames may still be on their way: a loaded machine, a sanitizer build);
+  // `shot` is the picture that showed it.
+  void waitForHomeScreen(Window& window, x11::Picture& shot) {
+    window = waitForWindow(display_, 60);
+    ASSERT_NE(window, 0u) << "the launcher window never appeared";
+    ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
+  }
+
   // The window, a screenshot of it saved beside the test binaries, then closed.
   void runAndClose(const std::string& uiOverride, const std::string& shotName, x11::Picture& shot,
                    XWindowAttributes& attributes, long* iconSize = nullptr) {
     LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), uiOverride);
     ASSERT_TRUE(launcher.started());
-    const Window window = waitForWindow(display_, 60);
-    ASSERT_NE(window, 0u) << "the launcher window never appeared";
-    // The first frames may still be on their way (a loaded machine, a sanitizer
-    // build): wait until the home screen's main button shows, then take the
-    // picture once the layout has settled.
-    ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(window, shot));
+    // The picture once the layout has settled.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
     ASSERT_TRUE(x11::grab(display_, window, shot));
@@ -239,10 +245,9 @@ TEST_F(LauncherEndToEnd, StartsWithUnreadableSettings) {
 TEST_F(LauncherEndToEnd, AClickWhileTheLoopSleepsIsDrawn) {
   LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "");
   ASSERT_TRUE(launcher.started());
-  const Window window = waitForWindow(display_, 60);
-  ASSERT_NE(window, 0u);
+  Window window = 0;
   x11::Picture shot;
-  ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
+  ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(window, shot));
 
   x11::movePointer(display_, window, 150, 82);  // the Graphics tab, second in the row
   ASSERT_TRUE(x11::waitUntilStill(display_, window, 1.0, 30)) << "the launcher never stopped drawing changes";
@@ -273,10 +278,9 @@ TEST_F(LauncherEndToEnd, AClickWhileTheLoopSleepsIsDrawn) {
 TEST_F(LauncherEndToEnd, AWindowTakenAwayFromAboveIsDrawnOver) {
   LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "");
   ASSERT_TRUE(launcher.started());
-  const Window window = waitForWindow(display_, 60);
-  ASSERT_NE(window, 0u);
+  Window window = 0;
   x11::Picture shot;
-  ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
+  ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(window, shot));
   ASSERT_TRUE(x11::waitUntilStill(display_, window, 1.0, 30));
   const unsigned long long before = x11::pictureDigest(display_, window);
 
@@ -662,10 +666,9 @@ TEST_F(LauncherEndToEnd, PlayHidesTheWindowAndReportsACrash) {
   LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "",
                            {"QUILLON_STANDIN_EXIT=signal:11", "QUILLON_STANDIN_SECONDS=2"});
   ASSERT_TRUE(launcher.started());
-  Window window = waitForWindow(display_, 60);
-  ASSERT_NE(window, 0u);
+  Window window = 0;
   x11::Picture shot;
-  ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
+  ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(window, shot));
 
   // The main button sits in the bottom right corner: 9 font sizes wide, 2.2 high.
   XWindowAttributes attributes;
@@ -725,9 +728,8 @@ TEST_F(LauncherEndToEnd, ABuildIsFollowedAcrossRestarts) {
   {
     LauncherProcess first(folder_ / "QuillonLauncher", server_.name(), "");
     ASSERT_TRUE(first.started());
-    const Window window = waitForWindow(display_, 60);
-    ASSERT_NE(window, 0u);
-    ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(window, shot));
     // BUILD GAME, then "Fast (whole PC)"; on a loaded machine a lost click is clicked again.
     for (int attempt = 0; attempt < 3 && !fs::exists(folder_ / "build_status.txt"); ++attempt) {
       x11::click(display_, window, static_cast<int>(mainButton.x), static_cast<int>(mainButton.y));
@@ -801,10 +803,9 @@ TEST_F(LauncherEndToEnd, TheWindowComesBackWhileAHelperOfTheGameKeepsItsOutput) 
   LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "",
                            {"QUILLON_STANDIN_EXIT=3", "QUILLON_STANDIN_SECONDS=1", "QUILLON_STANDIN_HELPER=25"});
   ASSERT_TRUE(launcher.started());
-  Window window = waitForWindow(display_, 60);
-  ASSERT_NE(window, 0u);
+  Window window = 0;
   x11::Picture shot;
-  ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
+  ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(window, shot));
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
   x11::click(display_, window, attributes.width - 20 - 76, attributes.height - 16 - 19);
