@@ -105,7 +105,9 @@ int fileSeek(void* argp, int64_t offset, int whence) {
   int64_t base = 0;
   if (whence == SEEK_CUR) base = static_cast<int64_t>(file->position);
   if (whence == SEEK_END) base = static_cast<int64_t>(fileSize(argp));
-  if (offset < 0 ? base < -offset : base > INT64_MAX - offset) return -1;
+  // Both sides kept within int64_t: a damaged metadata chain may ask for
+  // INT64_MIN, whose negation has no value.
+  if (base < 0 || (offset < 0 ? offset < -base : base > INT64_MAX - offset)) return -1;
   file->position = static_cast<uint64_t>(base + offset);
   return 0;
 }
