@@ -267,6 +267,17 @@ TEST(DiscFormsCliTest, DamagedImagesEndWithTheirOwnLine) {
          setuptest::writeFile(disc, b);
        },
        2, kNotImage + "DISC\n", "The CHD is damaged: its hunk map's header is impossible."},
+      // Regression (found by the fuzzer): a metadata link that reads as a
+      // negative offset made our seek negate INT64_MIN.
+      {"a metadata chain linking below the file's start",
+       [&](const fs::path& disc) {
+         Bytes b = cd;
+         const size_t meta = getBe(b, 48, 8);
+         putBe(b, meta, 0x514C4E30, 4);  // a tag nobody looks for: the search follows the link
+         putBe(b, meta + 8, 0x8000000000000000ull, 8);
+         setuptest::writeFile(disc, b);
+       },
+       2, kNotImage + "DISC\n", "It is neither an ISO 9660 image, a CHD, a cue sheet nor a raw image"},
       {"a CHD of version 4",
        [&](const fs::path& disc) {
          Bytes b = cd;
@@ -371,26 +382,6 @@ TEST(DiscFormsCliTest, CdChdDecodedFromMemoryListsLikeItsIso) {
   ASSERT_TRUE(setup::listImageBytes(iso, fromIso));
   ASSERT_EQ(fromChd.size(), fromIso.size());
   for (size_t i = 0; i < fromChd.size(); ++i) EXPECT_EQ(fromChd[i].relativePath, fromIso[i].relativePath);
-}
-
-// Regression (found by the fuzzer): a metadata entry whose link to the next one
-// reads as a negative offset made our seek negate INT64_MIN. The seek now fails,
-// the chain ends there, and the tracks found before it still read.
-TEST(DiscFormsCliTest, ChdMetadataChainPointingBelowTheStartEndsThere) {
-  REQUIRE_CHDMAN();
-  Forms& f = forms();
-  ASSERT_EQ(f.problem, "");
-  ASSERT_TRUE(f.chd("cd.chd")) << "chdman failed";
-  Bytes chd = setuptest::readFile(f.dir / "cd.chd");
-  putBe(chd, getBe(chd, 48, 8) + 8, 0x8000000000000000ull, 8);
-  setup::DiscForm form = setup::DiscForm::Iso;
-  std::string why;
-  std::unique_ptr<setup::ImageBytes> image =
-      setup::decodeImage(std::make_unique<setup::MemoryImage>(std::as_bytes(std::span(chd))), f.dir.path(), form, why);
-  ASSERT_TRUE(image) << why;
-  EXPECT_EQ(image->size(), f.iso.size());
-  std::vector<setup::DiscEntry> entries;
-  EXPECT_TRUE(setup::listImageBytes(*image, entries, &why)) << why;
 }
 
 // ---------------------------------------------------------------------------
