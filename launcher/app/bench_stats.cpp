@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace launcher {
+
 namespace {
 
 int64_t realtimeNs() {
@@ -68,3 +70,5 @@ void BenchStats::finish() {
   std::fprintf(out, "max_rss_kb %ld\n", usage.ru_maxrss);
   std::fclose(out);
 }
+
+}  // namespace launcher

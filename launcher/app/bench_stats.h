@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+namespace launcher {
+
 class BenchStats {
  public:
   BenchStats();
@@ -30,3 +32,5 @@ class BenchStats {
   double sectionStart_[kSectionCount] = {};
   double sectionTotal_[kSectionCount] = {};
 };
+
+}  // namespace launcher

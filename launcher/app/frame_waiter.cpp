@@ -20,6 +20,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+namespace launcher {
+
 namespace {
 
 // Touched on the main thread only: GLFW calls back from its event functions.
@@ -178,3 +180,5 @@ void waitWhileHidden(double seconds) {
     glfwWaitEventsTimeout(deadline - now);
   }
 }
+
+}  // namespace launcher

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace launcher {
+
 // After the backend's Init: hooks the event counter in front of the window's
 // callbacks and installs the worker wake-up. removeFrameWaiter undoes both, in
 // the reverse order, before the backend's Shutdown.
@@ -33,3 +35,5 @@ WakeReason waitForNextFrame(double earliest, double deadline, bool& padAvailable
 
 // While the window is hidden: sleeps `seconds`, or less when a worker wakes us.
 void waitWhileHidden(double seconds);
+
+}  // namespace launcher

@@ -37,6 +37,8 @@
 
 #include "assets/assets.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr int kWindowWidth = 820;
@@ -254,7 +256,7 @@ bool pollSetup(LauncherState& state) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runLauncher(int argc, char** argv) {
   // The build's supervisor: the same program in a helper mode, without a window.
   if (argc > 1 && std::string(argv[1]) == kSuperviseBuildArgument) {
     return runBuildSupervisor(std::vector<std::string>(argv + 2, argv + argc));
@@ -324,3 +326,7 @@ int main(int argc, char** argv) {
   bench.finish();
   return 0;
 }
+
+}  // namespace launcher
+
+int main(int argc, char** argv) { return launcher::runLauncher(argc, argv); }

@@ -12,6 +12,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+namespace launcher {
+
 namespace {
 
 // Touched on the main thread only: GLFW calls back from its event functions.
@@ -101,3 +103,5 @@ void stopFollowingContentScale() {
   gPreviousScaleCallback = nullptr;
   gWindow = nullptr;
 }
+
+}  // namespace launcher

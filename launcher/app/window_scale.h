@@ -7,6 +7,8 @@
 
 #include "state/launcher_state.h"
 
+namespace launcher {
+
 // Right after the window opens, before the UI is set up: puts the window on the
 // monitor it opened on and sets `uiScale`, `monitorWidth` and `monitorHeight`;
 // from now on a change of the window's content scale is noted.
@@ -19,3 +21,5 @@ bool followContentScale(LauncherState& state);
 
 // At exit, after the frame waiter is removed: stops noting scale changes.
 void stopFollowingContentScale();
+
+}  // namespace launcher

@@ -10,6 +10,8 @@
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
 
+namespace launcher {
+
 const char* buildPaceValue(BuildPace pace) { return pace == BuildPace::Fast ? "fast" : "background"; }
 
 namespace {
@@ -170,3 +172,5 @@ void pollGameBuild(LauncherState& state, double now) {
   state.statusIsError = outcome.isError;
   if (!outcome.isError) state.focusRequest = true;
 }
+
+}  // namespace launcher

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace launcher {
+
 struct LauncherState;
 
 enum class BuildPace { Fast, Background };
@@ -45,3 +47,5 @@ BuildOutcome buildOutcome(int32_t exitCode, const std::string& lastMessage);
 // all ("Cannot start build_game.sh: ...").
 struct BuildRecord;
 BuildOutcome recordedOutcome(const BuildRecord& record, const std::string& lastMessage);
+
+}  // namespace launcher

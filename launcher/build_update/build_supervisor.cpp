@@ -11,6 +11,8 @@
 #include "base/text.h"
 #include "process/child_process.h"
 
+namespace launcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -137,3 +139,5 @@ int runBuildSupervisor(const std::vector<std::string>& args) {
   // written: the same for a normal exit, 128 + n for death by signal n.
   return record.exitCode >= 0 ? record.exitCode : 128 + (record.exitCode & 0x7f);
 }
+
+}  // namespace launcher

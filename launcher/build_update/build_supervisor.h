@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace launcher {
+
 // The helper mode's first argument: QuillonLauncher --supervise-build
 // <status file> <script> <script arguments...>
 inline constexpr const char* kSuperviseBuildArgument = "--supervise-build";
@@ -52,3 +54,5 @@ bool supervisorRuns(const BuildRecord& record);
 // Returns the script's exit status (128 + n for death by signal n), or 1 when
 // the script could not be started or the arguments are incomplete.
 int runBuildSupervisor(const std::vector<std::string>& args);
+
+}  // namespace launcher

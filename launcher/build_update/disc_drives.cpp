@@ -10,6 +10,8 @@
 
 #include "base/files.h"
 
+namespace launcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -145,3 +147,5 @@ std::string discDriveLabel(const DiscDrive& drive) {
   if (!drive.label.empty()) return text + drive.label;
   return text + (drive.hasDisc ? "disc in" : "no disc");
 }
+
+}  // namespace launcher

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace launcher {
+
 struct DiscDrive {
   std::filesystem::path device;  // "/dev/sr0"
   std::string name;              // "sr0"
@@ -32,3 +34,5 @@ std::string discDriveLabel(const DiscDrive& drive);
 // undone. A backslash that starts no valid escape stays as it is, and so does
 // an escaped NUL: a label never holds one.
 std::string unescapeUdevName(const std::string& name);
+
+}  // namespace launcher

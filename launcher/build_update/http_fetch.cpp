@@ -10,6 +10,8 @@
 #include "process/child_process.h"
 #include "process/desktop.h"
 
+namespace launcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -86,3 +88,5 @@ bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputF
   if (!ok) error = "Cannot download " + url;
   return ok;
 }
+
+}  // namespace launcher

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace launcher {
+
 // A document fetched into memory (a release description) larger than this
 // fails the fetch.
 inline constexpr size_t kFetchedDocumentMaxBytes = 16 * 1024 * 1024;
@@ -49,3 +51,5 @@ std::vector<std::string> fetchArguments(const std::string& tool, const std::file
 // *cancel turns true and the fetch fails.
 bool fetchUrl(const std::string& url, std::string* body, const std::filesystem::path& outputFile,
               std::string& error, const FetchLimits& limits = {}, const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace launcher

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace launcher {
+
 namespace {
 
 constexpr uint32_t kRound[64] = {
@@ -102,3 +104,5 @@ std::string sha256OfFile(const std::filesystem::path& file) {
   close(fd);
   return sha.finishHex();
 }
+
+}  // namespace launcher

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+namespace launcher {
+
 class Sha256 {
  public:
   Sha256();
@@ -24,3 +26,5 @@ class Sha256 {
 
 // The file's digest as 64 lowercase hex digits; empty when it cannot be read whole.
 std::string sha256OfFile(const std::filesystem::path& file);
+
+}  // namespace launcher

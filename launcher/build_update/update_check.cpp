@@ -11,6 +11,8 @@
 #include "build_update/http_fetch.h"
 #include "build_update/update_info.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr const char* kSetupSuffix = "-linux-x86_64.run";
@@ -153,3 +155,5 @@ void startUpdateCheck() {
     updateInfo().publish(UpdateState::CheckFailed);
   }
 }
+
+}  // namespace launcher

@@ -11,6 +11,8 @@
 
 #include "build_update/http_fetch.h"
 
+namespace launcher {
+
 struct UpdateInfo;
 
 // The first line of version.txt, trimmed; empty when the file is missing, not a
@@ -50,3 +52,5 @@ void runUpdateCheck(UpdateInfo& info, const std::string& url, const FetchLimits&
 // caller has stored installedVersion and published Checking. When no thread
 // can be made the check has failed: the state is CheckFailed at once.
 void startUpdateCheck();
+
+}  // namespace launcher

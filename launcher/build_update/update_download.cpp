@@ -21,6 +21,8 @@
 #include "process/child_process.h"
 #include "state/launcher_state.h"
 
+namespace launcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -220,3 +222,5 @@ void handOffUpdate(LauncherState& state, UpdateInfo& info) {
   state.statusIsError = true;
   info.publish(UpdateState::Available);
 }
+
+}  // namespace launcher

@@ -10,6 +10,8 @@
 
 #include "build_update/http_fetch.h"
 
+namespace launcher {
+
 struct LauncherState;
 struct UpdateInfo;
 
@@ -67,3 +69,5 @@ bool cancelPending(const UpdateInfo& info);
 // asks the loop to quit; when it cannot start, the status says why and the
 // state returns to Available. After Cancel the setup is removed instead.
 void handOffUpdate(LauncherState& state, UpdateInfo& info);
+
+}  // namespace launcher

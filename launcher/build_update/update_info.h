@@ -21,6 +21,8 @@
 
 #include "base/frame_wake.h"
 
+namespace launcher {
+
 enum class UpdateState : int32_t {
   Idle = 0,
   Checking = 1,
@@ -63,3 +65,5 @@ struct UpdateInfo {
 
 // The one record of the process.
 UpdateInfo& updateInfo();
+
+}  // namespace launcher

@@ -13,6 +13,8 @@
 #include "base/files.h"
 #include "base/text.h"
 
+namespace launcher {
+
 namespace {
 
 // Blanks and quotes go from both ends of a key and of a value.
@@ -66,3 +68,5 @@ std::string readEosSetting(const std::filesystem::path& eosIni, const char* envN
 bool installEosIni(const std::filesystem::path& from) {
   return copyPrivateFile(from, eosIniFile(), kEosIniMaxBytes);
 }
+
+}  // namespace launcher

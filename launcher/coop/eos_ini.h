@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+namespace launcher {
+
 // eos.ini is a few lines; a larger file is neither read nor installed.
 inline constexpr size_t kEosIniMaxBytes = 64 * 1024;
 
@@ -25,3 +27,5 @@ std::string readEosSetting(const std::filesystem::path& eosIni, const char* envN
 // (it holds the client secret). False, with the old eos.ini untouched, when
 // `from` is not a regular file of at most kEosIniMaxBytes that reads whole.
 bool installEosIni(const std::filesystem::path& from);
+
+}  // namespace launcher

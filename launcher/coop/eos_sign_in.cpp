@@ -10,6 +10,8 @@
 #include "coop/eos_ini.h"
 #include "settings/install_layout.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr int kWaitPollMs = 5;
@@ -222,3 +224,5 @@ void shutDownEos(EosContext& eos) {
   if (eos.sdkStarted) EOS_Shutdown();
   eos.sdkStarted = false;
 }
+
+}  // namespace launcher

@@ -6,6 +6,8 @@
 
 #include "coop/lan_state.h"
 
+namespace launcher {
+
 // Ticks the SDK every 5 ms until the completion record says done (true), or
 // until a stop request ends the wait (false).
 bool waitForEosCompletion(LanWorker& worker);
@@ -31,3 +33,5 @@ void onEosLobbyFind(const EOS_LobbySearch_FindCallbackInfo* info);
 // Sleeps for `ms`, ended early by a stop request; an interrupted wait sleeps on
 // for the time left.
 void lanSleep(LanWorker& worker, int ms);
+
+}  // namespace launcher

@@ -5,6 +5,8 @@
 #include "base/files.h"
 #include "base/text.h"
 
+namespace launcher {
+
 namespace {
 
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -68,3 +70,5 @@ std::string readNetplayCode(const std::filesystem::path& file) {
   if (!start.ok()) return {};
   return std::string(trimTrailingBlanks(firstLine(start.bytes)));
 }
+
+}  // namespace launcher

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+namespace launcher {
+
 // Dashes dropped and ASCII letters upper-cased; when that leaves more than 8
 // bytes the text comes back unchanged. A dash goes after the 4th byte when
 // there are more than 4, or exactly 4 and the text just grew (`growing`).
@@ -36,3 +38,5 @@ JoinCodeEdit editJoinCode(const std::string& text, int cursor, int rememberedLen
 // kNetplayCodeMaxBytes of the line are read: the file is read every frame.
 inline constexpr size_t kNetplayCodeMaxBytes = 255;
 std::string readNetplayCode(const std::filesystem::path& file);
+
+}  // namespace launcher

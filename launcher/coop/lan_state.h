@@ -29,6 +29,8 @@
 #include "coop/eos_sdk.h"
 #include "coop/networks.h"
 
+namespace launcher {
+
 // One listed game.
 struct LobbyInfo {
   std::string ownerId;  // the host's product user id as text, at most 32 characters
@@ -95,3 +97,5 @@ LanWorker& lanWorker();
 void setLanStatus(const std::string& text, bool isError, LanWorker& worker = lanWorker());
 std::string lanStatusText(LanWorker& worker = lanWorker());
 bool lanStatusIsError(LanWorker& worker = lanWorker());
+
+}  // namespace launcher

@@ -10,6 +10,8 @@
 #include "coop/join_code.h"
 #include "settings/settings.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr int kIdleTickMs = 50;
@@ -325,3 +327,5 @@ std::string lobbyCountText(size_t count) {
   if (count == 1) return "1 game on your network.";
   return std::to_string(count) + " games on your network.";
 }
+
+}  // namespace launcher

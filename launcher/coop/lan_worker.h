@@ -16,6 +16,8 @@
 #include "coop/lan_state.h"
 #include "coop/networks.h"
 
+namespace launcher {
+
 struct LauncherSettings;
 
 // Starts the worker with this eos.ini unless one was started before in this
@@ -74,3 +76,5 @@ void applyJoinSettings(LauncherSettings& settings, const LobbyInfo& lobby);
 
 // "No one on your network is hosting right now.", "1 game on your network.", "n games ...".
 std::string lobbyCountText(size_t count);
+
+}  // namespace launcher

@@ -16,6 +16,8 @@
 
 #include "base/text.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr const char* kExcludedPrefixes[] = {"docker", "br-", "veth", "virbr"};
@@ -133,3 +135,5 @@ std::string formatNetworkList(const std::vector<PrivateNetwork>& networks) {
   }
   return text;
 }
+
+}  // namespace launcher

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace launcher {
+
 struct PrivateNetwork {
   uint32_t address = 0;  // the interface's own address, first octet most significant; not masked
   int32_t prefixLength = 0;  // 1 to 32
@@ -31,3 +33,5 @@ bool sharesNetwork(const std::vector<PrivateNetwork>& lobby, const std::vector<P
 
 // "a.b.c.d/p" items joined by "," (what a hosting game would publish).
 std::string formatNetworkList(const std::vector<PrivateNetwork>& networks);
+
+}  // namespace launcher

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace launcher {
+
 namespace {
 
 // A frame that took this share of a refresh interval needs no cap of ours.
@@ -45,3 +47,5 @@ double refreshIntervalOf(int refreshHz) {
   if (refreshHz < 20 || refreshHz > 1000) return 1.0 / kDefaultRefreshHz;
   return 1.0 / refreshHz;
 }
+
+}  // namespace launcher

@@ -8,6 +8,8 @@
 
 #include <limits>
 
+namespace launcher {
+
 // Seconds to wait when nothing is due: until something wakes the loop.
 inline constexpr double kWaitForever = std::numeric_limits<double>::infinity();
 
@@ -59,3 +61,5 @@ double secondsUntilCursorBlink(float cursorAnim);
 // The frame interval of a monitor's refresh rate; 60 Hz when it is unknown (0,
 // negative or absurd).
 double refreshIntervalOf(int refreshHz);
+
+}  // namespace launcher

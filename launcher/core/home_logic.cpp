@@ -14,6 +14,8 @@
 #include "settings/install_layout.h"
 #include "widgets/icons.h"
 
+namespace launcher {
+
 HomeFacts readHomeFacts(const UpdateInfo& info) {
   HomeFacts facts;
   facts.gameBuilt = gameIsBuilt();
@@ -216,3 +218,5 @@ void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& pat
     state.statusIsError = false;
   }
 }
+
+}  // namespace launcher

@@ -12,6 +12,8 @@
 #include "play/game_executable.h"  // kGameFilesNotFound
 #include "state/launcher_state.h"
 
+namespace launcher {
+
 // What the frame reads from the disk and the update record, once per frame.
 struct HomeFacts {
   bool gameBuilt = false;            // ps2EntryRunner exists
@@ -107,3 +109,5 @@ inline constexpr const char* kNotBuiltText =
     "The game is not built yet: Quillon builds it on this PC from your disc.";
 inline constexpr const char* kControllerHint =
     "A  select     B  back     LB / RB  tabs     START  play";
+
+}  // namespace launcher

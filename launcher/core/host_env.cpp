@@ -10,6 +10,8 @@
 #include "base/files.h"
 #include "base/text.h"
 
+namespace launcher {
+
 namespace {
 
 // The kernel's DMI file is one short line; we look at no more than this.
@@ -74,3 +76,5 @@ bool applySteamDeckAdjustment(LauncherSettings& settings, const EnvLookup& env,
   settings.deck_scale = true;
   return true;
 }
+
+}  // namespace launcher

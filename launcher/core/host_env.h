@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace launcher {
+
 struct LauncherSettings;
 
 // Looks up an environment variable; nullopt when it does not exist.
@@ -35,3 +37,5 @@ bool isSteamDeck(const EnvLookup& env, const std::filesystem::path& dmiProductNa
 // deck_scale true. Returns true when the record changed (the caller saves it then).
 bool applySteamDeckAdjustment(LauncherSettings& settings, const EnvLookup& env,
                               const std::filesystem::path& dmiProductName);
+
+}  // namespace launcher

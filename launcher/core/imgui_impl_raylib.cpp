@@ -24,6 +24,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+namespace launcher {
+
 // ---------------------------------------------------------------------------
 // Backend data
 // ---------------------------------------------------------------------------
@@ -421,3 +423,5 @@ void ImGui_ImplRaylib_RenderDrawData(ImDrawData* drawData) {
   rlDisableScissorTest();
   rlEnableBackfaceCulling();
 }
+
+}  // namespace launcher

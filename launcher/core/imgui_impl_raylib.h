@@ -11,6 +11,8 @@
 
 struct ImDrawData;
 
+namespace launcher {
+
 // Installs the backend on the current context and raylib's window: flags, clipboard, mouse-button callback.
 void ImGui_ImplRaylib_Init();
 // Removes exactly what Init installed and destroys the textures; raylib's mouse-button callback is back.
@@ -56,3 +58,5 @@ int ImGui_ImplRaylib_MouseButtonToImGui(int button);
 // Queues the snapshot in io; focus and modifiers only where they differ from `sent`, which it updates.
 void ImGui_ImplRaylib_AddInputEvents(ImGuiIO& io, const ImGui_ImplRaylib_InputSnapshot& input,
                                      ImGui_ImplRaylib_FocusAndModifiers& sent);
+
+}  // namespace launcher

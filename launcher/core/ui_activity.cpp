@@ -9,6 +9,8 @@
 #include "imgui_internal.h"  // the text field's blink timer
 #include "raylib.h"
 
+namespace launcher {
+
 namespace {
 
 // FNV-1a over 64-bit words, the tail byte by byte; fast enough for the few
@@ -88,3 +90,5 @@ bool gamepadNews(bool& wasAvailable) {
   }
   return false;
 }
+
+}  // namespace launcher

@@ -7,6 +7,8 @@
 
 struct ImDrawData;
 
+namespace launcher {
+
 // A fingerprint of everything the renderer draws (vertices, indices, clip
 // rectangles, textures) and of pending texture work; equal for equal pictures.
 uint64_t drawDataDigest(const ImDrawData* drawData);
@@ -24,3 +26,5 @@ bool textCursorTimer(float& cursorAnim);
 // beyond its dead zone (held d-pad and stick navigate with repeat). Reads the
 // window library's state of its last event poll.
 bool gamepadNews(bool& wasAvailable);
+
+}  // namespace launcher

@@ -8,6 +8,8 @@
 #include "raylib.h"
 #include "state/launcher_state.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr float kDeadZone = 0.25f;
@@ -110,3 +112,5 @@ void processFrameInput(LauncherState& state) {
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
   applyInputSupplements(state, readInputSnapshot());
 }
+
+}  // namespace launcher

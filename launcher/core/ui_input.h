@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace launcher {
+
 struct LauncherState;
 
 struct KeyTap {
@@ -40,3 +42,5 @@ void applyInputSupplements(LauncherState& state, const InputSnapshot& input);
 
 // The backend's input with its gamepad mapping off, then the supplements.
 void processFrameInput(LauncherState& state);
+
+}  // namespace launcher

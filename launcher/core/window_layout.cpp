@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace launcher {
+
 namespace {
 
 int64_t overlapArea(const ScreenRect& a, const ScreenRect& b) {
@@ -153,3 +155,5 @@ WindowPlan planRescale(const std::vector<MonitorInfo>& monitors, const ScreenRec
   plan.window.y = std::clamp(window.y, room.y, room.y + room.height - plan.window.height);
   return plan;
 }
+
+}  // namespace launcher

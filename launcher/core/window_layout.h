@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace launcher {
+
 // The desktop layout's window at scale 1, and its minimum size.
 inline constexpr int kDesktopWindowWidth = 820;
 inline constexpr int kDesktopWindowHeight = 640;
@@ -69,3 +71,5 @@ WindowPlan planWindow(const std::vector<MonitorInfo>& monitors, const ScreenRect
 // couch window covers the monitor it is on.
 WindowPlan planRescale(const std::vector<MonitorInfo>& monitors, const ScreenRect& window,
                        const FrameExtents& frame, bool couchMode, float oldUiScale, float newContentScale);
+
+}  // namespace launcher

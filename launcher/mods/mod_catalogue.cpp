@@ -19,6 +19,8 @@
 #include "mods/mod_ini.h"
 #include "settings/install_layout.h"
 
+namespace launcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -177,3 +179,5 @@ std::string modSummaryLine(const ModInfo& mod) {
   line += "  -  mods/" + mod.folderName;
   return line;
 }
+
+}  // namespace launcher

@@ -10,6 +10,8 @@
 
 #include "state/mod_info.h"
 
+namespace launcher {
+
 // Counting stops here, so a huge files/ tree cannot stall the frame loop.
 inline constexpr int32_t kModFileCountCap = 100000;
 
@@ -29,3 +31,5 @@ bool modNameLess(const ModInfo& a, const ModInfo& b);
 // "Code mod (F2 in game), 1 file, 2 textures  -  mods/<folder>": the second line
 // the Mods page shows under a mod.
 std::string modSummaryLine(const ModInfo& mod);
+
+}  // namespace launcher

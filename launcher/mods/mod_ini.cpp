@@ -9,6 +9,8 @@
 #include "base/files.h"
 #include "base/text.h"
 
+namespace launcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -60,3 +62,5 @@ bool writeModEnabled(const fs::path& modFolder, bool enabled) {
 bool writeModPriority(const fs::path& modFolder, int32_t priority) {
   return setIniValue(modFolder / "mod.ini", "priority", std::to_string(priority));
 }
+
+}  // namespace launcher

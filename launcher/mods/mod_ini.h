@@ -8,6 +8,8 @@
 
 #include "settings/settings.h"
 
+namespace launcher {
+
 // A mod.ini is a few lines of text; a larger file is left alone, neither read
 // (it counts as empty) nor rewritten, so a stray huge file cannot exhaust memory.
 inline constexpr uintmax_t kModIniMaxBytes = 1024 * 1024;
@@ -25,3 +27,5 @@ bool setIniValue(const std::filesystem::path& file, const std::string& key, cons
 // "enabled" and "priority" for one mod folder.
 bool writeModEnabled(const std::filesystem::path& modFolder, bool enabled);
 bool writeModPriority(const std::filesystem::path& modFolder, int32_t priority);
+
+}  // namespace launcher

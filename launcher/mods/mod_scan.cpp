@@ -8,6 +8,8 @@
 #include "base/frame_wake.h"
 #include "mods/mod_catalogue.h"
 
+namespace launcher {
+
 namespace {
 
 // The worker sets the result, then wakes the frame loop: woken, the loop finds
@@ -75,3 +77,5 @@ bool takeModScan(ModScanner& scanner, std::vector<ModInfo>& list) {
 }
 
 bool modScanRunning(const ModScanner& scanner) { return scanner.running.valid(); }
+
+}  // namespace launcher

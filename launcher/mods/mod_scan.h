@@ -10,6 +10,8 @@
 
 #include "state/mod_info.h"
 
+namespace launcher {
+
 // Starts a scan of the folder. While one runs, its result will be dropped and
 // the folder scanned again, so what the player sees is never older than the
 // moment of the request. When no thread can be had nothing runs, the list
@@ -24,3 +26,5 @@ void noteModEdit(ModScanner& scanner);
 bool takeModScan(ModScanner& scanner, std::vector<ModInfo>& list);
 
 bool modScanRunning(const ModScanner& scanner);
+
+}  // namespace launcher

@@ -14,6 +14,8 @@ extern const unsigned char qln_mods_readme[];
 extern const unsigned long long qln_mods_readme_size;
 }
 
+namespace launcher {
+
 std::string_view modsReadmeText() {
   return {reinterpret_cast<const char*>(qln_mods_readme), static_cast<size_t>(qln_mods_readme_size)};
 }
@@ -27,3 +29,5 @@ void prepareModsFolder(const std::filesystem::path& modsFolder) {
   if (::lstat(readme.c_str(), &st) == 0 || errno != ENOENT) return;
   replaceFileText(readme, std::string(modsReadmeText()));
 }
+
+}  // namespace launcher

@@ -3,6 +3,8 @@
 
 #include "widgets/icons.h"
 
+namespace launcher {
+
 GameBuildButton gameBuildButton(UpdateState update, const std::string& latestVersion, bool gameBuilt,
                                 bool needsRebuild) {
   GameBuildButton button;
@@ -18,3 +20,5 @@ GameBuildButton gameBuildButton(UpdateState update, const std::string& latestVer
   else button.label = ui::iconLabel(kIconHammer, "Rebuild the game");
   return button;
 }
+
+}  // namespace launcher

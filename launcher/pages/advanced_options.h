@@ -6,6 +6,8 @@
 
 #include "build_update/update_info.h"
 
+namespace launcher {
+
 struct GameBuildButton {
   std::string label;
   const char* help = "";
@@ -19,3 +21,5 @@ GameBuildButton gameBuildButton(UpdateState update, const std::string& latestVer
 // Where "Join the Quillon Discord" leads: the project has no Discord invite of
 // its own yet, so the button opens its discussions on GitHub.
 inline constexpr const char* kCommunityUrl = "https://github.com/Harrowgate/Quillon/discussions";
+
+}  // namespace launcher

@@ -28,6 +28,8 @@
 #include "widgets/text.h"
 #include "widgets/ui.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr const char* kNotElf =
@@ -229,3 +231,5 @@ void drawAdvancedPage(LauncherState& state) {
   // Nothing is written here: launcher.ini gets the defaults at the next launch or exit.
   if (ImGui::Button("Restore default settings")) restoreDefaultSettings(state.settings);
 }
+
+}  // namespace launcher

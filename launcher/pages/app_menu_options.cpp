@@ -5,6 +5,8 @@
 
 #include "settings/install_layout.h"
 
+namespace launcher {
+
 AppMenuRow appMenuRow(AppMenuEntry entry, const std::string& otherProgram) {
   AppMenuRow row;
   if (entry == AppMenuEntry::kThisLauncher) {
@@ -62,3 +64,5 @@ void toggleAppMenu(LauncherState& state, const std::string& iconPng) {
     state.statusIsError = false;
   }
 }
+
+}  // namespace launcher

@@ -9,6 +9,8 @@
 #include "process/app_menu.h"
 #include "state/launcher_state.h"
 
+namespace launcher {
+
 // The icon we install is the window icon, which is painted 256 x 256.
 inline constexpr int kAppMenuIconSize = 256;
 
@@ -33,3 +35,5 @@ AppMenuRow currentAppMenuRow();
 // this launcher's entry is in place. A failure becomes the status line; a
 // success clears only an earlier failure of this button.
 void toggleAppMenu(LauncherState& state, const std::string& iconPng);
+
+}  // namespace launcher

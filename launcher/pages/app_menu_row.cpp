@@ -10,6 +10,8 @@
 #include "pages/app_menu_options.h"
 #include "widgets/ui.h"
 
+namespace launcher {
+
 void drawAppMenuRow(LauncherState& state) {
   if (state.gameMode) return;
   const AppMenuRow row = currentAppMenuRow();  // looked up each frame: the files may change under us
@@ -19,3 +21,5 @@ void drawAppMenuRow(LauncherState& state) {
   }
   ui::helpText(row.help.c_str());
 }
+
+}  // namespace launcher

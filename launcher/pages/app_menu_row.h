@@ -4,4 +4,8 @@
 
 #include "state/launcher_state.h"
 
+namespace launcher {
+
 void drawAppMenuRow(LauncherState& state);
+
+}  // namespace launcher

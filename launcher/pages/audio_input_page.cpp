@@ -6,6 +6,8 @@
 #include "widgets/page_rows.h"
 #include "widgets/ui.h"
 
+namespace launcher {
+
 namespace {
 
 // The slider clamps typed values too (AlwaysClamp): 150 typed stores 100.
@@ -33,3 +35,5 @@ void drawAudioInputPage(LauncherState& state) {
   drawAudioRows(state.settings);
   drawControlRows(state.settings);
 }
+
+}  // namespace launcher

@@ -19,6 +19,8 @@
 #include "widgets/text.h"
 #include "widgets/ui.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr ImVec4 kPaleAmber{1.0f, 0.8f, 0.4f, 1.0f};
@@ -184,3 +186,5 @@ void drawCoopPage(LauncherState& state) {
   drawDelayRow(s);
   drawEosRow(state, host);
 }
+
+}  // namespace launcher

@@ -9,6 +9,8 @@
 #include "pages/file_pick.h"
 #include "play/disc_setup.h"
 
+namespace launcher {
+
 namespace {
 
 void startOnChosen(LauncherState& state, const std::filesystem::path& chosen) { startDiscSetup(state, chosen); }
@@ -27,3 +29,5 @@ void pickDiscForSetup(LauncherState& state) {
   request.onChosen = startOnChosen;
   startFilePick(state, std::move(request));
 }
+
+}  // namespace launcher

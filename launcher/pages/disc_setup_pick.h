@@ -4,9 +4,13 @@
 // setup starts on it (play/disc_setup.h).
 #pragma once
 
+namespace launcher {
+
 struct LauncherState;
 
 inline constexpr const char* kSetUpFromDisc = "Set up from disc...";
 
 // Opens the browser; does nothing while another pick is open.
 void pickDiscForSetup(LauncherState& state);
+
+}  // namespace launcher

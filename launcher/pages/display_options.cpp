@@ -3,6 +3,8 @@
 
 #include "settings/settings.h"
 
+namespace launcher {
+
 namespace {
 
 std::string sizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
@@ -43,3 +45,5 @@ std::string screenSizeHelp(int monitorWidth, int monitorHeight) {
   return "Your screen is " + sizeText(monitorWidth, monitorHeight) +
          ". The window can still be resized while playing.";
 }
+
+}  // namespace launcher

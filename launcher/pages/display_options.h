@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace launcher {
+
 struct LauncherSettings;
 
 struct WindowSize {
@@ -35,3 +37,5 @@ std::string resolutionHelp(int32_t renderer, int32_t scale);
 std::string screenSizeHelp(int monitorWidth, int monitorHeight);
 
 inline constexpr const char* kFitToScreen = "Fit to screen (default)";
+
+}  // namespace launcher

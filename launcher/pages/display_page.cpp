@@ -10,6 +10,8 @@
 #include "widgets/page_rows.h"
 #include "widgets/ui.h"
 
+namespace launcher {
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -105,3 +107,5 @@ void drawDisplayPage(LauncherState& state) {
   ui::sectionHeader("Picture");
   drawPictureRows(state.settings);
 }
+
+}  // namespace launcher

@@ -14,6 +14,8 @@
 #include "widgets/text.h"
 #include "widgets/ui.h"
 
+namespace launcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -223,3 +225,5 @@ FileBrowser::Outcome FileBrowser::draw(bool gamepad, fs::path& chosen) {
   ImGui::EndPopup();
   return outcome;
 }
+
+}  // namespace launcher

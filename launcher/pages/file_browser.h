@@ -15,6 +15,8 @@
 
 #include "pages/file_browser_model.h"
 
+namespace launcher {
+
 struct FileBrowserRequest {
   std::string title;                  // the window's title
   std::string hint;                   // under the list: what may be chosen
@@ -45,3 +47,5 @@ class FileBrowser {
   std::unique_ptr<FileBrowserModel> model_;
   bool popupRequested_ = false;
 };
+
+}  // namespace launcher

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+namespace launcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -209,3 +211,5 @@ bool FileBrowserModel::takeFocus(int& index) {
   leftFolder_.clear();
   return true;
 }
+
+}  // namespace launcher

@@ -14,6 +14,8 @@
 
 #include "build_update/disc_drives.h"
 
+namespace launcher {
+
 enum class BrowseMode { ChooseFile, ChooseFolder };
 
 // Which entries may be chosen: the entry's path and whether it is a folder.
@@ -102,3 +104,5 @@ class FileBrowserModel {
 std::string currentUserName();
 // The home folder: $HOME, else the password database's; "/" when neither says.
 std::filesystem::path homeFolder();
+
+}  // namespace launcher

@@ -9,6 +9,8 @@
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
 
+namespace launcher {
+
 namespace {
 
 struct PickRecord {
@@ -73,3 +75,5 @@ void drawFilePick(LauncherState& state) {
     record.onChosen(state, chosen);
   }
 }
+
+}  // namespace launcher

@@ -12,6 +12,8 @@
 
 #include "pages/file_browser.h"
 
+namespace launcher {
+
 struct LauncherState;
 
 struct FilePickRequest {
@@ -44,3 +46,5 @@ void drawFilePick(LauncherState& state);
 // The shortcuts our browser offers: home, the launcher folder, the drives
 // under /run/media and /media.
 std::vector<BrowserShortcut> standardShortcuts();
+
+}  // namespace launcher

@@ -6,6 +6,8 @@
 #include "widgets/page_rows.h"
 #include "widgets/ui.h"
 
+namespace launcher {
+
 namespace {
 
 void drawRendererRow(LauncherSettings& s) {
@@ -42,3 +44,5 @@ void drawGraphicsPage(LauncherState& state) {
   drawSmoothnessRows(state.settings);
   drawTextureRows(state.settings);
 }
+
+}  // namespace launcher

@@ -22,6 +22,8 @@
 #include "widgets/text.h"
 #include "widgets/ui.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr ImGuiWindowFlags kHomeWindowFlags =
@@ -384,3 +386,5 @@ void drawHomeScreen(LauncherState& state, UpdateInfo& info, const HomeFacts& fac
   drawUpdateDialog(info);
   ImGui::End();
 }
+
+}  // namespace launcher

@@ -5,8 +5,11 @@
 #include "build_update/update_info.h"
 #include "core/home_logic.h"
 
+namespace launcher {
+
 struct LauncherState;
 
 // Draws one frame of the home screen inside the current ImGui frame.
 void drawHomeScreen(LauncherState& state, UpdateInfo& info, const HomeFacts& facts);
 
+}  // namespace launcher

@@ -17,6 +17,8 @@
 #include "widgets/text.h"
 #include "widgets/ui.h"
 
+namespace launcher {
+
 namespace {
 
 void drawNameRow(LauncherSettings& s) {
@@ -121,3 +123,5 @@ void drawLanPage(LauncherState& state) {
   drawStatusLine();
   drawLobbyTable(state);
 }
+
+}  // namespace launcher

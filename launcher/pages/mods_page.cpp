@@ -17,6 +17,8 @@
 #include "widgets/text.h"
 #include "widgets/ui.h"
 
+namespace launcher {
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -137,3 +139,5 @@ void drawModsPage(LauncherState& state) {
   else drawModTable(state);
   ImGui::EndDisabled();
 }
+
+}  // namespace launcher

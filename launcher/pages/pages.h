@@ -3,6 +3,8 @@
 // and turns clicks into calls of the logic libraries.
 #pragma once
 
+namespace launcher {
+
 struct LauncherState;
 
 void drawDisplayPage(LauncherState& state);
@@ -27,3 +29,5 @@ extern const SettingsTab kSettingsTabs[kTabCount];
 void drawTabHost(LauncherState& state);
 
 }  // namespace ui
+
+}  // namespace launcher

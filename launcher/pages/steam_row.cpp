@@ -16,6 +16,8 @@
 #include "widgets/steam_pictures.h"
 #include "widgets/ui.h"
 
+namespace launcher {
+
 namespace {
 
 struct SteamRowState {
@@ -70,3 +72,5 @@ void drawAddToSteamRow() {
     ui::helpText(state.message.c_str());
   }
 }
+
+}  // namespace launcher

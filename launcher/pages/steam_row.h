@@ -2,5 +2,9 @@
 // the line that tells how it went.
 #pragma once
 
+namespace launcher {
+
 // Draws the row; the click adds the launcher to every Steam user found.
 void drawAddToSteamRow();
+
+}  // namespace launcher

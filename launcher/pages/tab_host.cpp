@@ -7,6 +7,8 @@
 #include "pages/pages.h"
 #include "state/launcher_state.h"
 
+namespace launcher {
+
 namespace ui {
 
 const SettingsTab kSettingsTabs[kTabCount] = {
@@ -57,3 +59,5 @@ void drawTabHost(LauncherState& state) {
 }
 
 }  // namespace ui
+
+}  // namespace launcher

@@ -18,6 +18,8 @@
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
 
+namespace launcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -322,3 +324,5 @@ bool installSetUpFiles(const fs::path& staging, const fs::path& extracted, fs::p
   }
   return true;
 }
+
+}  // namespace launcher

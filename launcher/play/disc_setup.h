@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 
+namespace launcher {
+
 struct LauncherState;
 
 // How often the output of a running setup is re-read, in seconds.
@@ -79,3 +81,5 @@ std::string setupFailureStatus(const std::string& failure);
 // removed then.
 bool installSetUpFiles(const std::filesystem::path& staging, const std::filesystem::path& extracted,
                        std::filesystem::path& keptAs, std::string& error);
+
+}  // namespace launcher

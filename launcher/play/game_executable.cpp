@@ -7,6 +7,8 @@
 #include <regex>
 #include <system_error>
 
+namespace launcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,3 +57,5 @@ fs::path findGameExecutableFrom(const fs::path& start) {
   }
   return {};
 }
+
+}  // namespace launcher

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+namespace launcher {
+
 // The whole name matches ^S[CL][A-Z]{2}_\d{3}\.\d{2}$, any letter case.
 bool isGameExecutableName(const std::string& fileName);
 
@@ -16,3 +18,5 @@ std::filesystem::path findGameExecutableFrom(const std::filesystem::path& start)
 // The status when no game executable is known.
 inline constexpr const char* kGameFilesNotFound =
     "Game files not found: choose SLES_246.80 under Advanced.";
+
+}  // namespace launcher

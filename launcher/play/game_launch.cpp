@@ -10,6 +10,8 @@
 #include "settings/settings.h"
 #include "state/launcher_state.h"
 
+namespace launcher {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -125,3 +127,5 @@ void launchGame(LauncherState& state) {
   state.statusIsError = false;
   if (state.hideWindow) state.hideWindow();
 }
+
+}  // namespace launcher

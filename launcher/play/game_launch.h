@@ -8,6 +8,8 @@
 
 #include "process/child_process.h"
 
+namespace launcher {
+
 struct LauncherSettings;
 struct LauncherState;
 
@@ -18,3 +20,5 @@ std::vector<EnvChange> gameEnvironment(const LauncherSettings& settings, bool ga
 // the status cleared and the window hidden; on failure the status says why (and
 // a failed start also shows a warning box).
 void launchGame(LauncherState& state);
+
+}  // namespace launcher

@@ -12,6 +12,8 @@
 #include "base/files.h"
 #include "process/desktop.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr size_t kMaxEntryBytes = 64 * 1024;  // an entry of ours is a few hundred bytes
@@ -257,3 +259,5 @@ void refreshAppMenuDatabase(const AppMenuPlaces& places) {
   const std::string line = "update-desktop-database " + shellQuote(places.applications.string()) + " >/dev/null 2>&1 &";
   [[maybe_unused]] const int status = std::system(line.c_str());
 }
+
+}  // namespace launcher

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+namespace launcher {
+
 namespace fs = std::filesystem;
 
 // The entry's and the icon's names; stable, so a second add replaces the first.
@@ -59,3 +61,5 @@ bool removeFromAppMenu(const AppMenuPlaces& places, std::string& error);
 // Runs update-desktop-database on the applications folder in the background
 // when it is installed; menus that read its cache then see the change. Never needed.
 void refreshAppMenuDatabase(const AppMenuPlaces& places);
+
+}  // namespace launcher

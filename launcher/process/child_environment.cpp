@@ -14,9 +14,10 @@
 
 #include <fcntl.h>
 
-extern char** environ;
+extern char** environ;  // the process's environment (POSIX)
 
 namespace launcher {
+
 
 namespace {
 

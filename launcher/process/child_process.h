@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace launcher {
+
 // A started child. The pump thread only touches pipeReadFd, logFd and echo,
 // which do not change after the start; the main thread only touches pid,
 // reaped and exitCode. closeProcess joins the pump before freeing the handle;
@@ -42,7 +44,6 @@ struct EnvChange {
   bool remove = false;
 };
 
-namespace launcher {
 
 // The program (not searched on PATH) with the given argv (argv[0] included),
 // the launcher's start-up environment, stdin /dev/null, stdout and stderr into
@@ -53,7 +54,6 @@ ChildProcess* startProcess(const std::string& program, const std::vector<std::st
                            const std::filesystem::path& workingDirectory, const std::filesystem::path& logFile,
                            bool echo, std::string& error);
 
-}  // namespace launcher
 
 // The game: applies the environment changes to the game's own environment
 // (kept from one game start to the next, never ours), puts the program's lib/
@@ -113,3 +113,5 @@ void closeProcess(ChildProcess* child);
 // the background and frees the handle when the output closes. Null is fine.
 inline constexpr double kReleaseWaitSeconds = 0.5;
 void releaseProcess(ChildProcess* child);
+
+}  // namespace launcher

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <thread>
 
+namespace launcher {
+
 namespace {
 
 // Command names are fixed words; anything else could carry shell syntax into
@@ -112,3 +114,5 @@ std::string chooseFile(const std::string& title) {
   if (line.empty()) return {};
   return readCommandOutput(line);
 }
+
+}  // namespace launcher

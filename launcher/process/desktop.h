@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace launcher {
+
 // The text as one single-quoted shell word ('' for an empty text).
 std::string shellQuote(const std::string& text);
 
@@ -34,3 +36,5 @@ std::string chooseFile(const std::string& title);
 // The shell command line of that picker: kdialog when installed, else zenity;
 // empty when neither is.
 std::string fileChooserCommand(const std::string& title);
+
+}  // namespace launcher

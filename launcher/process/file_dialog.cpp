@@ -21,7 +21,9 @@
 #include "base/frame_wake.h"
 #include "process/desktop.h"
 
-extern char** environ;
+extern char** environ;  // the process's environment (POSIX)
+
+namespace launcher {
 
 struct FileDialogRun {
   pid_t pid = -1;
@@ -146,3 +148,5 @@ bool FileDialog::takeAnswer(std::string& chosen) {
   run_.reset();
   return true;
 }
+
+}  // namespace launcher

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace launcher {
+
 struct FileDialogRun;  // shared by the handle and its watcher thread
 
 class FileDialog {
@@ -32,3 +34,5 @@ class FileDialog {
  private:
   std::shared_ptr<FileDialogRun> run_;
 };
+
+}  // namespace launcher

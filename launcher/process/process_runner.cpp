@@ -27,6 +27,8 @@
 #include "base/frame_wake.h"
 #include "process/child_environment.h"
 
+namespace launcher {
+
 namespace {
 
 // The pump's block: as large as cat's. With 8 KiB blocks the pump moved a
@@ -73,7 +75,7 @@ bool canEnter(const std::filesystem::path& folder) {
 }
 
 // The null-terminated environment that posix_spawn wants, pointing into `list`.
-std::vector<char*> makeEnvp(const launcher::EnvironmentList& list) { return makeArgv(list); }
+std::vector<char*> makeEnvp(const EnvironmentList& list) { return makeArgv(list); }
 
 // File actions and attributes released on every path out of a start.
 struct SpawnSetup {
@@ -108,7 +110,7 @@ struct SpawnSetup {
   // Returns 0 or the error code; pid is set on success. The program is never
   // searched on PATH here: runQuietly finds it in the child's own list first.
   int spawn(pid_t& pid, const std::string& program, const std::vector<std::string>& argvList,
-            const launcher::EnvironmentList& environment) {
+            const EnvironmentList& environment) {
     if (failure != 0) return failure;
     std::vector<char*> argv = makeArgv(argvList);
     std::vector<char*> envp = makeEnvp(environment);
@@ -181,7 +183,7 @@ int32_t encodeExitStatus(int status) {
 // nobody drains (it would block once the pipe is full).
 ChildProcess* startPumpedProcess(const std::string& program, const std::vector<std::string>& argv,
                                  const std::filesystem::path& workingDirectory,
-                                 const launcher::EnvironmentList& environment, const std::filesystem::path& logFile,
+                                 const EnvironmentList& environment, const std::filesystem::path& logFile,
                                  bool echo, std::string& error) {
   int pipeFds[2] = {-1, -1};
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -236,7 +238,7 @@ ChildProcess* startPumpedProcess(const std::string& program, const std::vector<s
 // ---------------------------------------------------------------------------
 // Starting
 
-ChildProcess* launcher::startProcess(const std::string& program, const std::vector<std::string>& argv,
+ChildProcess* startProcess(const std::string& program, const std::vector<std::string>& argv,
                                      const std::filesystem::path& workingDirectory,
                                      const std::filesystem::path& logFile, bool echo, std::string& error) {
   return startPumpedProcess(program, argv, workingDirectory, startupEnvironment(), logFile, echo, error);
@@ -247,15 +249,15 @@ ChildProcess* launcher::startProcess(const std::string& program, const std::vect
 ChildProcess* startGameProcess(const std::string& program, const std::string& argument,
                                const std::filesystem::path& workingDirectory, const std::vector<EnvChange>& env,
                                const std::filesystem::path& logFile, bool echo, std::string& error) {
-  launcher::EnvironmentList& game = launcher::gameEnvironmentRecord();
-  for (const EnvChange& change : env) launcher::applyEnvironmentChange(game, change);
+  EnvironmentList& game = gameEnvironmentRecord();
+  for (const EnvChange& change : env) applyEnvironmentChange(game, change);
 
   // In front on every start: the game's own libraries win over anything the
   // player's environment names.
   const std::string libraryFolder = (std::filesystem::path(program).parent_path() / "lib").string();
-  const std::string old = launcher::environmentValue(game, "LD_LIBRARY_PATH").value_or("");
+  const std::string old = environmentValue(game, "LD_LIBRARY_PATH").value_or("");
   const std::string value = old.empty() ? libraryFolder : libraryFolder + ":" + old;
-  launcher::applyEnvironmentChange(game, {"LD_LIBRARY_PATH", value, false});
+  applyEnvironmentChange(game, {"LD_LIBRARY_PATH", value, false});
 
   return startPumpedProcess(program, {program, argument}, workingDirectory, game, logFile, echo, error);
 }
@@ -276,7 +278,7 @@ ChildProcess* startLoggedProcess(const std::string& program, const std::vector<s
     setup.open(STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK);
     setup.dup2(STDOUT_FILENO, STDERR_FILENO);
     setup.workIn(workingDirectory);
-    spawned = setup.spawn(pid, program, argv, launcher::startupEnvironment());
+    spawned = setup.spawn(pid, program, argv, startupEnvironment());
   }
   if (spawned != 0) {
     error = startError(program, spawned);
@@ -289,7 +291,7 @@ ChildProcess* startLoggedProcess(const std::string& program, const std::vector<s
 
 int startInheritingProcess(const std::string& program, const std::vector<std::string>& args, pid_t& pid) {
   SpawnSetup setup(false);
-  return setup.spawn(pid, program, programThenArgs(program, args), launcher::startupEnvironment());
+  return setup.spawn(pid, program, programThenArgs(program, args), startupEnvironment());
 }
 
 int32_t waitForProcess(pid_t pid) {
@@ -334,7 +336,7 @@ bool startDetachedProcess(const std::string& program, const std::vector<std::str
   SpawnSetup setup(true);
   setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
   pid_t pid = -1;
-  const int spawned = setup.spawn(pid, program, argv, launcher::startupEnvironment());
+  const int spawned = setup.spawn(pid, program, argv, startupEnvironment());
   if (spawned != 0) {
     error = startError(program, spawned);
     return false;
@@ -348,8 +350,8 @@ bool runQuietly(const std::vector<std::string>& argv, const std::atomic<bool>* s
   if (argv.empty()) return false;
   // Searched on the PATH of the list the tool gets, not by posix_spawnp, which
   // would read our live environment.
-  const launcher::EnvironmentList& environment = launcher::startupEnvironment();
-  const std::string program = launcher::findProgramOnPath(argv[0], environment);
+  const EnvironmentList& environment = startupEnvironment();
+  const std::string program = findProgramOnPath(argv[0], environment);
   if (program.empty()) return false;
   SpawnSetup setup(false);
   setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
@@ -436,3 +438,5 @@ void releaseProcess(ChildProcess* child) {
   child->pump.detach();
   if (child->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) freeHandle(child);
 }
+
+}  // namespace launcher

@@ -10,6 +10,8 @@
 
 #include "base/files.h"
 
+namespace launcher {
+
 namespace {
 
 fs::path inLauncherFolder(const char* name) { return launcherFolder() / name; }
@@ -108,3 +110,5 @@ bool isElfFile(const fs::path& path) {
   const ReadResult start = readOutsideFile(path, {.maxBytes = 4, .cutAtLimit = true});
   return start.ok() && start.bytes == "\x7F" "ELF";
 }
+
+}  // namespace launcher

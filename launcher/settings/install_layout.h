@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+namespace launcher {
+
 namespace fs = std::filesystem;
 
 // The folder of the running program, through /proc/self/exe; the current
@@ -39,3 +41,5 @@ bool buildScriptPresent();
 bool gameNeedsRebuild();
 // The file starts with 0x7F 'E' 'L' 'F'.
 bool isElfFile(const fs::path& path);
+
+}  // namespace launcher

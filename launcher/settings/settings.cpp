@@ -11,6 +11,8 @@
 #include "base/files.h"
 #include "base/text.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr const char* kFileHeader = "; Quillon launcher settings (written by QuillonLauncher.exe)";
@@ -194,3 +196,5 @@ void restoreDefaultSettings(LauncherSettings& settings) {
   defaults.elf = settings.elf;
   settings = std::move(defaults);
 }
+
+}  // namespace launcher

@@ -10,6 +10,8 @@
 
 #include "state/launcher_settings.h"
 
+namespace launcher {
+
 using IniMap = std::map<std::string, std::string>;
 
 // launcher.ini is a few lines of text; a larger file is not read at all.
@@ -38,3 +40,5 @@ bool saveSettingsTo(const std::filesystem::path& file, const LauncherSettings& s
 
 // Every field back to its default except elf.
 void restoreDefaultSettings(LauncherSettings& settings);
+
+}  // namespace launcher

@@ -7,6 +7,8 @@
 
 #include "base/progress_reader.h"
 
+namespace launcher {
+
 struct ChildProcess;
 
 struct BuildRun {
@@ -23,3 +25,5 @@ struct BuildRun {
   BuildOutputReader reader;             // reads only what the script appended since the last read
   std::filesystem::path supervisor;     // the supervisor's program; empty: the launcher's own
 };
+
+}  // namespace launcher

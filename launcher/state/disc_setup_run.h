@@ -7,6 +7,8 @@
 
 #include "base/progress_reader.h"
 
+namespace launcher {
+
 struct ChildProcess;
 
 struct DiscSetupRun {
@@ -25,3 +27,5 @@ struct DiscSetupRun {
   std::string failure;
   std::string failureStatus;
 };
+
+}  // namespace launcher

@@ -2,6 +2,8 @@
 // and the label the combo boxes show.
 #include "state/launcher_settings.h"
 
+namespace launcher {
+
 const OptionTable kRendererOptions = {
     {"auto", "gpu", "cpu"},
     {"Automatic (GPU when available)", "GPU", "CPU (exact reference, needs many cores)"},
@@ -26,3 +28,5 @@ const OptionTable kNetModeOptions = {
     {"off", "host", "join"},
     {"Off", "Host  (you are player 1)", "Join  (you are player 2)"},
 };
+
+}  // namespace launcher

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace launcher {
+
 // Parallel lists: the value written to launcher.ini and passed to the game, and
 // the label shown in the combo box. Index 0 is the default of every table.
 struct OptionTable {
@@ -61,3 +63,5 @@ struct LauncherSettings {
 
   bool operator==(const LauncherSettings&) const = default;
 };
+
+}  // namespace launcher

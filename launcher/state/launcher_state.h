@@ -12,6 +12,8 @@
 #include "state/launcher_settings.h"
 #include "state/mod_info.h"
 
+namespace launcher {
+
 struct ChildProcess;
 
 struct LauncherState {
@@ -50,3 +52,5 @@ struct LauncherState {
   // empty where there is no window (the tests).
   void (*hideWindow)() = nullptr;
 };
+
+}  // namespace launcher

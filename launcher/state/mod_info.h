@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace launcher {
+
 struct ModInfo {
   std::filesystem::path path;
   std::string folderName;
@@ -39,3 +41,5 @@ struct ModScanner {
   bool again = false;                         // its result is out of date: scan once more
   std::string error;                          // why the last scan could not start; empty otherwise
 };
+
+}  // namespace launcher

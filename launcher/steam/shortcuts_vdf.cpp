@@ -5,6 +5,8 @@
 
 #include "base/text.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr char kEnd = 0x08;
@@ -148,3 +150,5 @@ int32_t vdfInt32Value(const VdfItem& item) {
   for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<uint8_t>(item.value[i])) << (8 * i);
   return static_cast<int32_t>(u);
 }
+
+}  // namespace launcher

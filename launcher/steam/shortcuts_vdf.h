@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace launcher {
+
 enum class VdfKind : uint8_t { kNode = 0x00, kString = 0x01, kInt32 = 0x02, kInt64 = 0x07 };
 
 struct VdfItem {
@@ -54,3 +56,5 @@ VdfItem vdfNode(std::string key, std::vector<VdfItem> children = {});
 const VdfItem* findVdfItem(const VdfItem& node, std::string_view key);
 // The 32-bit integer's value (0 for another kind).
 int32_t vdfInt32Value(const VdfItem& item);
+
+}  // namespace launcher

@@ -16,6 +16,8 @@
 #include "base/files.h"
 #include "base/text.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr size_t kMaxShortcutsBytes = 16u << 20;  // a list of thousands of games is far smaller
@@ -317,3 +319,5 @@ AddToSteamResult addToSteam(const std::vector<fs::path>& steamFolders, const Ste
   }
   return result;
 }
+
+}  // namespace launcher

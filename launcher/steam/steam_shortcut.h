@@ -11,6 +11,8 @@
 
 #include "steam/shortcuts_vdf.h"
 
+namespace launcher {
+
 namespace fs = std::filesystem;
 
 // What our entry says and the pictures that go with it (PNG bytes; an empty
@@ -76,3 +78,5 @@ AddToSteamResult addToSteam(const std::vector<fs::path>& steamFolders, const Ste
 // the same folder with the old file kept as shortcuts.vdf.bak; a file missing
 // is made new. A file we cannot read whole is left untouched.
 SteamUserResult addToUserShortcuts(const fs::path& file, const SteamShortcut& shortcut);
+
+}  // namespace launcher

@@ -2,6 +2,8 @@
 // and the icon generator paints the window icon from the same geometry.
 #pragma once
 
+namespace launcher {
+
 struct GemTriangle {
   float ax, ay, bx, by, cx, cy;
   unsigned char r, g, b;
@@ -22,3 +24,5 @@ inline void gemTriangles(float x, float y, float h, GemTriangle out[4]) {
   out[2] = {leftX, girdle, bottomX, bottomY, innerX, innerY, 60, 170, 70};
   out[3] = {innerX, innerY, bottomX, bottomY, rightX, girdle, 35, 125, 50};
 }
+
+}  // namespace launcher

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace launcher {
+
 inline constexpr const char* kIconDisplay = "\uE163";
 inline constexpr const char* kIconImage = "\uF03E";
 inline constexpr const char* kIconVolumeHigh = "\uF028";
@@ -56,3 +58,5 @@ inline std::string iconLabel(const char* icon, std::string_view text) {
 }
 
 }  // namespace ui
+
+}  // namespace launcher

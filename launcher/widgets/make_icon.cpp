@@ -9,6 +9,9 @@
 #include "raylib.h"
 #include "widgets/gem.h"
 
+using launcher::GemTriangle;
+using launcher::gemTriangles;
+
 namespace {
 
 constexpr int kSize = 256;

@@ -5,6 +5,8 @@
 #include "state/launcher_settings.h"
 #include "widgets/ui.h"
 
+namespace launcher {
+
 namespace {
 
 // A combo over the table's labels. An index outside the table (a record edited
@@ -37,3 +39,5 @@ void checkboxRow(const char* label, const char* text, bool& value, const char* h
   ImGui::PopID();
   if (help) ui::helpText(help);
 }
+
+}  // namespace launcher

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace launcher {
+
 struct OptionTable;
 
 // Label, "##v" combo over the table's labels, optional help text (null: none).
@@ -12,3 +14,5 @@ void optionRow(const char* label, const OptionTable& table, int32_t& index, cons
 
 // Label, checkbox with its own text, optional help text (null: none).
 void checkboxRow(const char* label, const char* text, bool& value, const char* help);
+
+}  // namespace launcher

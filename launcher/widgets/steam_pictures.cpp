@@ -6,6 +6,8 @@
 #include "assets/assets.h"
 #include "raylib.h"
 
+namespace launcher {
+
 namespace {
 
 std::string pngOf(const Image& image) {
@@ -43,3 +45,5 @@ SteamPictures makeSteamPictures() {
   UnloadImage(icon);
   return pictures;
 }
+
+}  // namespace launcher

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace launcher {
+
 struct SteamPictures {
   std::string icon;      // the 256 x 256 window icon
   std::string portrait;  // 600 x 900
@@ -13,3 +15,5 @@ struct SteamPictures {
 
 // Empty texts where a picture could not be made (the caller writes none then).
 SteamPictures makeSteamPictures();
+
+}  // namespace launcher

@@ -5,6 +5,8 @@
 
 #include "widgets/ui.h"
 
+namespace launcher {
+
 namespace ui {
 namespace {
 
@@ -118,3 +120,5 @@ void fittedText(const ImVec4& colour, std::string_view whole, const FittedText& 
 }
 
 }  // namespace ui
+
+}  // namespace launcher

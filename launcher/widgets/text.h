@@ -11,6 +11,8 @@
 
 #include "imgui.h"
 
+namespace launcher {
+
 namespace ui {
 
 // One line in `colour`, not wrapped.
@@ -43,3 +45,5 @@ FittedText fitText(std::string_view text, float width, int maxLines);
 void fittedText(const ImVec4& colour, std::string_view whole, const FittedText& fit, const char* id);
 
 }  // namespace ui
+
+}  // namespace launcher

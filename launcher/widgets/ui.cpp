@@ -7,6 +7,8 @@
 #include "assets/assets.h"
 #include "widgets/text.h"
 
+namespace launcher {
+
 namespace ui {
 
 void applyTheme(float uiScale) {
@@ -141,3 +143,5 @@ void helpText(const char* text) {
 }
 
 }  // namespace ui
+
+}  // namespace launcher

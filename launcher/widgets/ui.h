@@ -4,6 +4,8 @@
 
 #include "imgui.h"
 
+namespace launcher {
+
 namespace ui {
 
 // Named colours used directly by the screens.
@@ -46,3 +48,5 @@ void helpText(const char* text);
 float valueColumn();  // x of the value column: 11 font sizes
 
 }  // namespace ui
+
+}  // namespace launcher

@@ -3,6 +3,8 @@
 
 #include "imgui_internal.h"
 
+namespace launcher {
+
 namespace ui_hooks {
 namespace {
 
@@ -58,14 +60,16 @@ const std::vector<Item>& lastFrameItems() {
 
 }  // namespace ui_hooks
 
+}  // namespace launcher
+
 // ---------------------------------------------------------------------------
 // ImGui's hooks
 // ---------------------------------------------------------------------------
 void ImGuiTestEngineHook_ItemAdd(ImGuiContext*, ImGuiID id, const ImRect& bb, const ImGuiLastItemData* data) {
-  using ui_hooks::gRecorder;
+  using launcher::ui_hooks::gRecorder;
   if (!gRecorder || id == 0) return;
   // Some widgets (tab items) report their label before their rectangle.
-  ui_hooks::Item* item = ui_hooks::findCurrent(id);
+  launcher::ui_hooks::Item* item = launcher::ui_hooks::findCurrent(id);
   if (!item || item->hasRect) {
     gRecorder->current.emplace_back();
     item = &gRecorder->current.back();
@@ -78,9 +82,9 @@ void ImGuiTestEngineHook_ItemAdd(ImGuiContext*, ImGuiID id, const ImRect& bb, co
 }
 
 void ImGuiTestEngineHook_ItemInfo(ImGuiContext*, ImGuiID id, const char* label, ImGuiItemStatusFlags flags) {
-  using ui_hooks::gRecorder;
+  using launcher::ui_hooks::gRecorder;
   if (!gRecorder || id == 0) return;
-  ui_hooks::Item* item = ui_hooks::findCurrent(id);
+  launcher::ui_hooks::Item* item = launcher::ui_hooks::findCurrent(id);
   if (!item) {
     gRecorder->current.emplace_back();
     item = &gRecorder->current.back();

@@ -10,6 +10,8 @@
 
 struct ImGuiContext;
 
+namespace launcher {
+
 namespace ui_hooks {
 
 struct Item {
@@ -30,3 +32,5 @@ void stopRecording();
 const std::vector<Item>& lastFrameItems();
 
 }  // namespace ui_hooks
+
+}  // namespace launcher

@@ -18,6 +18,8 @@
 #include "process/child_process.h"
 #include "state/launcher_state.h"
 
+using namespace launcher;
+
 namespace {
 
 void print(const char* when, const LauncherState& state) {

@@ -15,6 +15,8 @@
 #include "state/launcher_state.h"
 #include "support/temp_folder.h"
 
+using namespace launcher;
+
 namespace fs = std::filesystem;
 using testing_support::TempFolder;
 

@@ -18,6 +18,8 @@
 #include "support/programs.h"
 #include "support/temp_folder.h"
 
+using namespace launcher;
+
 namespace fs = std::filesystem;
 using testing_support::readFile;
 using testing_support::runProgram;

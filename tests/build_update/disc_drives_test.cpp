@@ -14,6 +14,8 @@
 
 #include "support/temp_folder.h"
 
+using namespace launcher;
+
 namespace {
 
 namespace fs = std::filesystem;

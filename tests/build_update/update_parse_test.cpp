@@ -16,6 +16,8 @@
 #include "support/programs.h"
 #include "support/temp_folder.h"
 
+using namespace launcher;
+
 using namespace testing_support;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "support/temp_folder.h"
 #include "widgets/icons.h"
 
+using namespace launcher;
+
 namespace {
 
 using page_ui::PageFrame;

@@ -31,6 +31,8 @@
 #include "support/temp_folder.h"
 #include "x11_util.h"
 
+using namespace launcher;
+
 extern char** environ;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "lan_support.h"
 #include "settings/install_layout.h"
 
+using namespace launcher;
+
 namespace {
 
 using lan_test::Service;

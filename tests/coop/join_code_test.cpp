@@ -9,6 +9,8 @@
 
 #include "support/temp_folder.h"
 
+using namespace launcher;
+
 namespace {
 
 using testing_support::TempFolder;

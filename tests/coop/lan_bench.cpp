@@ -24,6 +24,8 @@
 
 #include "coop/lan_worker.h"
 
+using namespace launcher;
+
 namespace {
 
 namespace fs = std::filesystem;

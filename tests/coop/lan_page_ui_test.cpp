@@ -14,6 +14,8 @@
 #include "settings/settings.h"
 #include "widgets/icons.h"
 
+using namespace launcher;
+
 namespace {
 
 using lan_test::Service;

@@ -17,6 +17,8 @@
 #include "settings/settings.h"
 #include "support/programs.h"
 
+using namespace launcher;
+
 namespace {
 
 using lan_test::kLocalUser;

@@ -4,6 +4,8 @@
 
 #include "coop/networks.h"
 
+using namespace launcher;
+
 int main() {
   for (const PrivateNetwork& n : listPrivateNetworks()) std::printf("%s\n", formatNetworkList({n}).c_str());
   return 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace launcher;
+
 namespace {
 
 constexpr uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a << 24 | b << 16 | c << 8 | d; }

@@ -26,6 +26,8 @@
 #include "settings/settings.h"
 #include "widgets/icons.h"
 
+using namespace launcher;
+
 namespace {
 
 using page_ui::PageFrame;

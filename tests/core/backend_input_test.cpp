@@ -13,6 +13,8 @@
 #include "imgui_internal.h"
 #include "raylib.h"
 
+using namespace launcher;
+
 namespace {
 
 // A context with what the launcher's backend declares, and nothing drawn.

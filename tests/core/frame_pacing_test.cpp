@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using namespace launcher;
+
 namespace {
 
 constexpr double kHz60 = 1.0 / 60;

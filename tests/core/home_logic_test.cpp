@@ -21,6 +21,8 @@
 #include "support/temp_folder.h"
 #include "widgets/icons.h"
 
+using namespace launcher;
+
 namespace {
 
 // The facts of `base` with the update state and download error that `info` now holds.

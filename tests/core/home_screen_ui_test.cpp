@@ -15,6 +15,8 @@
 #include "widgets/text.h"
 #include "widgets/ui.h"
 
+using namespace launcher;
+
 namespace {
 
 const std::string kPlay = std::string(kIconPlay) + "  PLAY";

@@ -22,6 +22,8 @@
 #include "support/http_server.h"
 #include "support/temp_folder.h"
 
+using namespace launcher;
+
 namespace fs = std::filesystem;
 using namespace testing_support;
 

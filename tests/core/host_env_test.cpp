@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <map>
 
+using namespace launcher;
+
 namespace {
 
 using testing_support::TempFolder;

@@ -33,6 +33,8 @@
 #include "x11_util.h"
 #include "support/programs.h"
 
+using namespace launcher;
+
 extern char** environ;
 
 namespace fs = std::filesystem;

@@ -24,6 +24,8 @@
 #include "widgets/icons.h"
 #include "x11_util.h"
 
+using namespace launcher;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,8 @@
 #include "mods/mod_scan.h"
 #include "pages/home_screen.h"
 
+using namespace launcher;
+
 namespace page_ui {
 
 namespace {

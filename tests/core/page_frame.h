@@ -20,6 +20,9 @@
 #include "ui_harness.h"
 #include "widgets/ui_hooks.h"
 
+// The harness speaks the launcher's names, as the page tests do.
+using namespace launcher;
+
 namespace page_ui {
 
 constexpr int kDisplayTab = 0;

@@ -5,6 +5,8 @@
 #include "pages/home_screen.h"
 #include "widgets/ui.h"
 
+using namespace launcher;
+
 UiHarness::UiHarness(float uiScale, ImVec2 displaySize) {
   context_ = ImGui::CreateContext();
   ImGui::SetCurrentContext(context_);

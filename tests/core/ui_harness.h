@@ -14,6 +14,9 @@
 #include "state/launcher_state.h"
 #include "widgets/ui_hooks.h"
 
+// The harness speaks the launcher's names, as the page tests do.
+using namespace launcher;
+
 class UiHarness {
  public:
   explicit UiHarness(float uiScale = 1.0f, ImVec2 displaySize = ImVec2(820, 640));

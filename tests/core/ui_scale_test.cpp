@@ -13,6 +13,8 @@
 #include "widgets/ui.h"
 #include "widgets/ui_hooks.h"
 
+using namespace launcher;
+
 namespace {
 
 // A context with the theme at `uiScale` and the fonts loaded for `dpiScale`;

@@ -11,6 +11,8 @@
 
 #include "core/window_layout.h"
 
+using namespace launcher;
+
 namespace {
 
 MonitorInfo monitor(ScreenRect area, float scale, ScreenRect work = {}) {

@@ -20,6 +20,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+using namespace launcher;
+
 // The GL driver keeps memory until the process ends; that is not ours to report.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 

@@ -8,6 +8,8 @@
 #include "build_update/build_supervisor.h"
 #include "fuzz_support.h"
 
+using namespace launcher;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const auto file = fuzz::scratchPath("build_status.txt");
   static const auto again = fuzz::scratchPath("build_status_again.txt");

@@ -9,6 +9,8 @@
 #include "fuzz_support.h"
 #include "process/app_menu.h"
 
+using namespace launcher;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const auto entry = fuzz::scratchPath("quillon-launcher.desktop");
   const std::string text(fuzz::asText(data, size));

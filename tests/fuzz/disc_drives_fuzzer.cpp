@@ -13,6 +13,8 @@
 #include "build_update/disc_drives.h"
 #include "fuzz_support.h"
 
+using namespace launcher;
+
 namespace fs = std::filesystem;
 
 namespace {

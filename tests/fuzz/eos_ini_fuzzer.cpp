@@ -12,6 +12,8 @@
 #include "coop/eos_ini.h"
 #include "fuzz_support.h"
 
+using namespace launcher;
+
 namespace {
 
 constexpr std::string_view kTrimmed = " \t\r\"";

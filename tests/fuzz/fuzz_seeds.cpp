@@ -12,6 +12,8 @@
 #include "coop/networks.h"
 #include "settings/settings.h"
 
+using namespace launcher;
+
 namespace {
 
 namespace fs = std::filesystem;

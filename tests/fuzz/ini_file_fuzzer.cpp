@@ -11,6 +11,8 @@
 #include "mods/mod_ini.h"
 #include "settings/settings.h"
 
+using namespace launcher;
+
 namespace {
 
 bool inTable(int32_t index, const OptionTable& table) { return index >= 0 && index < table.size(); }

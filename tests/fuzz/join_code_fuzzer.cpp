@@ -13,6 +13,8 @@
 #include "coop/join_code.h"
 #include "fuzz_support.h"
 
+using namespace launcher;
+
 namespace {
 
 std::string withoutDashes(const std::string& text) {

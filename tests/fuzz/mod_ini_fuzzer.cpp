@@ -12,6 +12,8 @@
 #include "fuzz_support.h"
 #include "mods/mod_ini.h"
 
+using namespace launcher;
+
 namespace {
 
 bool writableKey(const std::string& key) {

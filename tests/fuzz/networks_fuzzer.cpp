@@ -11,6 +11,8 @@
 #include "coop/networks.h"
 #include "fuzz_support.h"
 
+using namespace launcher;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto parts = fuzz::splitParts(fuzz::asText(data, size), '\n', 2);
   const std::vector<PrivateNetwork> lobby = parseNetworkList(parts[0]);

@@ -11,6 +11,8 @@
 #include "fuzz_support.h"
 #include "settings/settings.h"
 
+using namespace launcher;
+
 namespace {
 
 bool inTable(int32_t index, const OptionTable& table) { return index >= 0 && index < table.size(); }

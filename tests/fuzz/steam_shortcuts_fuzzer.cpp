@@ -9,6 +9,8 @@
 #include "steam/shortcuts_vdf.h"
 #include "steam/steam_shortcut.h"
 
+using namespace launcher;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(fuzz::asText(data, size));
   std::string error;

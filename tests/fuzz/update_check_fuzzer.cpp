@@ -12,6 +12,8 @@
 #include "build_update/update_check.h"
 #include "fuzz_support.h"
 
+using namespace launcher;
+
 namespace {
 
 std::string printed(const std::vector<int64_t>& version) {

@@ -15,6 +15,8 @@
 #include "support/programs.h"
 #include "support/temp_folder.h"
 
+using namespace launcher;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,8 @@
 #include "support/programs.h"
 #include "support/temp_folder.h"
 
+using namespace launcher;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -23,6 +23,8 @@
 #include "mods/mod_catalogue.h"
 #include "mods/mod_scan.h"
 
+using namespace launcher;
+
 namespace {
 
 namespace fs = std::filesystem;

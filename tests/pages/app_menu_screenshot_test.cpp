@@ -27,6 +27,8 @@
 #include "widgets/ui.h"
 #include "x11_util.h"
 
+using namespace launcher;
+
 namespace {
 
 namespace fs = std::filesystem;

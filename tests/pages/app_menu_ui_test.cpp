@@ -16,6 +16,8 @@
 #include "pages/app_menu_options.h"
 #include "support/temp_folder.h"
 
+using namespace launcher;
+
 namespace {
 
 using namespace page_ui;

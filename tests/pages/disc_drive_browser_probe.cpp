@@ -25,6 +25,8 @@
 #include "state/launcher_state.h"
 #include "widgets/ui.h"
 
+using namespace launcher;
+
 namespace {
 
 std::filesystem::path gAnswerFile;

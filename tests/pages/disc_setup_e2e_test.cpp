@@ -46,6 +46,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+using namespace launcher;
+
 namespace {
 
 using testing_support::writeFile;

@@ -20,6 +20,8 @@
 #include "support/temp_folder.h"
 #include "widgets/icons.h"
 
+using namespace launcher;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -22,6 +22,8 @@
 #include "widgets/icons.h"
 #include "support/scoped_variable.h"
 
+using namespace launcher;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -17,6 +17,8 @@
 #include "support/temp_folder.h"
 #include "widgets/icons.h"
 
+using namespace launcher;
+
 namespace {
 
 using namespace page_ui;

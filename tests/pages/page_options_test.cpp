@@ -11,6 +11,8 @@
 #include "settings/settings.h"
 #include "widgets/icons.h"
 
+using namespace launcher;
+
 namespace {
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,8 @@
 #include "x11_util.h"
 #include "support/temp_folder.h"
 
+using namespace launcher;
+
 extern char** environ;
 
 namespace {

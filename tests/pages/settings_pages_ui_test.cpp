@@ -8,6 +8,8 @@
 #include "imgui.h"
 #include "page_frame.h"
 
+using namespace launcher;
+
 namespace {
 
 using namespace page_ui;

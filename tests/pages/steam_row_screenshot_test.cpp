@@ -21,6 +21,8 @@
 #include "widgets/ui.h"
 #include "x11_util.h"
 
+using namespace launcher;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -14,6 +14,8 @@
 #include "steam/steam_shortcut.h"
 #include "support/temp_folder.h"
 
+using namespace launcher;
+
 namespace {
 
 using namespace page_ui;

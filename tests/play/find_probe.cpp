@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+using namespace launcher;
+
 int main() {
   std::printf("found=%s\n", findGameExecutable().c_str());
   return 0;

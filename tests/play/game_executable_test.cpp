@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace launcher;
+
 namespace {
 
 using testing_support::runProgram;

@@ -19,6 +19,8 @@
 #include "support/programs.h"
 #include "support/temp_folder.h"
 
+using namespace launcher;
+
 namespace fs = std::filesystem;
 using namespace testing_support;
 

@@ -11,6 +11,8 @@
 #include "settings/settings.h"
 #include "state/launcher_state.h"
 
+using namespace launcher;
+
 int main(int argc, char** argv) {
   LauncherState state;
   state.settings = loadSettings();

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace launcher;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,6 +13,8 @@
 #include "process/desktop.h"
 #include "x11_util.h"
 
+using namespace launcher;
+
 namespace {
 
 TEST(DesktopX11, RealZenityShowsTheWarning) {

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+using namespace launcher;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+using namespace launcher;
+
 extern char** environ;
 
 namespace {

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+using namespace launcher;
+
 extern char** environ;
 
 namespace {

@@ -13,6 +13,8 @@
 
 #include <string>
 
+using namespace launcher;
+
 namespace {
 
 using testing_support::runProgram;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace launcher;
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "save-volume") == 0) {
     LauncherSettings settings = loadSettings();

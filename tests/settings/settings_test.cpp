@@ -19,6 +19,8 @@
 #include <functional>
 #include <set>
 
+using namespace launcher;
+
 namespace {
 
 using testing_support::readFile;

@@ -16,6 +16,8 @@
 #include "steam/steam_shortcut.h"
 #include "support/temp_folder.h"
 
+using namespace launcher;
+
 extern char** environ;
 
 namespace {
