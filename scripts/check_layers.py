@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Lists every include of the project's own code that runs up a layer.
 
-The layers, from the ground up, are those of ARCHITECTURE.md. A file may
+The layers, from the ground up, are those of the table in ARCHITECTURE.md. A file may
 include headers of its own folder and of folders on lower layers; an include
 of a folder on its own layer or a higher one is a design fault. Headers of
 third-party libraries and of the system are not looked at.
@@ -13,21 +13,33 @@ import os
 import re
 import sys
 
-# Each layer lists folders (relative to the project's root). qln_setup stands
-# on the shared base beside the launcher; the stand-ins play the programs and
-# libraries around the launcher and may use any interface of it.
-LAYERS = [
-    ["base"],
-    ["launcher/state", "launcher/assets", "setup"],
-    ["launcher/settings", "launcher/process"],
-    ["launcher/build_update", "launcher/coop", "launcher/mods", "launcher/steam"],
-    ["launcher/play"],
-    ["launcher/widgets"],
-    ["launcher/core"],
-    ["launcher/pages"],
-    ["launcher/app"],
-    ["standins"],
-]
+# The layers are read from the table of ARCHITECTURE.md, the one place that
+# writes them down: each row names its layer (a number, or "top" for the
+# stand-ins, which play the programs and libraries around the launcher and may
+# use any interface of it) and its folder in backquotes.
+ROW = re.compile(r"^\|\s*(\d+|top)\s*\|\s*`([^`]+?)/?`\s*\|")
+
+
+def read_layers(root):
+    """The folders of each layer, from the ground up, or None without a table."""
+    path = os.path.join(root, "ARCHITECTURE.md")
+    try:
+        with open(path, encoding="utf-8") as text:
+            rows = [ROW.match(line) for line in text]
+    except OSError:
+        return None
+    rows = [(m.group(1), m.group(2)) for m in rows if m]
+    if not rows:
+        return None
+    numbers = [int(level) for level, _ in rows if level != "top"]
+    top = max(numbers, default=-1) + 1
+    layers = [[] for _ in range(top + 1)]
+    for level, folder in rows:
+        layers[top if level == "top" else int(level)].append(folder)
+    return [folders for folders in layers if folders]
+
+
+LAYERS = []
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -92,6 +104,11 @@ def main():
     if not os.path.isdir(os.path.join(root, "launcher")):
         print(f"check_layers: {root} holds no launcher folder", file=sys.stderr)
         return 2
+    layers = read_layers(root)
+    if not layers:
+        print(f"check_layers: {root}/ARCHITECTURE.md has no table of layers", file=sys.stderr)
+        return 2
+    LAYERS[:] = layers
     found = upward_includes(root)
     for path, number, name, own, theirs in found:
         print(f"{path}:{number}: includes \"{name}\" of {theirs[1]} (layer {theirs[0]}) "

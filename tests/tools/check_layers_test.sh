@@ -11,6 +11,18 @@ python3 "$check" --root "$source_root" || fail "the project has includes that ru
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/base" "$tree/launcher/state" "$tree/launcher/settings" "$tree/launcher/coop"
+out=$(python3 "$check" --root "$tree" 2>&1)
+status=$?
+[ $status = 2 ] || fail "exit $status for a tree without ARCHITECTURE.md, expected 2: $out"
+# The order comes from the table of the tree's own ARCHITECTURE.md.
+cat > "$tree/ARCHITECTURE.md" <<'TABLE'
+| Layer | Folder | Library | What it holds |
+|---|---|---|---|
+| 0 | `base/` | `b` | shared |
+| 1 | `launcher/state/` | `s` | records |
+| 2 | `launcher/settings/` | `t` | settings |
+| 3 | `launcher/coop/` | `c` | co-op |
+TABLE
 echo '#pragma once' > "$tree/base/text.h"
 printf '#include "base/text.h"\n' > "$tree/launcher/state/record.h"
 printf '#include "coop/eos_ini.h"\n' > "$tree/launcher/coop/eos_ini.h"
@@ -28,3 +40,9 @@ grep -q 'launcher/settings/settings.cpp:5: includes "coop/eos_ini.h"' <<<"$out" 
 printf '#include "coop/eos_ini.h"\n' > "$tree/launcher/state/record.h"
 out=$(python3 "$check" --root "$tree" 2>&1)
 [ "$(grep -c 'an include must point down' <<<"$out")" = 2 ] || fail "expected both upward includes: $out"
+
+# Swapping two layers in the table turns the same includes around.
+sed -i 's/| 2 | `launcher\/settings\/`/| 4 | `launcher\/settings\/`/' "$tree/ARCHITECTURE.md"
+printf '#include "base/text.h"\n' > "$tree/launcher/state/record.h"
+out=$(python3 "$check" --root "$tree" 2>&1)
+[ $? = 0 ] || fail "settings above co-op in the table, yet its include of co-op was refused: $out"
