@@ -102,7 +102,7 @@ std::optional<CueDataTrack> firstDataTrack(std::string_view cue, std::string& wh
     } else if (keyword == "track" && words.size() >= 3) {
       if (inDataTrack) break;  // the data track had no INDEX 01
       const std::string type = lowerAscii(words[2]);
-      if (type.rfind("mode", 0) != 0) continue;  // audio and the like
+      if (!type.starts_with("mode")) continue;  // audio and the like
       if (currentFile.empty()) {
         why = "The cue sheet's first data track comes before any FILE line.";
         return std::nullopt;

@@ -18,7 +18,7 @@ namespace {
 
 // "sr" and digits only; `digits` gets the number's digits.
 bool driveName(const std::string& name, std::string& digits) {
-  if (name.size() < 3 || name.compare(0, 2, "sr") != 0) return false;
+  if (name.size() < 3 || !name.starts_with("sr")) return false;
   digits = name.substr(2);
   return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }

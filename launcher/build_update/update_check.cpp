@@ -19,10 +19,6 @@ constexpr const char* kSetupSuffix = "-linux-x86_64.run";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool endsWith(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // The nearest `"key"` at or before `start` and not before `floor`; npos when none.
 size_t findBackwards(const std::string& text, const std::string& quotedKey, size_t start, size_t floor) {
   if (text.size() < quotedKey.size()) return std::string::npos;
@@ -109,7 +105,7 @@ ReleaseDescription readReleaseDescription(const std::string& document) {
     size_t position = 0;
     const std::string url = jsonStringValue(document, "browser_download_url", from, &position);
     if (url.empty()) break;
-    if (url.size() >= 17 && endsWith(url, kSetupSuffix)) {
+    if (url.size() >= 17 && url.ends_with(kSetupSuffix)) {
       release.downloadUrl = url;
       release.downloadSize = sizeBefore(document, position);
       // The digest belongs to this asset only: it stands among the asset's

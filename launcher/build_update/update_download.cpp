@@ -45,7 +45,7 @@ bool downloadComplete(const fs::path& file, const UpdateInfo& info) {
   if (info.downloadDigest.empty()) return true;
   const std::string prefix = "sha256:";
   const std::string& digest = info.downloadDigest;
-  if (digest.size() != prefix.size() + 64 || digest.compare(0, prefix.size(), prefix) != 0) return false;
+  if (digest.size() != prefix.size() + 64 || !digest.starts_with(prefix)) return false;
   const std::string expected = digest.substr(prefix.size());
   return isHex(expected) && sha256OfFile(file) == lowerAscii(expected);
 }
@@ -102,7 +102,7 @@ bool emptyFolder(int dirFd, int depth) {
 // characters, a folder itself (not a link), ours, private.
 bool looksLikeOurFolder(const std::string& name, const struct stat& st) {
   const std::string prefix = kUpdateFolderPrefix;
-  return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 && S_ISDIR(st.st_mode) &&
+  return name.size() == prefix.size() + 6 && name.starts_with(prefix) && S_ISDIR(st.st_mode) &&
          st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
 }
 

@@ -3,12 +3,28 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <system_error>
+#include <thread>
 
 #include "base/frame_wake.h"
 #include "mods/mod_catalogue.h"
 
 namespace launcher {
+
+// A scan's thread and its result. Let go, it waits for the thread, which ends
+// soon: a scan only lists a folder.
+struct ModScanWork {
+  ModScanWork() = default;
+  ~ModScanWork() {
+    if (worker.joinable()) worker.join();
+  }
+  ModScanWork(const ModScanWork&) = delete;
+  ModScanWork& operator=(const ModScanWork&) = delete;
+
+  std::future<std::vector<ModInfo>> result;
+  std::thread worker;
+};
 
 namespace {
 
@@ -25,18 +41,19 @@ void scan(std::promise<std::vector<ModInfo>> done, std::filesystem::path folder)
 
 void launch(ModScanner& scanner) {
   scanner.again = false;
-  if (scanner.worker.joinable()) scanner.worker.join();  // finished: its result was just taken
+  scanner.work.reset();  // finished: its result was just taken
+  auto work = std::make_shared<ModScanWork>();
   std::promise<std::vector<ModInfo>> done;
-  scanner.running = done.get_future();
+  work->result = done.get_future();
   try {
-    scanner.worker = std::thread(scan, std::move(done), scanner.folder);
+    work->worker = std::thread(scan, std::move(done), scanner.folder);
+    scanner.work = std::move(work);
     scanner.error.clear();
   } catch (const std::system_error& e) {
     // No thread to be had (too many processes, no memory): no scan runs, the
     // list on screen stays as it is, and the Mods page says so until a Refresh
     // gets a thread. We never list on the frame loop's thread instead: a large
     // mods folder would stall the window.
-    scanner.running = {};
     scanner.error = std::string("The mods could not be listed: ") + std::strerror(e.code().value()) +
                     ". Press Refresh to try again.";
   }
@@ -45,7 +62,7 @@ void launch(ModScanner& scanner) {
 }  // namespace
 
 void startModScan(ModScanner& scanner, const std::filesystem::path& modsFolder) {
-  if (scanner.running.valid()) {
+  if (scanner.work) {
     scanner.folder = modsFolder;
     scanner.again = true;
     return;
@@ -55,19 +72,22 @@ void startModScan(ModScanner& scanner, const std::filesystem::path& modsFolder) 
 }
 
 void noteModEdit(ModScanner& scanner) {
-  if (scanner.running.valid()) scanner.again = true;
+  if (scanner.work) scanner.again = true;
 }
 
 bool takeModScan(ModScanner& scanner, std::vector<ModInfo>& list) {
-  if (!scanner.running.valid()) return false;
-  if (scanner.running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-  if (scanner.worker.joinable()) scanner.worker.join();  // ready: the worker is at its end
+  if (!scanner.work) return false;
+  ModScanWork& work = *scanner.work;
+  if (work.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  if (work.worker.joinable()) work.worker.join();  // ready: the worker is at its end
   std::vector<ModInfo> result;
   try {
-    result = scanner.running.get();
+    result = work.result.get();
   } catch (const std::exception&) {
+    scanner.work.reset();
     return false;  // out of memory in the worker: the old catalogue stays
   }
+  scanner.work.reset();
   if (scanner.again) {
     launch(scanner);
     return false;
@@ -76,6 +96,6 @@ bool takeModScan(ModScanner& scanner, std::vector<ModInfo>& list) {
   return true;
 }
 
-bool modScanRunning(const ModScanner& scanner) { return scanner.running.valid(); }
+bool modScanRunning(const ModScanner& scanner) { return scanner.work != nullptr; }
 
 }  // namespace launcher

@@ -59,7 +59,7 @@ void toggleAppMenu(LauncherState& state, const std::string& iconPng) {
     return;
   }
   refreshAppMenuDatabase(places);
-  if (state.statusText.rfind(kAddFailed, 0) == 0 || state.statusText.rfind(kRemoveFailed, 0) == 0) {
+  if (state.statusText.starts_with(kAddFailed) || state.statusText.starts_with(kRemoveFailed)) {
     state.statusText.clear();
     state.statusIsError = false;
   }

@@ -2,9 +2,9 @@
 // launcher to the desktop's applications menu or removes it. Desktop only.
 #pragma once
 
-#include "state/launcher_state.h"
-
 namespace launcher {
+
+struct LauncherState;
 
 void drawAppMenuRow(LauncherState& state);
 

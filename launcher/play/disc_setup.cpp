@@ -41,10 +41,6 @@ std::string cutText(const std::string& text, size_t size) {
   return text.substr(0, size);
 }
 
-bool startsWith(const std::string& text, std::string_view start) {
-  return text.compare(0, start.size(), start) == 0;
-}
-
 // The last bytes of the file, from the start of a line.
 std::string readTail(const fs::path& file) {
   struct stat st {};
@@ -260,7 +256,7 @@ std::string setupMessages(const fs::path& outputFile) {
   for (const std::string_view raw : splitLines(tail)) {
     const progress::ProgressLine line = progress::classifyProgressLine(raw);
     if (line.kind != progress::ProgressLine::kMessage || line.text.empty()) continue;
-    if (startsWith(line.text, "Disc OK:") || startsWith(line.text, "Game files ready in ")) continue;
+    if (line.text.starts_with("Disc OK:") || line.text.starts_with("Game files ready in ")) continue;
     if (!messages.empty()) messages += '\n';
     messages += line.text;
   }

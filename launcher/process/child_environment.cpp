@@ -49,7 +49,7 @@ Environments& environments() {
 [[maybe_unused]] const bool kTakenAtStart = (environments(), true);
 
 bool isNameOf(const std::string& entry, std::string_view name) {
-  return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
+  return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
 }
 
 bool isExecutableFile(const std::string& path) {

@@ -4,10 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <future>
+#include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace launcher {
 
@@ -25,21 +23,18 @@ struct ModInfo {
   bool hasCode = false;
 };
 
-// Synchronisation: the worker owns nothing but its own result, which reaches
-// the frame loop through the future. Only the frame loop touches the record.
-struct ModScanner {
-  ModScanner() = default;
-  ~ModScanner() {
-    if (worker.joinable()) worker.join();
-  }
-  ModScanner(const ModScanner&) = delete;
-  ModScanner& operator=(const ModScanner&) = delete;
+// The scan's thread and the future that brings its result live in ModScanWork
+// (mods/mod_scan.cpp), so that the records which hold a ModScanner need no
+// thread headers. Synchronisation: the worker owns nothing but its own result,
+// which reaches the frame loop through the future. Only the frame loop touches
+// the record.
+struct ModScanWork;
 
-  std::future<std::vector<ModInfo>> running;  // valid while a scan runs or waits to be taken
-  std::thread worker;                         // the scan's thread; joined when its result is taken
-  std::filesystem::path folder;               // what the running scan lists
-  bool again = false;                         // its result is out of date: scan once more
-  std::string error;                          // why the last scan could not start; empty otherwise
+struct ModScanner {
+  std::shared_ptr<ModScanWork> work;  // set while a scan runs or waits to be taken; joins its thread when let go
+  std::filesystem::path folder;       // what the running scan lists
+  bool again = false;                 // its result is out of date: scan once more
+  std::string error;                  // why the last scan could not start; empty otherwise
 };
 
 }  // namespace launcher

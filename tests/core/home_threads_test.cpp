@@ -58,7 +58,6 @@ Frame runFrame(LauncherState& state, UpdateInfo& info, LanWorker& lan) {
   return frame;
 }
 
-bool startsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
 TEST(HomeFramesWithWorkers, CheckDownloadRetryAndLanSearch) {
   TempFolder site, tmp;
@@ -107,7 +106,7 @@ TEST(HomeFramesWithWorkers, CheckDownloadRetryAndLanSearch) {
       beginUpdateDownload(info);
       ++downloads;
       requestLanRefresh(lan);
-    } else if (frame.bar == BottomBarCase::UpdateAvailable && startsWith(frame.updateLine, "\uF071  Update failed: ") &&
+    } else if (frame.bar == BottomBarCase::UpdateAvailable && frame.updateLine.starts_with("\uF071  Update failed: ") &&
                downloads == 1) {
       // Retry, then Update in the dialog it reopens.
       failedLine = frame.updateLine;
