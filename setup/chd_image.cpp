@@ -11,7 +11,7 @@
 // A CD image's hunks hold whole frames of 2448 bytes; its tracks are metadata
 // entries "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:1234 PREGAP:0 ...", each track
 // padded to a multiple of four frames. We read the first data track.
-#include "chd_image.h"
+#include "setup/chd_image.h"
 
 #include <libchdr/chd.h>
 
@@ -22,7 +22,7 @@
 #include <system_error>
 #include <thread>
 
-#include "raw_sectors.h"
+#include "setup/raw_sectors.h"
 
 namespace setup {
 

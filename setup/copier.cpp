@@ -10,7 +10,7 @@
 // one buffer per worker with pread and write. Either way a chunk that cannot be read
 // whole fails before it counts, and a chunk whose write failed counts (so its progress
 // line may come first) and then fails.
-#include "copier.h"
+#include "setup/copier.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,7 +30,7 @@
 
 #include "base/files.h"
 #include "base/progress_line.h"
-#include "verify.h"
+#include "setup/verify.h"
 
 namespace setup {
 

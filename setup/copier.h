@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "disc.h"
-#include "report.h"
+#include "setup/disc.h"
+#include "setup/report.h"
 
 namespace setup {
 

@@ -1,6 +1,6 @@
 // Reading disc bytes: the image file and memory backends, and an entry's bytes
 // across its pieces.
-#include "disc.h"
+#include "setup/disc.h"
 
 #include <fcntl.h>
 #include <unistd.h>

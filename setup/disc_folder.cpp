@@ -1,6 +1,6 @@
 // The disc folder lister. It reads each folder with readdir, so entries keep the
 // operating system's order, and looks at every entry without following links first.
-#include "disc_folder.h"
+#include "setup/disc_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>

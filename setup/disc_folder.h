@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "disc.h"
+#include "setup/disc.h"
 
 namespace setup {
 

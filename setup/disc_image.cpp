@@ -1,15 +1,15 @@
 // Opening disc images of every form.
-#include "disc_image.h"
+#include "setup/disc_image.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "chd_image.h"
-#include "image_form.h"
-#include "iso9660.h"
-#include "raw_sectors.h"
+#include "setup/chd_image.h"
+#include "setup/image_form.h"
+#include "setup/iso9660.h"
+#include "setup/raw_sectors.h"
 
 namespace setup {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "disc.h"
+#include "setup/disc.h"
 
 namespace setup {
 

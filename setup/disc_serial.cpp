@@ -1,5 +1,5 @@
 // Reading the serial and region of a disc.
-#include "disc_serial.h"
+#include "setup/disc_serial.h"
 
 #include "base/text.h"
 

@@ -1,11 +1,11 @@
 // Image form detection and the cue sheet reader.
-#include "image_form.h"
+#include "setup/image_form.h"
 
 #include <cstring>
 #include <vector>
 
 #include "base/text.h"
-#include "raw_sectors.h"
+#include "setup/raw_sectors.h"
 
 namespace setup {
 

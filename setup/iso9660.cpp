@@ -19,7 +19,7 @@
 // a damaged or hostile image can make the listing fail but never read outside them.
 // The directories read for one image add up to at most about twice its length, so
 // such an image cannot keep the walk going for long either.
-#include "iso9660.h"
+#include "setup/iso9660.h"
 
 #include <set>
 #include <string>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "disc.h"
+#include "setup/disc.h"
 
 namespace setup {
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "base/progress_line.h"
-#include "copier.h"
-#include "disc_image.h"
-#include "disc_serial.h"
-#include "disc_folder.h"
-#include "report.h"
-#include "verify.h"
+#include "setup/copier.h"
+#include "setup/disc_image.h"
+#include "setup/disc_serial.h"
+#include "setup/disc_folder.h"
+#include "setup/report.h"
+#include "setup/verify.h"
 
 namespace {
 

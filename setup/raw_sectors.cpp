@@ -5,7 +5,7 @@
 // an 8-byte subheader (the submode byte, at 18 and again at 22, has bit 5 set for form
 // 2) and, in form 1, the 2048 bytes of user data at byte 24. Error detection and
 // correction codes fill the rest; we read past them.
-#include "raw_sectors.h"
+#include "setup/raw_sectors.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "disc.h"
+#include "setup/disc.h"
 
 namespace setup {
 

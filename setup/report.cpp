@@ -1,5 +1,5 @@
 // Writing qln_setup's messages.
-#include "report.h"
+#include "setup/report.h"
 
 namespace setup {
 

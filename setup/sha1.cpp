@@ -1,6 +1,6 @@
 // SHA-1 as FIPS 180-4 section 6.1 gives it: 512-bit blocks, an 80-word message
 // schedule, four rounds of twenty steps.
-#include "sha1.h"
+#include "setup/sha1.h"
 
 #include <cstdio>
 #include <cstring>

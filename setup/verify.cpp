@@ -1,12 +1,12 @@
 // Verifying the game executable.
-#include "verify.h"
+#include "setup/verify.h"
 
 #include <algorithm>
 #include <memory>
 
 #include "base/text.h"
-#include "disc_serial.h"
-#include "sha1.h"
+#include "setup/disc_serial.h"
+#include "setup/sha1.h"
 
 namespace setup {
 

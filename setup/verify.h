@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "disc.h"
+#include "setup/disc.h"
 
 namespace setup {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "disc.h"
-#include "disc_image.h"
+#include "setup/disc.h"
+#include "setup/disc_image.h"
 #include "fuzz_support.h"
-#include "iso9660.h"
+#include "setup/iso9660.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "disc.h"
-#include "iso9660.h"
+#include "setup/disc.h"
+#include "setup/iso9660.h"
 
 namespace {
 

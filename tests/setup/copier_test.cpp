@@ -12,13 +12,13 @@
 #include <memory>
 #include <mutex>
 
-#include "copier.h"
-#include "disc_folder.h"
-#include "iso9660.h"
+#include "setup/copier.h"
+#include "setup/disc_folder.h"
+#include "setup/iso9660.h"
 #include "support/temp_folder.h"
 #include "test_iso.h"
 #include "test_support.h"
-#include "verify.h"
+#include "setup/verify.h"
 
 namespace {
 

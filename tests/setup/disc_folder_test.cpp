@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "disc_folder.h"
+#include "setup/disc_folder.h"
 #include "support/temp_folder.h"
 #include "test_support.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "disc_image.h"
-#include "iso9660.h"
+#include "setup/disc_image.h"
+#include "setup/iso9660.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
 #include "test_discs.h"

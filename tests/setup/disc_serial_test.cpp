@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "disc_serial.h"
+#include "setup/disc_serial.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "image_form.h"
-#include "raw_sectors.h"
+#include "setup/image_form.h"
+#include "setup/raw_sectors.h"
 #include "test_discs.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "iso9660.h"
+#include "setup/iso9660.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
 #include "test_iso.h"

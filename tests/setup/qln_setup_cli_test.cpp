@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/progress_reader.h"
-#include "copier.h"
-#include "iso9660.h"
+#include "setup/copier.h"
+#include "setup/iso9660.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
 #include "test_iso.h"

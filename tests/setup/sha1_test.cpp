@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "sha1.h"
+#include "setup/sha1.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
 #include "test_support.h"
-#include "verify.h"
+#include "setup/verify.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The qln_setup test helpers.
 #include "test_support.h"
 
-#include "sha1.h"
+#include "setup/sha1.h"
 
 #include <unistd.h>
 

@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "iso9660.h"
-#include "sha1.h"
+#include "setup/iso9660.h"
+#include "setup/sha1.h"
 #include "support/temp_folder.h"
 #include "test_iso.h"
 #include "test_support.h"
-#include "verify.h"
+#include "setup/verify.h"
 
 namespace {
 
