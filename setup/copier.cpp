@@ -13,6 +13,7 @@
 #include "setup/copier.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "base/files.h"
 #include "base/progress_line.h"
@@ -153,9 +155,21 @@ struct EntryState {
   Outcome outcome = Outcome::Pending;
   uint64_t chunksMoved = 0;            // whole chunks moved so far
   bool partMade = false;               // a .part file of ours is there
+  dev_t partDevice = 0;                // which file it is: only that one is renamed or removed
+  ino_t partInode = 0;
   std::string reason;                  // FolderFailed: the system's text
   std::vector<std::string> madeFolders;  // folders made while claiming this entry
 };
+
+// Whether the file under `part` is still the one a worker created for the entry.
+bool isOurPart(const std::string& part, const EntryState& state) {
+  struct stat st {};
+  return ::lstat(part.c_str(), &st) == 0 && st.st_dev == state.partDevice && st.st_ino == state.partInode;
+}
+
+void removeOurPart(const std::string& part, const EntryState& state) {
+  if (isOurPart(part, state)) ::unlink(part.c_str());
+}
 
 // One copy of a list of entries. The claim counters, the window and every EntryState
 // are guarded by mutex_; a worker copies an entry's bytes without it and takes it
@@ -343,6 +357,13 @@ void CopyRun::copyFile(size_t index, Worker& worker, uint64_t* counted) {
     publish(index, Outcome::OpenFailed, false);
     return;
   }
+  struct stat made {};
+  ::fstat(out, &made);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    states_[index].partDevice = made.st_dev;
+    states_[index].partInode = made.st_ino;
+  }
   Outcome outcome = Outcome::Copied;
   EntryData data;
   if (!openEntryData(source_, entry, data)) outcome = Outcome::CopyFailed;
@@ -423,9 +444,16 @@ bool CopyRun::commit(size_t index) {
       [[fallthrough]];
     case Outcome::CopyFailed:
       reportError(streams_, "Copying " + entry.relativePath + " failed (disc image truncated or disk full?)\n");
-      ::unlink(part.c_str());
+      removeOurPart(part, state);
       return false;
     case Outcome::Copied:
+      // Only the file we wrote is put in place: a .part that another program
+      // replaced meanwhile may be anything, cut short or not ours.
+      if (!isOurPart(part, state)) {
+        reportError(streams_, "Could not write " + target.string() +
+                                  ": its temporary file was replaced by another program while we copied it\n");
+        return false;
+      }
       if (::rename(part.c_str(), target.c_str()) != 0) {
         // The complete .part file stays beside the target.
         reportError(streams_, "Could not write " + target.string() + ": " + std::strerror(errno) + "\n");
@@ -456,7 +484,7 @@ void CopyRun::countChunk(uint64_t length) {
 void CopyRun::undoAhead(size_t failed) {
   for (size_t j = std::min(next_, entries_.size()); j > failed + 1; --j) {
     const EntryState& state = states_[j - 1];
-    if (state.partMade) ::unlink((targetOf(j - 1).string() + ".part").c_str());
+    if (state.partMade) removeOurPart(targetOf(j - 1).string() + ".part", state);
     for (auto it = state.madeFolders.rbegin(); it != state.madeFolders.rend(); ++it) ::rmdir(it->c_str());
   }
 }
@@ -466,6 +494,42 @@ void CopyRun::undoAhead(size_t failed) {
 // ---------------------------------------------------------------------------
 // Public entry points
 // ---------------------------------------------------------------------------
+
+FolderLock FolderLock::take(const std::filesystem::path& folder) {
+  FolderLock lock;
+  lock.fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock.fd_ < 0) {
+    lock.reason_ = std::strerror(errno);
+    return lock;
+  }
+  if (::flock(lock.fd_, LOCK_EX | LOCK_NB) == 0) {
+    lock.state_ = State::Held;
+    return lock;
+  }
+  lock.state_ = errno == EWOULDBLOCK ? State::Busy : State::Failed;
+  lock.reason_ = std::strerror(errno);
+  ::close(lock.fd_);
+  lock.fd_ = -1;
+  return lock;
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), state_(std::exchange(other.state_, State::Failed)),
+      reason_(std::move(other.reason_)) {}
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    state_ = std::exchange(other.state_, State::Failed);
+    reason_ = std::move(other.reason_);
+  }
+  return *this;
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor lets go of the lock
+}
 
 bool makeFolders(const std::filesystem::path& folder, std::string& reason) {
   return makeFoldersNoting(folder, reason, nullptr);

@@ -24,6 +24,36 @@ struct CopyOptions {
   unsigned workers = 2;
 };
 
+// One copy into a game folder at a time: a lock (flock) held on the folder itself
+// for as long as the value lives. The kernel lets go of it when the process ends,
+// however it ends, so a copy that was killed never blocks the next one.
+class FolderLock {
+ public:
+  enum class State {
+    Held,    // the lock is ours
+    Busy,    // another process holds it: another copy into the same folder runs
+    Failed,  // the folder could not be opened (reason says why); nothing is held
+  };
+
+  // Takes the lock on an existing folder without waiting.
+  static FolderLock take(const std::filesystem::path& folder);
+
+  FolderLock() = default;
+  FolderLock(FolderLock&& other) noexcept;
+  FolderLock& operator=(FolderLock&& other) noexcept;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+  State state() const { return state_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  int fd_ = -1;
+  State state_ = State::Failed;
+  std::string reason_;
+};
+
 // Creates folder with any missing parents; an existing folder is fine. On failure
 // returns false with the operating system's text for the error in reason.
 bool makeFolders(const std::filesystem::path& folder, std::string& reason);

@@ -35,7 +35,7 @@ constexpr const char* kUsage =
     "usage: qln_setup <disc.iso | disc folder> <game folder>\n"
     "       qln_setup --check <disc.iso | disc folder>\n";
 
-enum SetupExit { kExitDone = 0, kExitFailure = 1, kExitNotAnImage = 2, kExitWrongDisc = 3 };
+enum SetupExit { kExitDone = 0, kExitFailure = 1, kExitNotAnImage = 2, kExitWrongDisc = 3, kExitBusy = 4 };
 
 struct SetupRun {
   bool checkOnly = false;
@@ -44,6 +44,7 @@ struct SetupRun {
   DiscSource source;
   std::vector<DiscEntry> entries;
   SetupStreams streams;
+  FolderLock lock;         // held on the game folder from the moment it exists
 };
 
 // The line that follows a message and says what exactly is wrong. Its text may come
@@ -123,6 +124,19 @@ int checkGameExecutable(SetupRun& run) {
   return kExitFailure;
 }
 
+// One copy into a game folder at a time: a second qln_setup on the same folder
+// would remove the first one's temporary files and rename what it finds. True
+// when we hold the folder's lock, or could not take it for another reason than
+// a copy running (the copy then says what is wrong with the folder).
+bool lockGameFolder(SetupRun& run) {
+  if (run.lock.state() == FolderLock::State::Held) return true;
+  run.lock = FolderLock::take(run.gameFolder);
+  if (run.lock.state() != FolderLock::State::Busy) return true;
+  reportError(run.streams, "Another qln_setup is copying into " + run.gameFolder + " right now.\n");
+  reportDetail(run, "Wait until it has finished, or stop it, then run qln_setup again.");
+  return false;
+}
+
 // Steps 6 to 8.
 int copyGameFiles(SetupRun& run) {
   std::string reason;
@@ -130,6 +144,7 @@ int copyGameFiles(SetupRun& run) {
     reportError(run.streams, "Could not create " + run.gameFolder + ": " + reason + "\n");
     return kExitFailure;
   }
+  if (!lockGameFolder(run)) return kExitBusy;
   if (!copyDiscEntries(run.entries, run.source, run.gameFolder, run.streams)) {
     return damagedImageExit(run, kExitFailure);
   }
@@ -152,6 +167,12 @@ int runSetup(int argc, char** argv) {
   run.discPath = run.checkOnly ? argv[2] : argv[1];
   run.gameFolder = run.checkOnly ? "" : argv[2];
 
+  // A game folder that exists already is refused at once while another copy
+  // runs into it; one we make is locked as soon as it is made.
+  std::error_code ec;
+  if (!run.checkOnly && std::filesystem::is_directory(run.gameFolder, ec) && !lockGameFolder(run)) {
+    return kExitBusy;
+  }
   if (const int code = listDisc(run); code >= 0) return code;
   if (const int code = checkGameExecutable(run); code >= 0) return code;
   reportLine(run.streams, "Disc OK: Hearthmoor (Europe, " + std::string(kGameExecutable) + ")\n");

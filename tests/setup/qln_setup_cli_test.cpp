@@ -1,7 +1,11 @@
 // qln_setup as a user runs it: the real program, its exit code, its exact standard
 // output and standard error, and the files it leaves behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -461,6 +465,133 @@ TEST(QlnSetupCliTest, RunningTwiceReplacesEveryFile) {
       EXPECT_EQ(st.st_ino, inode) << path;
     }
   }
+}
+
+// A qln_setup started in the background whose standard output is a pipe of one
+// page that the test reads only when asked: once it is full, the copy waits in
+// the middle, with the game folder's lock held.
+class HeldCopy {
+ public:
+  HeldCopy(const std::vector<std::string>& args, const fs::path& errFile) {
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    ::fcntl(fds[0], F_SETPIPE_SZ, 4096);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> all{kSetup};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, kSetup.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    out_ = fds[0];
+  }
+  ~HeldCopy() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  bool started() const { return pid_ > 0; }
+
+  // Reads until a line starting with `prefix` has come; false at the end of the output.
+  bool readUntil(const std::string& prefix) {
+    for (;;) {
+      for (size_t nl = text_.find('\n', scanned_); nl != std::string::npos; nl = text_.find('\n', scanned_)) {
+        const std::string line = text_.substr(scanned_, nl - scanned_);
+        scanned_ = nl + 1;
+        if (line.rfind(prefix, 0) == 0) return true;
+      }
+      if (!readSome()) return false;
+    }
+  }
+  // Reads the rest of the output, then waits for the exit code.
+  int finish() {
+    while (readSome()) {
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void kill() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  bool readSome() {
+    char buffer[4096];
+    const ssize_t n = ::read(out_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    text_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string text_;
+  size_t scanned_ = 0;
+};
+
+// A disc whose many files give many step lines: more than a page of output.
+void writeDiscWithManyFiles(const fs::path& root) {
+  fs::create_directories(root / "DATA");
+  setuptest::writeFile(root / "SLES_246.80", setuptest::standinExecutable());
+  for (int i = 0; i < 300; ++i) {
+    setuptest::writeFile(root / "DATA" / ("PART_OF_THE_GAME_" + std::to_string(1000 + i) + ".BIN"),
+                         setuptest::patternBytes(9000 + static_cast<size_t>(i), static_cast<uint32_t>(i)));
+  }
+}
+
+// Two copies into one game folder (two launchers, or a player running qln_setup
+// twice) once left files cut short under their final names: one run removed the
+// other's temporary files and renamed what it found. The second run is refused
+// at once, whether the folder was there before or made by the first run; a copy
+// that was killed blocks nobody.
+TEST(QlnSetupCliTest, OneCopyIntoAGameFolderAtATime) {
+  REQUIRE_STANDIN_DIGEST();
+  TempFolder dir;
+  writeDiscWithManyFiles(dir / "tree");
+  ASSERT_TRUE(makeImage("genisoimage", dir / "tree", dir / "disc.iso"));
+  const std::string iso = (dir / "disc.iso").string();
+  const std::string busy = "Another qln_setup is copying into ";
+  // What one copy alone makes of this disc (its names are those of the image).
+  expectSuccessfulOutput(runSetup({iso, (dir / "alone").string()}), dir / "alone");
+  const auto alone = setuptest::snapshotTree(dir / "alone");
+  for (const bool folderExists : {false, true}) {
+    SCOPED_TRACE(folderExists ? "the game folder existed" : "the first run made the game folder");
+    const fs::path game = dir / (folderExists ? "existing" : "new");
+    if (folderExists) fs::create_directories(game);
+    HeldCopy first({iso, game.string()}, dir / "first.err");
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.readUntil("STEP Copying"));  // the copy has begun: the lock is held
+
+    const ProgramRun second = runSetup({iso, game.string()});
+    EXPECT_EQ(second.exitCode, 4);
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.err, busy + game.string() + " right now.\n" +
+                              "Wait until it has finished, or stop it, then run qln_setup again.\n");
+
+    EXPECT_EQ(first.finish(), 0) << testing_support::readFile(dir / "first.err");
+    EXPECT_TRUE(setuptest::snapshotTree(game) == alone);
+  }
+
+  // A copy killed in the middle leaves the lock to the next one, which completes
+  // the folder over the killed copy's temporary files.
+  const fs::path game = dir / "killed";
+  HeldCopy killed({iso, game.string()}, dir / "killed.err");
+  ASSERT_TRUE(killed.started());
+  ASSERT_TRUE(killed.readUntil("STEP Copying"));
+  killed.kill();
+  const ProgramRun next = runSetup({iso, game.string()});
+  expectSuccessfulOutput(next, game);
+  EXPECT_TRUE(setuptest::snapshotTree(game) == alone);
 }
 
 TEST(QlnSetupCliTest, GameFolderInsideTheDiscFolder) {
