@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "base/frame_wake.h"
+#include "common/frame_wake.h"
 #include "core/frame_pacing.h"
 #include "core/ui_activity.h"
 #include "raylib.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/files.h"
-#include "base/frame_wake.h"
+#include "common/frame_wake.h"
 #include "base/text.h"
 #include "build_update/http_fetch.h"
 #include "build_update/sha256.h"

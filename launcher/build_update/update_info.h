@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/frame_wake.h"
+#include "common/frame_wake.h"
 
 namespace launcher {
 

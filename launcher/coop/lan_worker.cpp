@@ -5,7 +5,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "base/frame_wake.h"
+#include "common/frame_wake.h"
 #include "coop/eos_sign_in.h"
 #include "coop/join_code.h"
 #include "settings/settings.h"

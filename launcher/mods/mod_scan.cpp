@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "base/frame_wake.h"
+#include "common/frame_wake.h"
 #include "mods/mod_catalogue.h"
 
 namespace launcher {

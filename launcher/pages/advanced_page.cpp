@@ -11,7 +11,7 @@
 #include "core/home_logic.h"
 #include "imgui.h"
 #include "misc/cpp/imgui_stdlib.h"
-#include "pages/advanced_options.h"
+#include "page_logic/advanced_options.h"
 #include "pages/app_menu_row.h"
 #include "pages/disc_setup_pick.h"
 #include "pages/file_pick.h"

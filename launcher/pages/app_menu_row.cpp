@@ -7,7 +7,7 @@
 
 #include "assets/assets.h"
 #include "imgui.h"
-#include "pages/app_menu_options.h"
+#include "page_logic/app_menu_options.h"
 #include "widgets/ui.h"
 
 namespace launcher {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "build_update/disc_drives.h"
+#include "play/disc_drives.h"
 #include "pages/file_pick.h"
 #include "play/disc_setup.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "imgui.h"
-#include "pages/display_options.h"
+#include "page_logic/display_options.h"
 #include "pages/pages.h"
 #include "state/launcher_state.h"
 #include "widgets/page_rows.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/file_browser_model.h"
+#include "page_logic/file_browser_model.h"
 
 namespace launcher {
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/frame_wake.h"
+#include "common/frame_wake.h"
 #include "process/desktop.h"
 
 extern char** environ;  // the process's environment (POSIX)

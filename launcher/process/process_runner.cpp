@@ -24,7 +24,7 @@
 #include <utility>
 
 #include "base/files.h"
-#include "base/frame_wake.h"
+#include "common/frame_wake.h"
 #include "process/child_environment.h"
 
 namespace launcher {

@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "build_update/disc_drives.h"
+#include "play/disc_drives.h"
 #include "fuzz_support.h"
 
 using namespace launcher;

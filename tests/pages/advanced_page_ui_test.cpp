@@ -13,7 +13,7 @@
 #include "build_update/update_info.h"
 #include "desktop_fakes.h"
 #include "page_frame.h"
-#include "pages/advanced_options.h"
+#include "page_logic/advanced_options.h"
 #include "pages/file_pick.h"
 #include "play/game_executable.h"
 #include "settings/install_layout.h"

@@ -18,7 +18,7 @@
 
 #include "imgui.h"
 #include "launcher_process.h"
-#include "pages/app_menu_options.h"
+#include "page_logic/app_menu_options.h"
 #include "pages/pages.h"
 #include "process/desktop.h"
 #include "support/programs.h"

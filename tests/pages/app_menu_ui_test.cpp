@@ -13,7 +13,7 @@
 #include "assets/assets.h"
 #include "core/home_logic.h"
 #include "page_frame.h"
-#include "pages/app_menu_options.h"
+#include "page_logic/app_menu_options.h"
 #include "support/temp_folder.h"
 
 using namespace launcher;

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "app/window_scale.h"
-#include "build_update/disc_drives.h"
+#include "play/disc_drives.h"
 #include "build_update/update_info.h"
 #include "core/home_logic.h"
 #include "core/host_env.h"

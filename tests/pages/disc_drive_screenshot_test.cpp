@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "launcher_process.h"
-#include "pages/file_browser_model.h"
+#include "page_logic/file_browser_model.h"
 #include "support/scoped_variable.h"
 #include "support/temp_folder.h"
 #include "x11_util.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "build_update/disc_drives.h"
+#include "play/disc_drives.h"
 #include "core/home_logic.h"
 #include "page_frame.h"
 #include "pages/file_pick.h"

@@ -5,7 +5,7 @@
 // woken when the answer is there.
 #include "process/file_dialog.h"
 
-#include "base/frame_wake.h"
+#include "common/frame_wake.h"
 #include "process_test_support.h"
 #include "support/temp_folder.h"
 

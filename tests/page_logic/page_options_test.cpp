@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pages/advanced_options.h"
-#include "pages/display_options.h"
+#include "page_logic/advanced_options.h"
+#include "page_logic/display_options.h"
 #include "settings/settings.h"
 #include "widgets/icons.h"
 

@@ -2,7 +2,7 @@
 // system call takes an error code, and the one file we read (the size in
 // sysfs) goes through the outside-file reader: a missing or odd entry makes a
 // field unknown, never an exception. The devices themselves are never opened.
-#include "build_update/disc_drives.h"
+#include "play/disc_drives.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,5 +1,5 @@
 // The frame loop's wake-up mark and hook.
-#include "base/frame_wake.h"
+#include "common/frame_wake.h"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
 // The applications-menu row's texts and its button, on top of process/app_menu.
-#include "pages/app_menu_options.h"
+#include "page_logic/app_menu_options.h"
 
 #include <system_error>
 

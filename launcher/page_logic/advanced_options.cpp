@@ -1,5 +1,5 @@
 // The Advanced page's choice of build button.
-#include "pages/advanced_options.h"
+#include "page_logic/advanced_options.h"
 
 #include "widgets/icons.h"
 

@@ -2,7 +2,7 @@
 // order, what may be chosen, the way up, what happens with a folder that
 // cannot be opened, and the shortcuts to home, the launcher folder, drives and
 // disc drives.
-#include "pages/file_browser_model.h"
+#include "page_logic/file_browser_model.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The Display page's texts and window-size list.
-#include "pages/display_options.h"
+#include "page_logic/display_options.h"
 
 #include "settings/settings.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "build_update/disc_drives.h"
+#include "play/disc_drives.h"
 
 namespace launcher {
 

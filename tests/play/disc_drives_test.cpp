@@ -3,7 +3,7 @@
 // by-label links give (escapes undone, links to other devices ignored), and
 // what the browser shows for each. One drive is a named pipe: opening it would
 // block, so the listing finishing at all shows that it opens no device.
-#include "build_update/disc_drives.h"
+#include "play/disc_drives.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // The file browser's folder, listing and shortcuts. Every file-system call
 // takes an error code: a folder that vanishes or refuses us becomes a message,
 // never an exception.
-#include "pages/file_browser_model.h"
+#include "page_logic/file_browser_model.h"
 
 #include <pwd.h>
 #include <unistd.h>
