@@ -18,8 +18,9 @@ import sys
 # libraries around the launcher and may use any interface of it.
 LAYERS = [
     ["base"],
-    ["launcher/state", "launcher/assets", "setup"],
-    ["launcher/settings", "launcher/process"],
+    ["launcher/process", "launcher/assets", "setup"],
+    ["launcher/state"],
+    ["launcher/settings"],
     ["launcher/build_update", "launcher/coop", "launcher/mods", "launcher/steam"],
     ["launcher/play"],
     ["launcher/widgets"],
