@@ -1,4 +1,4 @@
-// Reading the build's output file, whole or incrementally.
+// Reading a progress file, whole or incrementally.
 #include "base/progress_reader.h"
 
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 namespace {
 
 // Applies one line (without its line feed): later lines win.
-void applyLine(const std::string& line, BuildOutputSummary& into) {
+void applyLine(const std::string& line, ProgressSummary& into) {
   const progress::ProgressLine parsed = progress::classifyProgressLine(line);
   switch (parsed.kind) {
     case progress::ProgressLine::kStep:
@@ -28,7 +28,7 @@ void applyLine(const std::string& line, BuildOutputSummary& into) {
 }
 
 // Feeds bytes into `pending`, applying every line they complete.
-void feed(const char* data, size_t size, std::string& pending, BuildOutputSummary& into) {
+void feed(const char* data, size_t size, std::string& pending, ProgressSummary& into) {
   size_t start = 0;
   for (size_t i = 0; i < size; ++i) {
     if (data[i] != '\n') continue;
@@ -40,7 +40,7 @@ void feed(const char* data, size_t size, std::string& pending, BuildOutputSummar
   pending.append(data + start, size - start);
 }
 
-bool readFrom(int fd, std::string& pending, BuildOutputSummary& into, off_t& offset) {
+bool readFrom(int fd, std::string& pending, ProgressSummary& into, off_t& offset) {
   char buffer[65536];
   for (;;) {
     const ssize_t n = readRetrying(fd, buffer, sizeof buffer);
@@ -53,8 +53,8 @@ bool readFrom(int fd, std::string& pending, BuildOutputSummary& into, off_t& off
 
 }  // namespace
 
-BuildOutputSummary readWholeBuildOutput(const std::filesystem::path& file) {
-  BuildOutputSummary summary;
+ProgressSummary readWholeProgressFile(const std::filesystem::path& file) {
+  ProgressSummary summary;
   struct stat st {};
   ReadStatus status = ReadStatus::kFailed;
   const int fd = openOutsideFile(file, st, status);
@@ -67,9 +67,9 @@ BuildOutputSummary readWholeBuildOutput(const std::filesystem::path& file) {
   return summary;
 }
 
-void BuildOutputReader::reset() { *this = BuildOutputReader{}; }
+void ProgressFileReader::reset() { *this = ProgressFileReader{}; }
 
-BuildOutputSummary BuildOutputReader::read(const std::filesystem::path& file) {
+ProgressSummary ProgressFileReader::read(const std::filesystem::path& file) {
   struct stat st {};
   ReadStatus status = ReadStatus::kFailed;
   const int fd = openOutsideFile(file, st, status);
@@ -89,7 +89,7 @@ BuildOutputSummary BuildOutputReader::read(const std::filesystem::path& file) {
   }
   readFrom(fd, pending_, committed_, offset_);
   close(fd);
-  BuildOutputSummary result = committed_;
+  ProgressSummary result = committed_;
   if (!pending_.empty()) applyLine(pending_, result);
   return result;
 }

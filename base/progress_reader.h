@@ -1,5 +1,6 @@
-// Reading build_output.txt while the build script appends to it: the last step
-// text, the last percentage and the last other non-blank line.
+// Reading a progress file (the build's build_output.txt, qln_setup's
+// setup_output.txt) while its writer appends to it: the last step text, the
+// last percentage and the last other non-blank line.
 #pragma once
 
 #include <sys/types.h>
@@ -7,31 +8,31 @@
 #include <filesystem>
 #include <string>
 
-struct BuildOutputSummary {
+struct ProgressSummary {
   bool hasStep = false;       // a step line was seen; `step` is the last one's text
   std::string step;
   bool hasProgress = false;   // a progress line was seen; `fraction` is the last one's
   float fraction = 0.0f;
   std::string lastMessage;    // the last non-blank other line, trimmed; empty when none
 
-  bool operator==(const BuildOutputSummary&) const = default;
+  bool operator==(const ProgressSummary&) const = default;
 };
 
 // Reads the whole file from its first byte; a last line without a line feed is
 // taken as it stands. A file that cannot be opened, or is not a regular file
 // (a named pipe would block the reader), reads as empty.
-BuildOutputSummary readWholeBuildOutput(const std::filesystem::path& file);
+ProgressSummary readWholeProgressFile(const std::filesystem::path& file);
 
-// Gives what readWholeBuildOutput would give, but reads only the bytes appended
+// Gives what readWholeProgressFile would give, but reads only the bytes appended
 // since its last call, so a read costs the same however long the file has
 // grown. It starts again from the first byte when the file got shorter or was
 // replaced by another file. A half-written last line is taken as it stands and
 // read again, whole, the next time. A file emptied and then written past its
 // old length between two reads looks like growth: whoever empties the file
 // (a new build) resets the reader.
-class BuildOutputReader {
+class ProgressFileReader {
  public:
-  BuildOutputSummary read(const std::filesystem::path& file);
+  ProgressSummary read(const std::filesystem::path& file);
   void reset();
 
  private:
@@ -40,5 +41,5 @@ class BuildOutputReader {
   ino_t ino_ = 0;
   off_t offset_ = 0;
   std::string pending_;           // bytes after the last line feed read so far
-  BuildOutputSummary committed_;  // what the complete lines read so far give
+  ProgressSummary committed_;  // what the complete lines read so far give
 };

@@ -4,7 +4,7 @@
 #     run_log.txt through launcher::startProcess against `cat` of the same
 #     stream into a file, alternating in one run (goal: at least 0.8 of cat);
 #   - the game-running loop: our CPU use while polling a running child with
-#     pollProcess every 0.2 s for 10 s (goal: under 0.5 % of one core).
+#     ChildProcess::poll every 0.2 s for 10 s (goal: under 0.5 % of one core).
 #
 # Usage: scripts/bench_process.sh [build folder] [bytes] [rounds]
 set -euo pipefail

@@ -69,13 +69,13 @@ if command -v chdman >/dev/null && [[ -f $out/seeds/iso9660_fuzzer/genisoimage.i
 fi
 
 # The limits of one target: disc images need sector 16, so its inputs may be as
-# long as the largest seed; the parsers read files of a few lines. The build
-# output target reads the whole file again after every chunk it appends, which
+# long as the largest seed; the parsers read files of a few lines. The progress
+# file target reads the whole file again after every chunk it appends, which
 # makes long inputs slow to no gain: a kilobyte is dozens of lines.
 limits() {
   case $1 in
     iso9660_fuzzer|disc_image_fuzzer) echo "-max_len=1048576 -timeout=10" ;;
-    build_output_fuzzer) echo "-max_len=1024 -timeout=5" ;;
+    progress_file_fuzzer) echo "-max_len=1024 -timeout=5" ;;
     *) echo "-max_len=4096 -timeout=5" ;;
   esac
 }

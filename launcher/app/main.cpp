@@ -4,7 +4,7 @@
 // knows starts the build's hidden supervisor mode (build_update/build_supervisor.h).
 // The loop draws only when the picture can change and sleeps in between
 // (core/frame_pacing.h says when, app/frame_waiter.h how).
-#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +28,7 @@
 #include "mods/mod_scan.h"
 #include "pages/home_screen.h"
 #include "play/disc_setup.h"
+#include "play/progress_runs.h"
 #include "process/child_process.h"
 #include "raylib.h"
 #include "settings/install_layout.h"
@@ -116,15 +117,13 @@ void hideLauncherWindow() { SetWindowState(FLAG_WINDOW_HIDDEN); }
 // turn ends here). The game's own exit ends the run: a process it left holding
 // its output is pumped into run_log.txt in the background.
 bool watchGame(LauncherState& state) {
-  if (!state.gameProcess) return false;
+  if (!state.game) return false;
   int32_t exitCode = 0;
-  if (pollProcess(state.gameProcess, exitCode)) {
+  if (state.game.poll(exitCode)) {
     waitWhileHidden(0.2);
     return true;
   }
-  const int logError = state.gameProcess->logError;
-  releaseProcess(state.gameProcess);
-  finishGameRun(state, exitCode, logError);
+  finishGameRun(state, exitCode, state.game.logError());  // releases the game's handle
   ClearWindowState(FLAG_WINDOW_HIDDEN);
   return false;
 }
@@ -205,10 +204,9 @@ bool waitAfterTurn(Pacing& pacing, const LauncherState& state, const UpdateInfo&
   s.pictureChanged = drew && pacing.digest != previousDigest;
   s.followsInput = pacing.followsInput;
   // The build and the disc setup each re-read their output file on a timer.
-  s.buildRunning = state.build.process != nullptr || state.discSetup.process != nullptr;
-  s.buildNextRead = std::min(state.build.process ? state.build.lastReadTime + kBuildReadInterval : kWaitForever,
-                             state.discSetup.process ? state.discSetup.lastReadTime + kDiscSetupReadInterval
-                                                     : kWaitForever);
+  const std::optional<double> nextRead = nextProgressRead(state);
+  s.buildRunning = nextRead.has_value();
+  s.buildNextRead = nextRead.value_or(kWaitForever);
   s.downloadRunning = info.load() == UpdateState::Downloading;
   float cursorAnim = 0;
   if (textCursorTimer(cursorAnim)) s.cursorBlink = secondsUntilCursorBlink(cursorAnim);
@@ -232,26 +230,6 @@ bool waitAfterTurn(Pacing& pacing, const LauncherState& state, const UpdateInfo&
   FrameSituation withoutBuild = s;
   withoutBuild.buildRunning = false;
   return secondsUntilNextFrame(withoutBuild) <= wait;  // something else was due as well
-}
-
-// Re-reads a running build's output when due; true when what the bar shows changed.
-bool pollBuild(LauncherState& state) {
-  if (!state.build.process) return false;
-  const BuildRun& run = state.build;
-  const float progress = run.progress;
-  const std::string step = run.stepText;
-  pollGameBuild(state, GetTime());
-  return !run.process || run.progress != progress || run.stepText != step;
-}
-
-// The same for a running disc setup.
-bool pollSetup(LauncherState& state) {
-  if (!state.discSetup.process) return false;
-  const DiscSetupRun& run = state.discSetup;
-  const float progress = run.progress;
-  const std::string step = run.stepText;
-  pollDiscSetup(state, GetTime());
-  return !run.process || run.progress != progress || run.stepText != step;
 }
 
 }  // namespace
@@ -282,14 +260,14 @@ int runLauncher(int argc, char** argv) {
   pacing.lastInput = GetTime();  // the first frames settle like those after input
   bool drawNext = true;
   while (!WindowShouldClose() && !info.quitRequested) {
-    if (state.gameProcess) {
+    if (state.game) {
       if (watchGame(state)) continue;
       pacing.lastInput = GetTime();  // the window is back: draw it afresh
       pacing.showNext = true;
       drawNext = true;
     }
     if (followContentScale(state)) drawNext = true;
-    const bool buildMoved = pollBuild(state) | pollSetup(state);
+    const bool buildMoved = pollProgressRuns(state, GetTime());
     handOffUpdate(state, info);
     takeModScan(state.modScan, state.modList);
     takeDroppedFiles(state);
@@ -320,6 +298,10 @@ int runLauncher(int argc, char** argv) {
 
   saveSettings(state.settings);
   abandonDiscSetup(state);  // nobody would put a copy still running in place
+  // The build's supervisor runs on for a launcher started later, and a game
+  // still running when the window closed runs on as well.
+  state.build.run.child.detach();
+  state.game.detach();
   stopLanWorker();  // joins the worker, which releases the online services first
   tearDownUi();
   CloseWindow();

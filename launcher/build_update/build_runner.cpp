@@ -16,26 +16,18 @@ const char* buildPaceValue(BuildPace pace) { return pace == BuildPace::Fast ? "f
 
 namespace {
 
-void resetRun(BuildRun& run) {
-  run.process = nullptr;
-  run.followed = false;
-  run.supervisorStart = 0;
-  run.stepText.clear();
-  run.progress = 0.0f;
-  run.lastReadTime = 0.0;
-  run.outputFile = buildOutputFile();
-  run.reader.reset();
-  run.stepText = "Starting";
+void resetRun(BuildRun& build) {
+  build.followed = false;
+  build.supervisorStart = 0;
+  build.run.restart(buildOutputFile(), "Starting", kBuildReadInterval);
 }
 
 // The supervisor is not our child: we only hold its pid, never wait for it.
-void followBuild(BuildRun& run, const BuildRecord& record) {
-  resetRun(run);
-  auto* supervisor = new ChildProcess;
-  supervisor->pid = record.supervisorPid;
-  run.process = supervisor;
-  run.followed = true;
-  run.supervisorStart = record.supervisorStart;
+void followBuild(BuildRun& build, const BuildRecord& record) {
+  resetRun(build);
+  build.run.child = ChildProcess::following(record.supervisorPid);
+  build.followed = true;
+  build.supervisorStart = record.supervisorStart;
 }
 
 // A build that another launcher started and that still runs, by its record.
@@ -57,31 +49,30 @@ std::filesystem::path supervisorProgram(const BuildRun& run) {
 // beside us) is followed instead: a second build would empty its output file
 // and run beside it.
 void startGameBuild(LauncherState& state, BuildPace pace) {
-  BuildRun& run = state.build;
-  if (run.process || state.discSetup.process) return;  // the game files are still being copied
+  BuildRun& build = state.build;
+  if (build.run.running() || state.discSetup.run.running()) return;  // the game files are still being copied
   if (const std::optional<BuildRecord> running = runningBuild()) {
-    followBuild(run, *running);
+    followBuild(build, *running);
     return;
   }
-  resetRun(run);
-  const std::vector<std::string> args = {kSuperviseBuildArgument, buildStatusFileFor(run.outputFile).string(),
+  resetRun(build);
+  const std::filesystem::path& output = build.run.outputFile;
+  const std::vector<std::string> args = {kSuperviseBuildArgument, buildStatusFileFor(output).string(),
                                          buildScriptFile().string(), "--pace", buildPaceValue(pace)};
-  std::string error;
-  ChildProcess* child =
-      startLoggedProcess(supervisorProgram(run).string(), args, launcherFolder(), run.outputFile, error);
-  if (!child) {
-    state.statusText = error;
+  Started started = startLoggedProcess(supervisorProgram(build).string(), args, launcherFolder(), output);
+  if (!started) {
+    state.statusText = started.error;
     state.statusIsError = true;
     return;
   }
-  run.process = child;
-  run.supervisorStart = processStartTime(child->pid);
+  build.run.child = std::move(started.child);
+  build.supervisorStart = processStartTime(build.run.child.pid());
   state.statusText.clear();
   state.statusIsError = false;
 }
 
 void followRunningBuild(LauncherState& state) {
-  if (state.build.process) return;
+  if (state.build.run.running()) return;
   const std::filesystem::path statusFile = buildStatusFileFor(buildOutputFile());
   std::optional<BuildRecord> record = readBuildRecord(statusFile);
   if (!record) return;
@@ -91,7 +82,7 @@ void followRunningBuild(LauncherState& state) {
   }
   if (record->reported) return;
   // It ended while no launcher watched: its outcome is news.
-  const BuildOutputSummary output = readWholeBuildOutput(buildOutputFile());
+  const ProgressSummary output = readWholeProgressFile(buildOutputFile());
   const BuildOutcome outcome = recordedOutcome(*record, output.lastMessage);
   state.statusText = outcome.text;
   state.statusIsError = outcome.isError;
@@ -126,48 +117,40 @@ namespace {
 
 // True while the build runs. Our own supervisor is polled as our child; a
 // followed one is looked for by its pid and start time.
-bool buildRuns(BuildRun& run, int32_t& supervisorExit) {
-  if (!run.followed) return pollProcess(run.process, supervisorExit);
-  return run.supervisorStart != 0 && processStartTime(run.process->pid) == run.supervisorStart;
+bool buildRuns(BuildRun& build, int32_t& supervisorExit) {
+  if (!build.followed) return build.run.child.poll(supervisorExit);
+  return build.supervisorStart != 0 && processStartTime(build.run.child.pid()) == build.supervisorStart;
 }
 
 // The outcome of an ended build: from its supervisor's record when there is
 // one for this supervisor (and the record is then marked as shown). Without
 // one, our own child's exit status stands for it; a followed build that left
 // no record ended in a way nobody saw, which counts as a failure.
-BuildOutcome endedBuildOutcome(const BuildRun& run, int32_t supervisorExit, const std::string& lastMessage) {
-  const std::filesystem::path statusFile = buildStatusFileFor(run.outputFile);
+BuildOutcome endedBuildOutcome(const BuildRun& build, int32_t supervisorExit, const std::string& lastMessage) {
+  const std::filesystem::path statusFile = buildStatusFileFor(build.run.outputFile);
   std::optional<BuildRecord> record = readBuildRecord(statusFile);
-  if (record && record->ended && record->supervisorPid == run.process->pid &&
-      (run.supervisorStart == 0 || record->supervisorStart == run.supervisorStart)) {
+  if (record && record->ended && record->supervisorPid == build.run.child.pid() &&
+      (build.supervisorStart == 0 || record->supervisorStart == build.supervisorStart)) {
     record->reported = true;
     writeBuildRecord(statusFile, *record);
     return recordedOutcome(*record, lastMessage);
   }
-  return buildOutcome(run.followed ? -1 : supervisorExit, lastMessage);
+  return buildOutcome(build.followed ? -1 : supervisorExit, lastMessage);
 }
 
 }  // namespace
 
 void pollGameBuild(LauncherState& state, double now) {
-  BuildRun& run = state.build;
-  if (!run.process) return;
+  BuildRun& build = state.build;
+  if (!build.run.running()) return;
   int32_t exitCode = 0;
-  const bool running = buildRuns(run, exitCode);
-  // The read that sees the end ignores the interval, so the outcome always
-  // comes from the complete output.
-  if (running && now - run.lastReadTime < kBuildReadInterval) return;
+  const bool running = buildRuns(build, exitCode);
+  ProgressSummary output;
+  if (!build.run.readWhenDue(now, !running, output) || running) return;
 
-  run.lastReadTime = now;
-  const BuildOutputSummary output = run.reader.read(run.outputFile);
-  if (output.hasStep) run.stepText = output.step;
-  if (output.hasProgress) run.progress = output.fraction;
-  if (running) return;
-
-  const BuildOutcome outcome = endedBuildOutcome(run, exitCode, output.lastMessage);
-  closeProcess(run.process);
-  run.process = nullptr;
-  run.followed = false;
+  const BuildOutcome outcome = endedBuildOutcome(build, exitCode, output.lastMessage);
+  build.run.child.close();
+  build.followed = false;
   state.statusText = outcome.text;
   state.statusIsError = outcome.isError;
   if (!outcome.isError) state.focusRequest = true;

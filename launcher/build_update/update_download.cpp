@@ -213,8 +213,8 @@ void handOffUpdate(LauncherState& state, UpdateInfo& info) {
     info.publish(UpdateState::Available);
     return;
   }
-  std::string error;
-  if (startDetachedProcess(info.downloadTarget.string(), {}, error)) {
+  const std::string error = startDetachedProcess(info.downloadTarget.string(), {});
+  if (error.empty()) {
     info.quitRequested = true;
     return;
   }

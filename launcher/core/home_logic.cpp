@@ -31,7 +31,7 @@ HomeFacts readHomeFacts(const UpdateInfo& info) {
   return facts;
 }
 
-bool buildRunning(const LauncherState& state) { return state.build.process != nullptr; }
+bool buildRunning(const LauncherState& state) { return state.build.run.running(); }
 
 bool updateBusy(UpdateState update) {
   return update == UpdateState::Downloading || update == UpdateState::Downloaded;
@@ -84,7 +84,7 @@ std::string updateLineText(const UpdateInfo& info, const HomeFacts& facts) {
 }
 
 std::string discSetupLine(const LauncherState& state) {
-  return "Setting up from disc  -  " + state.discSetup.stepText;
+  return "Setting up from disc  -  " + state.discSetup.run.stepText;
 }
 
 std::string readyLine(const LauncherState& state) {
@@ -185,7 +185,7 @@ std::string gameEndMessage(int32_t exitCode, int logError) {
 // run without a log still says so, as a notice: the game went fine, but the
 // player should know there will be nothing to look at next time either.
 void finishGameRun(LauncherState& state, int32_t exitCode, int logError) {
-  state.gameProcess = nullptr;
+  state.game.release();
   state.statusText = gameEndMessage(exitCode, logError);
   state.statusIsError = exitCode != 0;
   state.gameFailed = exitCode != 0 && logError == 0;

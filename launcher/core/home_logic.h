@@ -94,7 +94,8 @@ std::string gameEndMessage(int32_t exitCode, int logError);
 // The game has ended with exitCode: the status tells a failure (an error) or
 // a missing log (a notice after a good run), the mods are scanned again, the
 // main button gets the focus back. logError is the handle's (0 when its log
-// was opened); the caller has released the handle.
+// was opened); the game's handle is released here (a process the game left
+// holding its output is pumped into run_log.txt in the background).
 void finishGameRun(LauncherState& state, int32_t exitCode, int logError = 0);
 
 // Start-up: the elf setting when it names an existing ELF file, else the

@@ -108,7 +108,7 @@ void drawExecutableRow(LauncherState& state) {
 // its bar and Cancel while it runs, and qln_setup's messages in full while
 // the status is still the one its failure left.
 void drawDiscSetupRow(LauncherState& state) {
-  DiscSetupRun& run = state.discSetup;
+  const DiscSetupRun& setup = state.discSetup;
   const bool running = discSetupRunning(state);
   if (!running && !state.gameExecutable.empty()) return;
   ImGui::Spacing();
@@ -117,10 +117,11 @@ void drawDiscSetupRow(LauncherState& state) {
     const float fs = ImGui::GetFontSize();
     const float width = ImGui::GetContentRegionAvail().x - 6 * fs;
     ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ui::kAccent);
-    ImGui::ProgressBar(run.progress, ImVec2(width > fs ? width : fs, 0), percentText(run.progress).c_str());
+    const float progress = setup.run.progress;
+    ImGui::ProgressBar(progress, ImVec2(width > fs ? width : fs, 0), percentText(progress).c_str());
     ImGui::PopStyleColor();
     ImGui::SameLine();
-    ImGui::BeginDisabled(run.cancelRequested);
+    ImGui::BeginDisabled(setup.cancelRequested);
     if (ImGui::Button("Cancel##disc")) cancelDiscSetup(state);
     ImGui::EndDisabled();
     ui::helpText(discSetupLine(state).c_str());
@@ -130,9 +131,9 @@ void drawDiscSetupRow(LauncherState& state) {
   ImGui::BeginDisabled(filePickOpen() || !discSetupOffered(state, tool));
   if (ImGui::Button(ui::iconLabel(kIconCompactDisc, kSetUpFromDisc).c_str())) pickDiscForSetup(state);
   ImGui::EndDisabled();
-  if (!run.failureStatus.empty() && state.statusText == run.failureStatus) {
+  if (!setup.failureStatus.empty() && state.statusText == setup.failureStatus) {
     ImGui::SetCursorPosX(ui::valueColumn());
-    ui::colouredTextWrapped(ui::kAmber, run.failure);
+    ui::colouredTextWrapped(ui::kAmber, setup.failure);
   }
   if (tool) {
     ui::helpText("Copies the game files from your disc, a disc image or an extracted copy into the folder "
@@ -154,7 +155,7 @@ void drawGameBuildSection(LauncherState& state) {
                                                  gameIsBuilt(), gameNeedsRebuild());
   ui::sectionHeader("Game build");
   ui::settingRow("Game");
-  ImGui::BeginDisabled(state.build.process != nullptr || discSetupRunning(state) || info.busy());
+  ImGui::BeginDisabled(state.build.run.running() || discSetupRunning(state) || info.busy());
   if (ImGui::Button(button.label.c_str())) {
     if (button.opensUpdate) info.updateDialogRequest = true;
     else state.buildDialogRequest = true;

@@ -215,11 +215,11 @@ void drawBarLeft(LauncherState& state, UpdateInfo& info, const HomeFacts& facts,
   switch (plan.left) {
     case BottomBarCase::BuildRunning: {
       bool noFocus = false;
-      progressRow(plan, state, bar, state.build.stepText, state.build.progress, noFocus, [] {});
+      progressRow(plan, state, bar, state.build.run.stepText, state.build.run.progress, noFocus, [] {});
       break;
     }
     case BottomBarCase::DiscSetupRunning:
-      progressRow(plan, state, bar, discSetupLine(state), state.discSetup.progress,
+      progressRow(plan, state, bar, discSetupLine(state), state.discSetup.run.progress,
                   state.discSetup.cancelFocusRequest, [&state] { cancelDiscSetup(state); });
       break;
     case BottomBarCase::UpdateBusy:

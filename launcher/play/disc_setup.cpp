@@ -120,10 +120,10 @@ void useSetUpFiles(LauncherState& state, const fs::path& extracted, const fs::pa
 }
 
 void finishSetup(LauncherState& state, int32_t exitCode) {
-  DiscSetupRun& run = state.discSetup;
+  DiscSetupRun& setup = state.discSetup;
   const SetupPaths paths = setupPaths(state);
-  const bool cancelled = run.cancelRequested;
-  run.cancelRequested = false;
+  const bool cancelled = setup.cancelRequested;
+  setup.cancelRequested = false;
   if (cancelled) {
     removeQuietly(paths.staging);
     if (state.gameExecutable.empty()) setStatus(state, kGameFilesNotFound, true);
@@ -132,9 +132,9 @@ void finishSetup(LauncherState& state, int32_t exitCode) {
   }
   if (exitCode != 0) {
     removeQuietly(paths.staging);
-    run.failure = setupFailureText(exitCode, setupMessages(paths.output));
-    run.failureStatus = setupFailureStatus(run.failure);
-    setStatus(state, run.failureStatus, true);
+    setup.failure = setupFailureText(exitCode, setupMessages(paths.output));
+    setup.failureStatus = setupFailureStatus(setup.failure);
+    setStatus(state, setup.failureStatus, true);
     return;
   }
   fs::path keptAs;
@@ -164,7 +164,7 @@ bool discSetupChoosable(const fs::path& path, bool isFolder) {
   return false;
 }
 
-bool discSetupRunning(const LauncherState& state) { return state.discSetup.process != nullptr; }
+bool discSetupRunning(const LauncherState& state) { return state.discSetup.run.running(); }
 
 fs::path discSetupFolder(const LauncherState& state) {
   return state.discSetup.folder.empty() ? launcherFolder() : state.discSetup.folder;
@@ -176,12 +176,12 @@ bool setupToolPresent(const LauncherState& state) {
 }
 
 bool discSetupOffered(const LauncherState& state, bool toolPresent) {
-  return toolPresent && state.gameExecutable.empty() && !discSetupRunning(state) && !state.build.process;
+  return toolPresent && state.gameExecutable.empty() && !discSetupRunning(state) && !state.build.run.running();
 }
 
 void startDiscSetup(LauncherState& state, const fs::path& disc) {
-  DiscSetupRun& run = state.discSetup;
-  if (run.process || state.build.process || disc.empty()) return;
+  DiscSetupRun& setup = state.discSetup;
+  if (setup.run.running() || state.build.run.running() || disc.empty()) return;
   const SetupPaths paths = setupPaths(state);
   const fs::path& staging = paths.staging;
   std::error_code ec;
@@ -190,63 +190,53 @@ void startDiscSetup(LauncherState& state, const fs::path& disc) {
     setStatus(state, "Cannot remove " + staging.string() + ": " + ec.message(), true);
     return;
   }
-  run.disc = disc;
-  run.cancelRequested = false;
-  run.stepText = kReadingTheDisc;
-  run.progress = 0.0f;
-  run.lastReadTime = 0.0;
-  run.reader.reset();
-  run.failure.clear();
-  run.failureStatus.clear();
+  setup.disc = disc;
+  setup.cancelRequested = false;
+  setup.run.restart(paths.output, kReadingTheDisc, kDiscSetupReadInterval);
+  setup.failure.clear();
+  setup.failureStatus.clear();
   // An absolute path can never be taken for qln_setup's "--check".
   const fs::path discArgument = disc.is_absolute() ? disc : fs::absolute(disc, ec);
-  std::string error;
-  ChildProcess* child = startLoggedProcess(paths.tool.string(), {discArgument.string(), staging.string()},
-                                           discSetupFolder(state), paths.output, error);
-  if (!child) {
-    setStatus(state, error, true);
-    run.failure = error;
-    run.failureStatus = error;
+  Started started = startLoggedProcess(paths.tool.string(), {discArgument.string(), staging.string()},
+                                       discSetupFolder(state), paths.output);
+  if (!started) {
+    setStatus(state, started.error, true);
+    setup.failure = started.error;
+    setup.failureStatus = started.error;
     return;
   }
-  run.process = child;
-  run.cancelFocusRequest = true;
+  setup.run.child = std::move(started.child);
+  setup.cancelFocusRequest = true;
   state.statusText.clear();
   state.statusIsError = false;
 }
 
 void cancelDiscSetup(LauncherState& state) {
-  DiscSetupRun& run = state.discSetup;
-  if (!run.process || run.cancelRequested) return;
-  run.cancelRequested = true;
-  stopProcessGroup(run.process);
+  DiscSetupRun& setup = state.discSetup;
+  if (!setup.run.running() || setup.cancelRequested) return;
+  setup.cancelRequested = true;
+  setup.run.child.stopGroup();
 }
 
 void abandonDiscSetup(LauncherState& state, double seconds) {
-  DiscSetupRun& run = state.discSetup;
-  if (!run.process) return;
-  stopProcessGroup(run.process);
+  ChildProcess& child = state.discSetup.run.child;
+  if (!child) return;
+  child.stopGroup();
   int32_t exitCode = 0;
-  for (int waited = 0; pollProcess(run.process, exitCode) && waited < seconds * 100; ++waited) ::usleep(10000);
-  closeProcess(run.process);  // a qln_setup that outlived the wait is left to end by itself
-  run.process = nullptr;
+  for (int waited = 0; child.poll(exitCode) && waited < seconds * 100; ++waited) ::usleep(10000);
+  child.close();  // a qln_setup that outlived the wait is left to end by itself
   removeQuietly(setupPaths(state).staging);
 }
 
 void pollDiscSetup(LauncherState& state, double now) {
-  DiscSetupRun& run = state.discSetup;
-  if (!run.process) return;
+  ProgressRun& run = state.discSetup.run;
+  if (!run.running()) return;
   int32_t exitCode = 0;
-  const bool running = pollProcess(run.process, exitCode);
+  const bool running = run.child.poll(exitCode);
   // The read that sees the end ignores the interval: the bar ends where the copy did.
-  if (running && now - run.lastReadTime < kDiscSetupReadInterval) return;
-  run.lastReadTime = now;
-  const BuildOutputSummary output = run.reader.read(setupPaths(state).output);
-  if (output.hasStep) run.stepText = output.step;
-  if (output.hasProgress) run.progress = output.fraction;
-  if (running) return;
-  closeProcess(run.process);
-  run.process = nullptr;
+  ProgressSummary output;
+  if (!run.readWhenDue(now, !running, output) || running) return;
+  run.child.close();
   finishSetup(state, exitCode);
 }
 

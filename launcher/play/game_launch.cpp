@@ -37,7 +37,7 @@ bool coopReady(LauncherState& state) {
   if (eos.empty()) return failLaunch(state, "Co-op needs eos.ini in the launcher's folder (see the Co-op tab).");
   if (eos.parent_path() != launcherFolder()) installEosIni(eos);
   if (gameNeedsRebuild()) {
-    if (!state.build.process) state.buildDialogRequest = true;
+    if (!state.build.run.running()) state.buildDialogRequest = true;
     return failLaunch(state, "Quillon was updated: rebuild the game before co-op.");
   }
   if (s.net_mode == kNetJoin && s.net_code.empty())
@@ -113,16 +113,15 @@ void launchGame(LauncherState& state) {
   saveSettings(state.settings);
   const fs::path gameFolder = gameFolderOf(state.gameExecutable);
   const bool echo = state.settings.show_console && !state.gameMode;
-  std::string error;
-  ChildProcess* game = startGameProcess(rebuiltGameFile().string(), state.gameExecutable.string(), gameFolder,
-                                        gameEnvironment(state.settings, state.gameMode),
-                                        gameLogOf(state.gameExecutable), echo, error);
-  if (!game) {
-    failLaunch(state, error);
-    showWarningInBackground("Quillon", error);
+  Started started = startGameProcess(rebuiltGameFile().string(), state.gameExecutable.string(), gameFolder,
+                                     gameEnvironment(state.settings, state.gameMode), gameLogOf(state.gameExecutable),
+                                     echo);
+  if (!started) {
+    failLaunch(state, started.error);
+    showWarningInBackground("Quillon", started.error);
     return;
   }
-  state.gameProcess = game;
+  state.game = std::move(started.child);
   state.statusText.clear();
   state.statusIsError = false;
   if (state.hideWindow) state.hideWindow();

@@ -16,7 +16,7 @@ struct LauncherState;
 // The game's environment changes, in the order they are applied.
 std::vector<EnvChange> gameEnvironment(const LauncherSettings& settings, bool gameMode);
 
-// Checks, saves the settings and starts the game. On success gameProcess is set,
+// Checks, saves the settings and starts the game. On success `game` holds it,
 // the status cleared and the window hidden; on failure the status says why (and
 // a failed start also shows a warning box).
 void launchGame(LauncherState& state);

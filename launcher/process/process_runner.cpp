@@ -29,6 +29,32 @@
 
 namespace launcher {
 
+// What a handle shares with its pump. The pump thread only touches
+// pipeReadFd, logFd and echo, which do not change after the start, and
+// outputClosed; the handle's thread touches the rest. Whoever lets go of it
+// last (the handle, or a pump that outlives a released or detached handle)
+// closes the descriptors.
+struct ChildProcess::Shared {
+  pid_t pid = -1;
+  bool ours = true;      // false for a process we only follow by its pid
+  int pipeReadFd = -1;   // -1 when the child has no pipe
+  int logFd = -1;        // the log the pump writes to; -1 when none
+  int logError = 0;      // errno of the log's open when it failed; 0 otherwise
+  bool echo = false;     // the pump also copies the output to descriptor 1
+  bool reaped = false;
+  int32_t exitCode = 0;  // valid once reaped
+  std::thread pump;
+  std::atomic<bool> outputClosed{false};  // the pump has read the end of the output
+
+  Shared() = default;
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+  ~Shared() {
+    if (pipeReadFd >= 0) ::close(pipeReadFd);
+    if (logFd >= 0) ::close(logFd);
+  }
+};
+
 namespace {
 
 // The pump's block: as large as cat's. With 8 KiB blocks the pump moved a
@@ -118,17 +144,13 @@ struct SpawnSetup {
   }
 };
 
-void freeHandle(ChildProcess* child) {
-  if (child->pipeReadFd >= 0) ::close(child->pipeReadFd);
-  if (child->logFd >= 0) ::close(child->logFd);
-  delete child;
-}
-
 // The pump waits for the go-ahead (false when the spawn failed), then drains
 // the pipe until every writer has closed it. SIGPIPE is blocked in this thread
 // so that an echo into a closed standard output becomes a failed write instead
-// of ending the launcher; a pending SIGPIPE dies with the thread.
-void pumpOutput(ChildProcess* child, std::future<bool> go) {
+// of ending the launcher; a pending SIGPIPE dies with the thread. The pump
+// holds its own share of the record: after release() or detach() it is the
+// last holder, and the record goes when the pump ends.
+void pumpOutput(std::shared_ptr<ChildProcess::Shared> child, std::future<bool> go) {
   sigset_t pipeSignal;
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
@@ -146,8 +168,6 @@ void pumpOutput(ChildProcess* child, std::future<bool> go) {
     if (n <= 0) {
       wakeFrameLoop();  // the game is most likely gone: the loop need not wait out its 0.2 s
       child->outputClosed.store(true, std::memory_order_release);
-      // After releaseProcess the handle is ours alone: nobody else will free it.
-      if (child->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) freeHandle(child);
       return;
     }
     // The whole block, unless the descriptor fails: a short write (a signal, a
@@ -181,27 +201,21 @@ int32_t encodeExitStatus(int status) {
 // The pump thread is created before the child: if no thread can be had we
 // fail with nothing started, instead of leaving a running game whose output
 // nobody drains (it would block once the pipe is full).
-ChildProcess* startPumpedProcess(const std::string& program, const std::vector<std::string>& argv,
-                                 const std::filesystem::path& workingDirectory,
-                                 const EnvironmentList& environment, const std::filesystem::path& logFile,
-                                 bool echo, std::string& error) {
+Started startPumpedProcess(const std::string& program, const std::vector<std::string>& argv,
+                           const std::filesystem::path& workingDirectory, const EnvironmentList& environment,
+                           const std::filesystem::path& logFile, bool echo) {
   int pipeFds[2] = {-1, -1};
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-    error = std::string("Cannot create the output pipe: ") + std::strerror(errno);
-    return nullptr;
-  }
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {{}, std::string("Cannot create the output pipe: ") + std::strerror(errno)};
 
-  auto child = std::make_unique<ChildProcess>();
-  child->pipeReadFd = pipeFds[0];
+  auto child = std::make_shared<ChildProcess::Shared>();
+  child->pipeReadFd = pipeFds[0];  // closed with the record from here on
   child->echo = echo;
   std::promise<bool> go;
   try {
-    child->pump = std::thread(pumpOutput, child.get(), go.get_future());
+    child->pump = std::thread(pumpOutput, child, go.get_future());
   } catch (const std::system_error& e) {
-    ::close(pipeFds[0]);
     ::close(pipeFds[1]);
-    error = std::string("Cannot start the output pump: ") + std::strerror(e.code().value());
-    return nullptr;
+    return {{}, std::string("Cannot start the output pump: ") + std::strerror(e.code().value())};
   }
 
   pid_t pid = -1;
@@ -221,16 +235,13 @@ ChildProcess* startPumpedProcess(const std::string& program, const std::vector<s
   if (spawned != 0) {
     go.set_value(false);
     child->pump.join();
-    ::close(pipeFds[0]);
-    error = startError(program, spawned);
-    return nullptr;
+    return {{}, startError(program, spawned)};
   }
   child->pid = pid;
   // -1 is fine: the output is then drained and dropped, and the reason kept for the status.
-  child->logFd = openLog(logFile, child->logError);
-  child->holders.store(2, std::memory_order_relaxed);  // published to the pump by the go-ahead
+  child->logFd = openLog(logFile, child->logError);  // published to the pump by the go-ahead
   go.set_value(true);
-  return child.release();
+  return {ChildProcess(std::move(child)), {}};
 }
 
 }  // namespace
@@ -238,17 +249,16 @@ ChildProcess* startPumpedProcess(const std::string& program, const std::vector<s
 // ---------------------------------------------------------------------------
 // Starting
 
-ChildProcess* startProcess(const std::string& program, const std::vector<std::string>& argv,
-                                     const std::filesystem::path& workingDirectory,
-                                     const std::filesystem::path& logFile, bool echo, std::string& error) {
-  return startPumpedProcess(program, argv, workingDirectory, startupEnvironment(), logFile, echo, error);
+Started startProcess(const std::string& program, const std::vector<std::string>& argv,
+                     const std::filesystem::path& workingDirectory, const std::filesystem::path& logFile, bool echo) {
+  return startPumpedProcess(program, argv, workingDirectory, startupEnvironment(), logFile, echo);
 }
 
 // The changes go into the game's own list, never into our environment, and
 // stay there for the next game start: the game sees what it has always seen.
-ChildProcess* startGameProcess(const std::string& program, const std::string& argument,
-                               const std::filesystem::path& workingDirectory, const std::vector<EnvChange>& env,
-                               const std::filesystem::path& logFile, bool echo, std::string& error) {
+Started startGameProcess(const std::string& program, const std::string& argument,
+                         const std::filesystem::path& workingDirectory, const std::vector<EnvChange>& env,
+                         const std::filesystem::path& logFile, bool echo) {
   EnvironmentList& game = gameEnvironmentRecord();
   for (const EnvChange& change : env) applyEnvironmentChange(game, change);
 
@@ -259,15 +269,14 @@ ChildProcess* startGameProcess(const std::string& program, const std::string& ar
   const std::string value = old.empty() ? libraryFolder : libraryFolder + ":" + old;
   applyEnvironmentChange(game, {"LD_LIBRARY_PATH", value, false});
 
-  return startPumpedProcess(program, {program, argument}, workingDirectory, game, logFile, echo, error);
+  return startPumpedProcess(program, {program, argument}, workingDirectory, game, logFile, echo);
 }
 
 // The log is opened by the spawn itself, so one that cannot be created fails
 // the start with the spawn's error text. It is opened without blocking for the
 // same reason as the game's log: the spawn waits until the child has opened it.
-ChildProcess* startLoggedProcess(const std::string& program, const std::vector<std::string>& args,
-                                 const std::filesystem::path& workingDirectory,
-                                 const std::filesystem::path& logFile, std::string& error) {
+Started startLoggedProcess(const std::string& program, const std::vector<std::string>& args,
+                           const std::filesystem::path& workingDirectory, const std::filesystem::path& logFile) {
   const std::vector<std::string> argv = programThenArgs(program, args);
   const std::string logPath = logFile.string();
   pid_t pid = -1;
@@ -280,13 +289,10 @@ ChildProcess* startLoggedProcess(const std::string& program, const std::vector<s
     setup.workIn(workingDirectory);
     spawned = setup.spawn(pid, program, argv, startupEnvironment());
   }
-  if (spawned != 0) {
-    error = startError(program, spawned);
-    return nullptr;
-  }
-  auto* child = new ChildProcess;
+  if (spawned != 0) return {{}, startError(program, spawned)};
+  auto child = std::make_shared<ChildProcess::Shared>();
   child->pid = pid;
-  return child;
+  return {ChildProcess(std::move(child)), {}};
 }
 
 int startInheritingProcess(const std::string& program, const std::vector<std::string>& args, pid_t& pid) {
@@ -330,18 +336,14 @@ uint64_t processStartTime(pid_t pid) {
   return std::strtoull(fields[19].c_str(), nullptr, 10);
 }
 
-bool startDetachedProcess(const std::string& program, const std::vector<std::string>& args, std::string& error) {
+std::string startDetachedProcess(const std::string& program, const std::vector<std::string>& args) {
   ::chmod(program.c_str(), 0755);  // a downloaded file has no execute bit; a failure shows at the spawn
   const std::vector<std::string> argv = programThenArgs(program, args);
   SpawnSetup setup(true);
   setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
   pid_t pid = -1;
   const int spawned = setup.spawn(pid, program, argv, startupEnvironment());
-  if (spawned != 0) {
-    error = startError(program, spawned);
-    return false;
-  }
-  return true;
+  return spawned != 0 ? startError(program, spawned) : std::string();
 }
 
 // Only an exit seen with status 0 is a success: when the wait itself fails we
@@ -390,53 +392,86 @@ bool runQuietly(const std::vector<std::string>& argv, const std::atomic<bool>* s
 // ---------------------------------------------------------------------------
 // Watching and releasing
 
-void stopProcessGroup(ChildProcess* child) {
-  if (!child || child->reaped || child->pid <= 0) return;
-  ::kill(-child->pid, SIGTERM);
+ChildProcess::ChildProcess(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    close();
+    shared_ = std::move(other.shared_);
+  }
+  return *this;
 }
 
-bool pollProcess(ChildProcess* child, int32_t& exitCode) {
-  if (child == nullptr) return false;
+ChildProcess ChildProcess::following(pid_t pid) {
+  auto shared = std::make_shared<Shared>();
+  shared->pid = pid;
+  shared->ours = false;
+  return ChildProcess(std::move(shared));
+}
+
+pid_t ChildProcess::pid() const { return shared_ ? shared_->pid : -1; }
+
+int ChildProcess::logError() const { return shared_ ? shared_->logError : 0; }
+
+int ChildProcess::pipeFd() const { return shared_ ? shared_->pipeReadFd : -1; }
+
+int ChildProcess::logFd() const { return shared_ ? shared_->logFd : -1; }
+
+bool ChildProcess::pumped() const { return shared_ && shared_->pump.joinable(); }
+
+void ChildProcess::stopGroup() {
+  if (!shared_ || !shared_->ours || shared_->reaped || shared_->pid <= 0) return;
+  ::kill(-shared_->pid, SIGTERM);
+}
+
+bool ChildProcess::poll(int32_t& exitCode) {
+  if (!shared_) return false;
+  Shared& child = *shared_;
   // A handle without a real pid must never reach waitpid, where -1 or 0 would
   // reap some other child of ours.
-  if (!child->reaped && child->pid > 0) {
+  if (!child.reaped && child.pid > 0) {
     int status = 0;
     pid_t waited = -1;
     do {
-      waited = ::waitpid(child->pid, &status, WNOHANG);
+      waited = ::waitpid(child.pid, &status, WNOHANG);
     } while (waited < 0 && errno == EINTR);
     if (waited == 0) return true;
-    if (waited == child->pid) child->exitCode = encodeExitStatus(status);
+    if (waited == child.pid) child.exitCode = encodeExitStatus(status);
   }
-  child->reaped = true;
-  exitCode = child->exitCode;
+  child.reaped = true;
+  exitCode = child.exitCode;
   return false;
 }
 
-void closeProcess(ChildProcess* child) {
-  if (child == nullptr) return;
-  if (child->pump.joinable()) child->pump.join();
-  freeHandle(child);
+void ChildProcess::close() {
+  if (!shared_) return;
+  if (shared_->pump.joinable()) shared_->pump.join();
+  shared_.reset();
 }
 
 // The short wait lets the child's own last output reach the log before the
-// caller moves on (a next game start truncates it). The pump is detached
-// before we let go: it may free the handle, thread object included, as soon as
-// we have.
-void releaseProcess(ChildProcess* child) {
-  if (child == nullptr) return;
+// caller moves on (a next game start truncates it).
+void ChildProcess::release() {
+  if (!shared_) return;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(kReleaseWaitSeconds);
-  while (child->pump.joinable() && !child->outputClosed.load(std::memory_order_acquire) &&
+  while (shared_->pump.joinable() && !shared_->outputClosed.load(std::memory_order_acquire) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (!child->pump.joinable() || child->outputClosed.load(std::memory_order_acquire)) {
-    closeProcess(child);
+  if (!shared_->pump.joinable() || shared_->outputClosed.load(std::memory_order_acquire)) {
+    close();
     return;
   }
-  child->pump.detach();
-  if (child->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) freeHandle(child);
+  detach();
+}
+
+// The pump is detached before we let go: its own share keeps the record, the
+// thread object included, until it ends.
+void ChildProcess::detach() {
+  if (!shared_) return;
+  if (shared_->pump.joinable()) shared_->pump.detach();
+  shared_.reset();
 }
 
 }  // namespace launcher

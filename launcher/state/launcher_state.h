@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "process/child_process.h"
 #include "state/build_run.h"
 #include "state/disc_setup_run.h"
 #include "state/launcher_settings.h"
@@ -14,15 +15,13 @@
 
 namespace launcher {
 
-struct ChildProcess;
-
 struct LauncherState {
   LauncherSettings settings;
 
   std::vector<ModInfo> modList;              // active when `enabled`
   ModScanner modScan;                        // replaces modList when a scan finishes
   std::filesystem::path gameExecutable;      // empty when none was found
-  ChildProcess* gameProcess = nullptr;       // the running game
+  ChildProcess game;                         // the running game; empty when none runs
 
   std::string statusText;                    // empty: the ready line is shown
   bool statusIsError = false;

@@ -1,4 +1,4 @@
-// Reading build_output.txt: what a whole read gives, and that the incremental
+// Reading a progress file: what a whole read gives, and that the incremental
 // reader gives exactly the same after every change a build script (or a new
 // build) can make to the file.
 #include "base/progress_reader.h"
@@ -34,11 +34,11 @@ void truncateTo(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-TEST(BuildOutput, WholeReadKeepsTheLastOfEachKind) {
+TEST(ProgressFile, WholeReadKeepsTheLastOfEachKind) {
   TempFolder dir;
   const fs::path file = dir.path() / "build_output.txt";
   append(file, "STEP Compiling\nPROGRESS 40\n  error: out of disk space  \nPROGRESS 55\n\n   \n");
-  BuildOutputSummary s = readWholeBuildOutput(file);
+  ProgressSummary s = readWholeProgressFile(file);
   EXPECT_TRUE(s.hasStep);
   EXPECT_EQ(s.step, "Compiling");
   EXPECT_TRUE(s.hasProgress);
@@ -46,10 +46,10 @@ TEST(BuildOutput, WholeReadKeepsTheLastOfEachKind) {
   EXPECT_EQ(s.lastMessage, "error: out of disk space") << "blank lines do not replace the message";
 
   append(file, "STEP Link");  // half written
-  s = readWholeBuildOutput(file);
+  s = readWholeProgressFile(file);
   EXPECT_EQ(s.step, "Link") << "a half line is taken as it stands";
 
-  const BuildOutputSummary missing = readWholeBuildOutput(dir.path() / "nothing.txt");
+  const ProgressSummary missing = readWholeProgressFile(dir.path() / "nothing.txt");
   EXPECT_FALSE(missing.hasStep);
   EXPECT_FALSE(missing.hasProgress);
   EXPECT_TRUE(missing.lastMessage.empty());
@@ -100,18 +100,18 @@ void applyChange(const fs::path& file, const Change& change) {
   }
 }
 
-TEST(BuildOutput, IncrementalReaderMatchesWholeReads) {
+TEST(ProgressFile, IncrementalReaderMatchesWholeReads) {
   for (const Scenario& scenario : kScenarios) {
     SCOPED_TRACE(scenario.name);
     TempFolder dir;
     const fs::path file = dir.path() / "build_output.txt";
-    BuildOutputReader reader;
-    EXPECT_EQ(reader.read(file), readWholeBuildOutput(file)) << "before the file exists";
+    ProgressFileReader reader;
+    EXPECT_EQ(reader.read(file), readWholeProgressFile(file)) << "before the file exists";
     for (size_t i = 0; i < scenario.changes.size(); ++i) {
       SCOPED_TRACE("after change " + std::to_string(i));
       applyChange(file, scenario.changes[i]);
-      EXPECT_EQ(reader.read(file), readWholeBuildOutput(file));
-      EXPECT_EQ(reader.read(file), readWholeBuildOutput(file)) << "a second read without a change";
+      EXPECT_EQ(reader.read(file), readWholeProgressFile(file));
+      EXPECT_EQ(reader.read(file), readWholeProgressFile(file)) << "a second read without a change";
     }
   }
 }
@@ -121,23 +121,23 @@ TEST(BuildOutput, IncrementalReaderMatchesWholeReads) {
 // read once while it is short after being emptied; a file emptied and written
 // past its old length between two reads looks like growth, which is why the
 // launcher resets its reader whenever it starts a build.)
-TEST(BuildOutput, IncrementalReaderMatchesOnRandomGrowth) {
+TEST(ProgressFile, IncrementalReaderMatchesOnRandomGrowth) {
   const std::vector<std::string> fragments = {
       "STEP ", "PROGRESS ", "Compiling", "4", "2", "%", "\n", "\r\n", " ", "error: x", "STE", "PROG", "-7", "\t"};
   std::mt19937 random(20261212);
   TempFolder dir;
   const fs::path file = dir.path() / "build_output.txt";
-  BuildOutputReader reader;
+  ProgressFileReader reader;
   for (int round = 0; round < 2000; ++round) {
     if (random() % 150 == 0) {
       truncateTo(file, "");
-      ASSERT_EQ(reader.read(file), readWholeBuildOutput(file));
+      ASSERT_EQ(reader.read(file), readWholeProgressFile(file));
     }
     std::string piece;
     for (unsigned n = random() % 4; n > 0; --n) piece += fragments[random() % fragments.size()];
     append(file, piece);
-    const BuildOutputSummary whole = readWholeBuildOutput(file);
-    const BuildOutputSummary part = reader.read(file);
+    const ProgressSummary whole = readWholeProgressFile(file);
+    const ProgressSummary part = reader.read(file);
     ASSERT_EQ(part, whole) << "round " << round;
   }
 }

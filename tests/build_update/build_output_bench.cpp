@@ -42,19 +42,19 @@ int main(int argc, char** argv) {
   const std::filesystem::path file = std::filesystem::path(argv[1]) / "build_output.txt";
   std::filesystem::remove(file);
   std::printf("%-10s %18s %22s %8s\n", "file size", "whole read (us)", "incremental read (us)", "same");
-  BuildOutputReader reader;
+  ProgressFileReader reader;
   for (const size_t size : {size_t(64) << 10, size_t(1) << 20, size_t(10) << 20}) {
     growTo(file, size);
     reader.read(file);  // catches up with what was written so far, as the running launcher has
     // A read every 0.3 s sees what was appended since the last one: a few lines.
-    const double whole = microsecondsPerRead([&] { readWholeBuildOutput(file); }, 20);
+    const double whole = microsecondsPerRead([&] { readWholeProgressFile(file); }, 20);
     const double incremental = microsecondsPerRead(
         [&] {
           std::ofstream(file, std::ios::binary | std::ios::app) << "PROGRESS 50\ncc -c one_more.cpp\n";
           reader.read(file);
         },
         2000);
-    const bool same = reader.read(file) == readWholeBuildOutput(file);
+    const bool same = reader.read(file) == readWholeProgressFile(file);
     std::printf("%7zu KiB %18.1f %22.1f %8s\n", size >> 10, whole, incremental, same ? "yes" : "NO");
   }
   std::filesystem::remove(file);

@@ -24,8 +24,8 @@ namespace {
 
 void print(const char* when, const LauncherState& state) {
   std::printf("%s: building=%d followed=%d step=%s percent=%d status=%s error=%d\n", when,
-              state.build.process != nullptr, state.build.followed, state.build.stepText.c_str(),
-              static_cast<int>(state.build.progress * 100 + 0.5f), state.statusText.c_str(), state.statusIsError);
+              state.build.run.running(), state.build.followed, state.build.run.stepText.c_str(),
+              static_cast<int>(state.build.run.progress * 100 + 0.5f), state.statusText.c_str(), state.statusIsError);
   std::fflush(stdout);
 }
 
@@ -33,9 +33,9 @@ void print(const char* when, const LauncherState& state) {
 void followToTheEnd(LauncherState& state) {
   double now = 1.0;
   bool shownRunning = false;
-  while (state.build.process) {
+  while (state.build.run.running()) {
     pollGameBuild(state, now += kBuildReadInterval + 0.01);
-    if (state.build.process && !shownRunning && state.build.progress > 0.0f) {
+    if (state.build.run.running() && !shownRunning && state.build.run.progress > 0.0f) {
       print("running", state);
       shownRunning = true;
     }
@@ -54,9 +54,9 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "start") {
     startGameBuild(state, args[1] == "fast" ? BuildPace::Fast : BuildPace::Background);
     print("started", state);
-    // Quit without waiting, leaving the supervisor to whoever comes next; its
-    // handle is released only, as a launcher's exit would.
-    delete state.build.process;
+    // Quit without waiting, leaving the supervisor to whoever comes next, as a
+    // launcher's exit does.
+    state.build.run.child.detach();
     return 0;
   }
   if (args.size() == 1 && args[0] == "follow") {

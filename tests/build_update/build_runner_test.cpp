@@ -33,19 +33,19 @@ fs::path writeScript(const fs::path& dir, const std::string& body) {
 // `step` seconds per frame until the build has ended.
 void runBuild(LauncherState& state, const fs::path& dir, const std::string& body, double step) {
   const fs::path script = writeScript(dir, body);
-  state.build.outputFile = dir / "build_output.txt";
-  state.build.stepText = "Starting";
-  std::string error;
-  state.build.process = startLoggedProcess(script.string(), {"--pace", "fast"}, dir, state.build.outputFile, error);
-  ASSERT_NE(state.build.process, nullptr) << error;
+  state.build.run.outputFile = dir / "build_output.txt";
+  state.build.run.stepText = "Starting";
+  Started started = startLoggedProcess(script.string(), {"--pace", "fast"}, dir, state.build.run.outputFile);
+  ASSERT_TRUE(started) << started.error;
+  state.build.run.child = std::move(started.child);
   double now = 0.0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (state.build.process && std::chrono::steady_clock::now() < deadline) {
+  while (state.build.run.running() && std::chrono::steady_clock::now() < deadline) {
     now += step;
     pollGameBuild(state, now);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_EQ(state.build.process, nullptr) << "the build never ended";
+  ASSERT_FALSE(state.build.run.running()) << "the build never ended";
 }
 
 struct OutcomeCase {
@@ -98,23 +98,23 @@ TEST(BuildRunner, ProgressIsReadWhileTheBuildRuns) {
   const std::string script = "echo 'STEP Compiling'\necho 'PROGRESS 40'\necho 'PROGRESS 55'\n"
                              "while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done\nexit 0\n";
   writeScript(dir.path(), script);
-  state.build.outputFile = dir.path() / "build_output.txt";
-  std::string error;
-  state.build.process = startLoggedProcess((dir.path() / "build_game.sh").string(), {"--pace", "background"},
-                                           dir.path(), state.build.outputFile, error);
-  ASSERT_NE(state.build.process, nullptr) << error;
+  state.build.run.outputFile = dir.path() / "build_output.txt";
+  Started started = startLoggedProcess((dir.path() / "build_game.sh").string(), {"--pace", "background"},
+                                       dir.path(), state.build.run.outputFile);
+  ASSERT_TRUE(started) << started.error;
+  state.build.run.child = std::move(started.child);
   double now = 1.0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (state.build.progress < 0.55f && std::chrono::steady_clock::now() < deadline) {
+  while (state.build.run.progress < 0.55f && std::chrono::steady_clock::now() < deadline) {
     pollGameBuild(state, now += 0.31);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_EQ(state.build.stepText, "Compiling");
-  EXPECT_FLOAT_EQ(state.build.progress, 0.55f);
-  EXPECT_NE(state.build.process, nullptr) << "still running";
+  EXPECT_EQ(state.build.run.stepText, "Compiling");
+  EXPECT_FLOAT_EQ(state.build.run.progress, 0.55f);
+  EXPECT_TRUE(state.build.run.running()) << "still running";
 
   std::ofstream(go) << "";
-  while (state.build.process && std::chrono::steady_clock::now() < deadline) {
+  while (state.build.run.running() && std::chrono::steady_clock::now() < deadline) {
     pollGameBuild(state, now += 0.31);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -128,8 +128,8 @@ TEST(BuildRunner, BuildEndingBetweenTwoReadsIsReadOnceMore) {
   LauncherState state;
   runBuild(state, dir.path(), "sleep 0.2\necho 'STEP Final step'\necho 'PROGRESS 97'\necho 'last words'\nexit 3\n",
            0.0);
-  EXPECT_EQ(state.build.stepText, "Final step");
-  EXPECT_FLOAT_EQ(state.build.progress, 0.97f);
+  EXPECT_EQ(state.build.run.stepText, "Final step");
+  EXPECT_FLOAT_EQ(state.build.run.progress, 0.97f);
   EXPECT_EQ(state.statusText, "Building failed: last words");
 }
 
@@ -140,15 +140,15 @@ TEST(BuildRunner, MissingScriptShowsTheStartError) {
   LauncherState state;
   state.build.supervisor = QLN_BUILD_PROBE;
   startGameBuild(state, BuildPace::Fast);
-  ASSERT_NE(state.build.process, nullptr) << state.statusText;
-  EXPECT_EQ(state.build.stepText, "Starting");
+  ASSERT_TRUE(state.build.run.running()) << state.statusText;
+  EXPECT_EQ(state.build.run.stepText, "Starting");
   double now = 0.0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (state.build.process && std::chrono::steady_clock::now() < deadline) {
+  while (state.build.run.running() && std::chrono::steady_clock::now() < deadline) {
     pollGameBuild(state, now += 1.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_EQ(state.build.process, nullptr);
+  EXPECT_FALSE(state.build.run.running());
   EXPECT_TRUE(state.statusIsError);
   EXPECT_EQ(state.statusText, "Cannot start build_game.sh: No such file or directory");
 }
@@ -158,7 +158,7 @@ TEST(BuildRunner, NoSupervisorIsAStartError) {
   LauncherState state;
   state.build.supervisor = "/nonexistent/QuillonLauncher";
   startGameBuild(state, BuildPace::Fast);
-  EXPECT_EQ(state.build.process, nullptr);
+  EXPECT_FALSE(state.build.run.running());
   EXPECT_TRUE(state.statusIsError);
   EXPECT_EQ(state.statusText, "Cannot start QuillonLauncher: No such file or directory");
 }

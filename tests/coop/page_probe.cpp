@@ -38,17 +38,16 @@ std::vector<PrivateNetwork> probeNetworks() {
 }
 
 void waitForGame(LauncherState& state) {
-  if (!state.gameProcess) return;
+  if (!state.game) return;
   int32_t code = 0;
-  while (pollProcess(state.gameProcess, code)) usleep(5000);
-  closeProcess(state.gameProcess);
-  state.gameProcess = nullptr;
+  while (state.game.poll(code)) usleep(5000);
+  state.game.close();
   std::printf("game_exit=%d\n", code);
 }
 
 void printSettings(const LauncherState& state) {
   std::printf("status=%s\nstarted=%d\nnet_mode=%d\nnet_code=%s\nnet_delay=%d\n", state.statusText.c_str(),
-              state.gameProcess != nullptr, state.settings.net_mode, state.settings.net_code.c_str(),
+              static_cast<bool>(state.game), state.settings.net_mode, state.settings.net_code.c_str(),
               state.settings.net_delay);
 }
 

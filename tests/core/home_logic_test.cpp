@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -48,8 +50,9 @@ struct StateCase {
   bool offerBelowStatus = false;
 };
 
-// A build handle is never dereferenced by the derivations; any non-null value marks a running build.
-ChildProcess* const kSomeBuild = reinterpret_cast<ChildProcess*>(0x1);
+// The derivations only ask whether a run holds a child: a handle that merely
+// names a process (this one, never waited for nor signalled) marks a run.
+ChildProcess someChild(bool running) { return running ? ChildProcess::following(::getpid()) : ChildProcess(); }
 
 const StateCase kStateCases[] = {
     // name                                      build  update                   failed built  script status  bar                           button
@@ -77,7 +80,7 @@ TEST(HomeLogic, BottomBarAndMainButtonFollowTheirPrecedence) {
   for (const StateCase& c : kStateCases) {
     SCOPED_TRACE(c.name);
     LauncherState state;
-    state.build.process = c.buildRunning ? kSomeBuild : nullptr;
+    state.build.run.child = someChild(c.buildRunning);
     state.statusText = c.statusText;
     state.statusIsError = c.statusIsError;
     HomeFacts facts;
@@ -123,8 +126,8 @@ TEST(HomeLogic, TheDiscSetupInTheBar) {
     SCOPED_TRACE(c.name);
     LauncherState state;
     if (c.executableKnown) state.gameExecutable = "/games/SLES_246.80";
-    state.build.process = c.buildRunning ? kSomeBuild : nullptr;
-    state.discSetup.process = c.setupRunning ? kSomeBuild : nullptr;
+    state.build.run.child = someChild(c.buildRunning);
+    state.discSetup.run.child = someChild(c.setupRunning);
     state.discSetup.cancelRequested = c.cancelAsked;
     state.statusText = c.status;
     state.statusIsError = !state.statusText.empty();
@@ -140,7 +143,7 @@ TEST(HomeLogic, TheDiscSetupInTheBar) {
     EXPECT_EQ(bar.cancelEnabled, c.cancelEnabled);
   }
   LauncherState state;
-  state.discSetup.stepText = "Copying DATA/TOWN.BIN";
+  state.discSetup.run.stepText = "Copying DATA/TOWN.BIN";
   EXPECT_EQ(discSetupLine(state), "Setting up from disc  -  Copying DATA/TOWN.BIN");
 }
 
@@ -431,19 +434,17 @@ TEST(HomeLogic, GameRunEndsWithItsExitAndTheFateOfItsLog) {
     testing_support::TempFolder dir;
     const std::filesystem::path log = dir / "run_log.txt";
     if (c.logIsAFolder) std::filesystem::create_directories(log);
-    std::string error;
-    ChildProcess* game = launcher::startProcess("/bin/sh", {"sh", "-c", c.script}, dir.path(), log, false, error);
-    ASSERT_NE(game, nullptr) << error;
+    Started game = launcher::startProcess("/bin/sh", {"sh", "-c", c.script}, dir.path(), log, false);
+    ASSERT_TRUE(game) << game.error;
     int32_t exitCode = 0;
-    while (pollProcess(game, exitCode)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const int logError = game->logError;
-    closeProcess(game);
+    while (game.child.poll(exitCode)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int logError = game.child.logError();
 
     LauncherState state;
     state.statusText = "left from before";
-    state.gameProcess = game;
+    state.game = std::move(game.child);
     finishGameRun(state, exitCode, logError);
-    EXPECT_EQ(state.gameProcess, nullptr);
+    EXPECT_FALSE(state.game);
     EXPECT_EQ(state.statusText, c.status);
     EXPECT_EQ(state.statusIsError, c.isError);
     EXPECT_EQ(state.gameFailed, c.gameFailed);

@@ -2,6 +2,8 @@
 // driven by injected mouse, key and gamepad input.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -66,14 +68,14 @@ TEST(HomeScreenUi, MainButtonFollowsTheState) {
   ui.frame();
   ASSERT_NE(ui.find(kBuildGame), nullptr);
 
-  ui.state.build.process = reinterpret_cast<ChildProcess*>(0x1);
-  ui.state.build.stepText = "Compiling";
-  ui.state.build.progress = 0.55f;
+  ui.state.build.run.child = ChildProcess::following(::getpid());  // only names a process: marks a running build
+  ui.state.build.run.stepText = "Compiling";
+  ui.state.build.run.progress = 0.55f;
   ui.frame();
   ASSERT_NE(ui.find(kBuilding), nullptr);
   EXPECT_TRUE(ui.find(kBuilding)->disabled);
   EXPECT_FALSE(ui.click(kBuildGame));
-  ui.state.build.process = nullptr;
+  ui.state.build.run.child = ChildProcess();
 }
 
 TEST(HomeScreenUi, ClickAndStartOpenTheDialogsAndBClosesThem) {
@@ -116,12 +118,12 @@ TEST(HomeScreenUi, ClickAndStartOpenTheDialogsAndBClosesThem) {
 TEST(HomeScreenUi, StartDoesNothingWhileBuilding) {
   UiHarness ui;
   ui.facts.gameBuilt = false;
-  ui.state.build.process = reinterpret_cast<ChildProcess*>(0x1);
+  ui.state.build.run.child = ChildProcess::following(::getpid());
   ui.pressStart();
   ui.frame();
   EXPECT_FALSE(ui.popupOpen("Build the game"));
   EXPECT_FALSE(ui.state.buildDialogRequest);
-  ui.state.build.process = nullptr;
+  ui.state.build.run.child = ChildProcess();
 }
 
 TEST(HomeScreenUi, FocusGoesToTheMainButtonOnlyWithAGamepad) {
@@ -305,8 +307,8 @@ const BarState kBarStates[] = {
      {"Cancel"}},
     {"a long build step",
      [](UiHarness& ui) {
-       ui.state.build.process = reinterpret_cast<ChildProcess*>(0x1);
-       ui.state.build.stepText = "Compiling " + kLongUrl + " and everything else the recompiler wrote";
+       ui.state.build.run.child = ChildProcess::following(::getpid());
+       ui.state.build.run.stepText = "Compiling " + kLongUrl + " and everything else the recompiler wrote";
      },
      {}},
     {"not built", [](UiHarness& ui) { ui.facts.gameBuilt = false; }, {}},
@@ -392,7 +394,7 @@ TEST(HomeScreenUi, BottomBarFitsAtEverySizeAndScale) {
           EXPECT_LE(item->max.y, size.display.y) << text;
         }
       }
-      ui.state.build.process = nullptr;
+      ui.state.build.run.child = ChildProcess();
     }
   }
 }

@@ -123,7 +123,7 @@ std::vector<Seed> joinCodeSeeds() {
           {"long", "opaque-code-from-elsewhere"}, {"dashes", "----"}, {"utf8", "\xc3\xa9t\xc3\xa9"}};
 }
 
-std::vector<Seed> buildOutputSeeds() {
+std::vector<Seed> progressFileSeeds() {
   const std::string output = progress::formatStepLine("Unpacking") + progress::formatProgressLine(10) +
                              "a message\n\n   \n" + progress::formatProgressLine(55) +
                              progress::formatStepLine("Linking") + "PROGRESS 80\r\nhalf a li";
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
       {"mod_ini_fuzzer", modIniSeeds()},         {"update_check_fuzzer", updateCheckSeeds()},
       {"progress_line_fuzzer", progressLineSeeds()}, {"networks_fuzzer", networksSeeds()},
       {"eos_ini_fuzzer", eosIniSeeds()},         {"join_code_fuzzer", joinCodeSeeds()},
-      {"build_output_fuzzer", buildOutputSeeds()}, {"build_record_fuzzer", buildRecordSeeds()},
+      {"progress_file_fuzzer", progressFileSeeds()}, {"build_record_fuzzer", buildRecordSeeds()},
       {"steam_shortcuts_fuzzer", steamShortcutsSeeds()},
       {"desktop_entry_fuzzer", desktopEntrySeeds()},
       {"disc_drives_fuzzer", discDrivesSeeds()}};

@@ -6,6 +6,8 @@
 // a stand-in xdg-open, and "Restore default settings".
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -207,10 +209,10 @@ TEST(AdvancedPage, GameBuildButtonFollowsTheFilesAndTheUpdate) {
   info.updateDialogRequest = false;
 
   // Disabled while a build runs and while the update downloads.
-  ui.state.build.process = reinterpret_cast<ChildProcess*>(0x1);
+  ui.state.build.run.child = ChildProcess::following(::getpid());  // only names a process: marks a running build
   ui.frame();
   EXPECT_TRUE(ui.find(update)->disabled);
-  ui.state.build.process = nullptr;
+  ui.state.build.run.child = ChildProcess();
   info.publish(UpdateState::Downloading);
   ui.frame();
   EXPECT_TRUE(ui.find(kRebuildUpdated)->disabled);

@@ -72,7 +72,7 @@ class DiscSetup : public ::testing::Test {
   // Polls as the frame loop does until qln_setup has ended; false after 60 s.
   bool runToEnd() {
     const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (state.discSetup.process) {
+    while (state.discSetup.run.running()) {
       if (Clock::now() > deadline) return false;
       pollDiscSetup(state, seconds());
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -94,11 +94,11 @@ TEST_F(DiscSetup, AnImageBecomesTheExtractedFolderAndItsExecutableTheGames) {
   startDiscSetup(state, dir / "Hearthmoor.iso");
   ASSERT_TRUE(discSetupRunning(state));
   EXPECT_EQ(state.statusText, "") << "the not-found status gives way to the bar";
-  EXPECT_EQ(state.discSetup.stepText, kReadingTheDisc);
+  EXPECT_EQ(state.discSetup.run.stepText, kReadingTheDisc);
   EXPECT_FALSE(discSetupOffered(state, true)) << "one setup at a time";
   state.build.supervisor = "/bin/true";  // what would start, were the build not held back
   startGameBuild(state, BuildPace::Fast);
-  EXPECT_EQ(state.build.process, nullptr) << "no build on a half-copied disc";
+  EXPECT_FALSE(state.build.run.running()) << "no build on a half-copied disc";
   ASSERT_TRUE(runToEnd());
 
   const fs::path extracted = folder / "extracted";
@@ -111,7 +111,7 @@ TEST_F(DiscSetup, AnImageBecomesTheExtractedFolderAndItsExecutableTheGames) {
   EXPECT_EQ(state.statusText, "");
   EXPECT_FALSE(state.statusIsError);
   EXPECT_TRUE(state.focusRequest) << "the main button (BUILD GAME) gets the focus";
-  EXPECT_FLOAT_EQ(state.discSetup.progress, 1.0f);
+  EXPECT_FLOAT_EQ(state.discSetup.run.progress, 1.0f);
   const std::string output = readFile(folder / "setup_output.txt");
   EXPECT_NE(output.find("Game files ready in " + (folder / "extracted.partial").string()), std::string::npos) << output;
   EXPECT_FALSE(discSetupOffered(state, true)) << "the game executable is known now";
@@ -212,7 +212,7 @@ TEST_F(DiscSetup, CancelStopsTheCopyAndRemovesThePartialCopy) {
 
   startDiscSetup(state, dir / "Hearthmoor.iso");
   ASSERT_TRUE(discSetupRunning(state));
-  const pid_t pid = state.discSetup.process->pid;
+  const pid_t pid = state.discSetup.run.child.pid();
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   bool partial = false;
   while (!partial && Clock::now() < deadline && discSetupRunning(state)) {
@@ -244,7 +244,7 @@ TEST_F(DiscSetup, CancelStopsTheCopyAndRemovesThePartialCopy) {
   // The launcher closes while a copy runs: nobody would put it in place, so it goes too.
   startDiscSetup(state, dir / "Hearthmoor.iso");
   ASSERT_TRUE(discSetupRunning(state));
-  const pid_t second = state.discSetup.process->pid;
+  const pid_t second = state.discSetup.run.child.pid();
   abandonDiscSetup(state);
   EXPECT_FALSE(discSetupRunning(state));
   EXPECT_EQ(::kill(second, 0), -1) << "qln_setup is gone";

@@ -308,13 +308,12 @@ TEST(GameStarts, ChangesCarryOverFromOneStartToTheNext) {
   };
   for (const Start& start : starts) {
     SCOPED_TRACE(start.name);
-    std::string error;
-    ChildProcess* game = startGameProcess(program.string(), "SLES_246.80", dir.path(),
-                                          gameEnvironment(start.settings, false), dir / "run_log.txt", false, error);
-    ASSERT_NE(game, nullptr) << error;
+    Started game = startGameProcess(program.string(), "SLES_246.80", dir.path(),
+                                    gameEnvironment(start.settings, false), dir / "run_log.txt", false);
+    ASSERT_TRUE(game) << game.error;
     int32_t code = 1;
-    while (pollProcess(game, code)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    closeProcess(game);
+    while (game.child.poll(code)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    game.child.close();
     EXPECT_EQ(code, 0);
 
     const std::string record = readFile(dir / "install" / "record.txt");

@@ -21,11 +21,11 @@ int main(int argc, char** argv) {
   state.hideWindow = [] { hidden = true; };
   launchGame(state);
   std::printf("status=%s\nerror=%d\nbuild_dialog=%d\nstarted=%d\nhidden=%d\n", state.statusText.c_str(),
-              state.statusIsError, state.buildDialogRequest, state.gameProcess != nullptr, hidden);
-  if (state.gameProcess) {
+              state.statusIsError, state.buildDialogRequest, static_cast<bool>(state.game), hidden);
+  if (state.game) {
     int32_t code = 0;
-    while (pollProcess(state.gameProcess, code)) usleep(5000);
-    closeProcess(state.gameProcess);
+    while (state.game.poll(code)) usleep(5000);
+    state.game.close();
     std::printf("exit=%d\n", code);
   }
   return 0;

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,10 +109,11 @@ TEST(StartProcess, LogAndEchoHoldBothStreamsInTheOrderWritten) {
       int64_t code = -2;
       {
         DescriptorCapture capture(STDOUT_FILENO, dir / "our_stdout.txt");
-        ChildProcess* child = launcher::startProcess(kStandin, argv, {}, log, echo, error);
-        if (child != nullptr) {
-          code = waitForEnd(child);
-          closeProcess(child);
+        Started started = launcher::startProcess(kStandin, argv, {}, log, echo);
+        error = started.error;
+        if (started) {
+          code = waitForEnd(started.child);
+          started.child.close();
         }
         echoed = capture.text();
       }
@@ -143,14 +145,14 @@ TEST(StartProcess, ChildGetsTheGivenArgvFolderAndNullInput) {
     fs::remove(record);
     // argv[0] is ours to choose; blanks, quotes and "$" reach the child untouched.
     const std::vector<std::string> argv{"custom argv0", "two words", "", "it's $HOME", "record:" + record.string()};
-    std::string error;
-    ChildProcess* child = launcher::startProcess(kStandin, argv, c.workingDirectory, dir / "run_log.txt", false, error);
-    ASSERT_NE(child, nullptr) << error;
+    Started started = launcher::startProcess(kStandin, argv, c.workingDirectory, dir / "run_log.txt", false);
+    ASSERT_TRUE(started) << started.error;
+    ChildProcess& child = started.child;
     EXPECT_EQ(currentDirectory(), ourFolder) << "our own folder must be restored";
     char pipeName[64] = {};
-    ::readlink(("/proc/self/fd/" + std::to_string(child->pipeReadFd)).c_str(), pipeName, sizeof pipeName - 1);
+    ::readlink(("/proc/self/fd/" + std::to_string(child.pipeFd())).c_str(), pipeName, sizeof pipeName - 1);
     EXPECT_EQ(waitForEnd(child), 0);
-    closeProcess(child);
+    child.close();
 
     const std::string lines = readFile(record);
     EXPECT_EQ(valuesOf(lines, "arg"), argv);
@@ -178,16 +180,14 @@ TEST(StartProcess, ExitCodesAsTheMainLoopSeesThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder dir;
-    std::string error;
-    ChildProcess* child =
-        launcher::startProcess(kStandin, {kStandin, "out:bye", c.action}, {}, dir / "run_log.txt", false, error);
-    ASSERT_NE(child, nullptr) << error;
-    EXPECT_EQ(waitForEnd(child), static_cast<int64_t>(c.expected));
+    Started started = launcher::startProcess(kStandin, {kStandin, "out:bye", c.action}, {}, dir / "run_log.txt", false);
+    ASSERT_TRUE(started) << started.error;
+    EXPECT_EQ(waitForEnd(started.child), static_cast<int64_t>(c.expected));
     // Once reaped, the handle keeps answering with the same code.
     int32_t again = 0;
-    EXPECT_FALSE(pollProcess(child, again));
+    EXPECT_FALSE(started.child.poll(again));
     EXPECT_EQ(static_cast<uint32_t>(again), c.expected);
-    closeProcess(child);
+    started.child.close();
   }
 }
 
@@ -195,21 +195,19 @@ TEST(StartProcess, ExitCodesAsTheMainLoopSeesThem) {
 // that leaves a background process holding its output is fully logged.
 TEST(StartProcess, ClosingWaitsForABackgroundProcessThatKeepsTheOutput) {
   TempFolder dir;
-  std::string error;
-  ChildProcess* child = launcher::startProcess(kStandin, {kStandin, "out:game", "background:700", "exit:0"}, {},
-                                               dir / "run_log.txt", false, error);
-  ASSERT_NE(child, nullptr) << error;
-  EXPECT_EQ(waitForEnd(child), 0);
-  closeProcess(child);
+  Started started = launcher::startProcess(kStandin, {kStandin, "out:game", "background:700", "exit:0"}, {},
+                                           dir / "run_log.txt", false);
+  ASSERT_TRUE(started) << started.error;
+  EXPECT_EQ(waitForEnd(started.child), 0);
+  started.child.close();
   EXPECT_EQ(readFile(dir / "run_log.txt"), "game\ngrandchild done\n");
 }
 
 // A shell command as a game: its output and the moments of it are the test's.
-ChildProcess* startShell(const std::string& command, const fs::path& log) {
-  std::string error;
-  ChildProcess* child = launcher::startProcess("/bin/sh", {"sh", "-c", command}, {}, log, false, error);
-  EXPECT_NE(child, nullptr) << error;
-  return child;
+ChildProcess startShell(const std::string& command, const fs::path& log) {
+  Started started = launcher::startProcess("/bin/sh", {"sh", "-c", command}, {}, log, false);
+  EXPECT_TRUE(started) << started.error;
+  return std::move(started.child);
 }
 
 // A background line that waits for `go` (20 s at most, so that a launcher
@@ -230,15 +228,15 @@ bool logBecomes(const fs::path& log, const std::string& text) {
 TEST(StartProcess, ReleasingLeavesTheOutputToThePumpUntilItCloses) {
   TempFolder dir;
   const fs::path log = dir / "run_log.txt";
-  ChildProcess* child = startShell("echo game; " + lateLine(dir / "go", "helper done") + " exit 3", log);
-  ASSERT_NE(child, nullptr);
+  ChildProcess child = startShell("echo game; " + lateLine(dir / "go", "helper done") + " exit 3", log);
+  ASSERT_TRUE(child);
   EXPECT_EQ(waitForEnd(child), 3) << "the game's own exit code, while its output is still open";
-  releaseProcess(child);  // returns although the helper still holds the output
+  child.release();  // returns although the helper still holds the output
   // The game's own line reaches the log a moment after its exit; the helper's waits.
   EXPECT_TRUE(logBecomes(log, "game\n")) << readFile(log);
   writeFile(dir / "go", "");
   EXPECT_TRUE(logBecomes(log, "game\nhelper done\n")) << readFile(log);
-  releaseProcess(nullptr);  // harmless
+  child.release();  // harmless on a handle already let go of
 }
 
 // A process left behind by the last game may still be writing when the next
@@ -247,21 +245,85 @@ TEST(StartProcess, ReleasingLeavesTheOutputToThePumpUntilItCloses) {
 TEST(StartProcess, AnEarlierGamesLateOutputFollowsTheNewRunsLog) {
   TempFolder dir;
   const fs::path log = dir / "run_log.txt";
-  ChildProcess* first = startShell("echo 'the first game'; " + lateLine(dir / "go", "late") + " exit 0", log);
-  ASSERT_NE(first, nullptr);
+  ChildProcess first = startShell("echo 'the first game'; " + lateLine(dir / "go", "late") + " exit 0", log);
+  ASSERT_TRUE(first);
   ASSERT_EQ(waitForEnd(first), 0);
-  releaseProcess(first);
+  first.release();
   ASSERT_TRUE(logBecomes(log, "the first game\n")) << readFile(log);
-  ChildProcess* second = startShell(
+  ChildProcess second = startShell(
       "echo two; while [ ! -e '" + (dir / "go2").string() + "' ]; do sleep 0.01; done; echo end", log);
-  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second);
   ASSERT_TRUE(logBecomes(log, "two\n")) << readFile(log);
   writeFile(dir / "go", "");
   ASSERT_TRUE(logBecomes(log, "two\nlate\n")) << readFile(log);
   writeFile(dir / "go2", "");
   ASSERT_EQ(waitForEnd(second), 0);
-  closeProcess(second);
+  second.close();
   EXPECT_EQ(readFile(log), "two\nlate\nend\n");
+}
+
+// ---------------------------------------------------------------------------
+// The handle owns its child: whoever holds it last lets go of it, once
+
+// The numbers of the descriptors this process has open.
+std::set<int> openDescriptors() {
+  std::set<int> fds;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) fds.insert(std::stoi(entry.path().filename()));
+  return fds;
+}
+
+// True once the open descriptors are `expected` again (10 s at most).
+bool descriptorsBecome(const std::set<int>& expected) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (openDescriptors() != expected) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A handle moved along and assigned over another carries its child; the last
+// one's destructor joins the pump (the log is complete the moment it returns)
+// and closes the pipe and the log. The handle assigned over lets go of its own
+// child first, with the same care.
+TEST(ChildHandle, MovedAlongItIsClosedOnceByItsLastHolder) {
+  TempFolder dir;
+  const std::set<int> before = openDescriptors();
+  {
+    Started started = launcher::startProcess(kStandin, {kStandin, "lines:3"}, {}, dir / "moved.txt", false);
+    ASSERT_TRUE(started) << started.error;
+    ChildProcess moved = std::move(started.child);
+    EXPECT_FALSE(started.child) << "the handle moved from holds nothing";
+    EXPECT_EQ(waitForEnd(moved), 0);
+
+    Started other = launcher::startProcess(kStandin, {kStandin, "lines:2"}, {}, dir / "other.txt", false);
+    ASSERT_TRUE(other) << other.error;
+    EXPECT_EQ(waitForEnd(other.child), 0);
+    other.child = std::move(moved);
+    EXPECT_EQ(readFile(dir / "other.txt"), numberedLines(2)) << "the child assigned over was closed";
+    EXPECT_TRUE(other.child.pumped()) << "the moved child's pump is still held";
+  }
+  EXPECT_EQ(readFile(dir / "moved.txt"), numberedLines(3));
+  EXPECT_EQ(openDescriptors(), before) << "a descriptor of a closed child is still open";
+}
+
+// A detached child runs on with its pump; the pump, left the last holder,
+// closes the descriptors when the output closes.
+TEST(ChildHandle, ADetachedPumpClosesItsDescriptorsWhenTheOutputCloses) {
+  TempFolder dir;
+  const fs::path log = dir / "run_log.txt";
+  const std::set<int> before = openDescriptors();
+  ChildProcess child = startShell("echo started; " + lateLine(dir / "go", "still logged") + " wait", log);
+  ASSERT_TRUE(child);
+  const pid_t pid = child.pid();
+  ASSERT_TRUE(logBecomes(log, "started\n")) << readFile(log);
+  child.detach();
+  EXPECT_FALSE(child);
+  EXPECT_NE(openDescriptors(), before) << "the pump still reads the output";
+  writeFile(dir / "go", "");
+  EXPECT_TRUE(logBecomes(log, "started\nstill logged\n")) << readFile(log);
+  EXPECT_TRUE(descriptorsBecome(before)) << "the pump did not close the pipe and the log";
+  EXPECT_EQ(waitForProcess(pid), 0) << "the shell is still our child to reap";
 }
 
 // A log that cannot be opened costs the log, never the game: the output is
@@ -289,12 +351,13 @@ TEST(StartProcess, AnUnusableLogStillDrainsTheOutput) {
     int logError = -1;
     {
       DescriptorCapture capture(STDOUT_FILENO, dir / "our_stdout.txt");
-      ChildProcess* child = launcher::startProcess(kStandin, {kStandin, "lines:20000"}, {}, c.log, true, error);
-      if (child != nullptr) {
-        logFd = child->logFd;
-        logError = child->logError;
-        code = waitForEnd(child);
-        closeProcess(child);
+      Started started = launcher::startProcess(kStandin, {kStandin, "lines:20000"}, {}, c.log, true);
+      error = started.error;
+      if (started) {
+        logFd = started.child.logFd();
+        logError = started.child.logError();
+        code = waitForEnd(started.child);
+        started.child.close();
       }
       echoed = capture.text();
     }
@@ -318,12 +381,11 @@ TEST(StartProcess, EchoIntoAClosedStandardOutputDoesNotEndTheLauncher) {
     ::dup2(fds[1], STDOUT_FILENO);
     ::close(fds[0]);
     ::close(fds[1]);
-    std::string error;
-    ChildProcess* child = launcher::startProcess(kStandin, {kStandin, "lines:2000"}, {}, log, true, error);
-    if (child == nullptr) return 11;
+    Started started = launcher::startProcess(kStandin, {kStandin, "lines:2000"}, {}, log, true);
+    if (!started) return 11;
     int32_t code = 0;
-    while (pollProcess(child, code)) ::usleep(5000);
-    closeProcess(child);
+    while (started.child.poll(code)) ::usleep(5000);
+    started.child.close();
     return readFile(log) == numberedLines(2000) ? 0 : 12;
   });
   EXPECT_EQ(status, 0) << "-1: killed by a signal; 12: the log lost output";
@@ -343,11 +405,10 @@ TEST(StartProcess, NoThreadForThePumpStartsNothing) {
     const struct rlimit none {0, 0};
     if (::setrlimit(RLIMIT_NPROC, &none) != 0) return 11;
     const std::string before = currentDirectory();
-    std::string error;
-    ChildProcess* child = launcher::startProcess(kStandin, {kStandin, "record:" + record.string()}, dir.path(), log,
-                                                 false, error);
-    if (child != nullptr) return 12;
-    if (error != expected) return 13;
+    const Started started =
+        launcher::startProcess(kStandin, {kStandin, "record:" + record.string()}, dir.path(), log, false);
+    if (started) return 12;
+    if (started.error != expected) return 13;
     if (currentDirectory() != before) return 14;
     return 0;
   });
@@ -414,19 +475,20 @@ TEST(FailedStart, ErrorTextNamesTheProgramAndTheSystemReason) {
     bool started = false;
     switch (c.start) {
       case Start::Game: {
-        ChildProcess* child = launcher::startProcess(c.program, {c.program}, work, c.log, false, error);
-        started = child != nullptr;
-        closeProcess(child);
+        const Started game = launcher::startProcess(c.program, {c.program}, work, c.log, false);
+        started = static_cast<bool>(game);
+        error = game.error;
         break;
       }
       case Start::Logged: {
-        ChildProcess* child = startLoggedProcess(c.program, {"--pace", "fast"}, work, c.log, error);
-        started = child != nullptr;
-        closeProcess(child);
+        const Started logged = startLoggedProcess(c.program, {"--pace", "fast"}, work, c.log);
+        started = static_cast<bool>(logged);
+        error = logged.error;
         break;
       }
       case Start::Detached:
-        started = startDetachedProcess(c.program, {}, error);
+        error = startDetachedProcess(c.program, {});
+        started = error.empty();
         break;
     }
     EXPECT_FALSE(started);
@@ -486,11 +548,10 @@ TEST(StartGameProcess, EnvironmentChangesAndLibraryFolderAtEveryStart) {
       const fs::path record = dir / ("record" + std::to_string(run) + ".txt");
       const fs::path script = dir / ("script" + std::to_string(run));
       ASSERT_TRUE(writeFile(script, "record:" + record.string() + "\nout:" + runs[run][0] + "\n"));
-      std::string error;
-      ChildProcess* child = startGameProcess(game.string(), "@" + script.string(), gameFolder, env, log, false, error);
-      ASSERT_NE(child, nullptr) << error;
-      EXPECT_EQ(waitForEnd(child), 0);
-      closeProcess(child);
+      Started started = startGameProcess(game.string(), "@" + script.string(), gameFolder, env, log, false);
+      ASSERT_TRUE(started) << started.error;
+      EXPECT_EQ(waitForEnd(started.child), 0);
+      started.child.close();
 
       // Each start truncates the log: it holds the latest run only.
       EXPECT_EQ(readFile(log), runs[run][0] + "\n");
@@ -540,12 +601,11 @@ TEST(ChildEnvironment, OnlyTheGameSeesTheGameChanges) {
   const fs::path gameRecord = dir / "game.txt";
   const std::vector<EnvChange> changes{
       {"ZEPH_GS_SCALE", "3", false}, {"ZEPH_NETPLAY_NAME", "Ada", false}, {"QLN_TEST_OURS", "", true}};
-  std::string error;
-  ChildProcess* started = startGameProcess(game.string(), "record:" + gameRecord.string(), dir.path(), changes,
-                                           dir / "run_log.txt", false, error);
-  ASSERT_NE(started, nullptr) << error;
-  EXPECT_EQ(waitForEnd(started), 0);
-  closeProcess(started);
+  Started started = startGameProcess(game.string(), "record:" + gameRecord.string(), dir.path(), changes,
+                                     dir / "run_log.txt", false);
+  ASSERT_TRUE(started) << started.error;
+  EXPECT_EQ(waitForEnd(started.child), 0);
+  started.child.close();
   const std::string gameLines = readFile(gameRecord);
   EXPECT_EQ(valueOf(gameLines, "env=ZEPH_NETPLAY_NAME"), "Ada");
   EXPECT_EQ(valueOf(gameLines, "env=LD_LIBRARY_PATH"), lib + ":/opt/old libs");
@@ -559,26 +619,20 @@ TEST(ChildEnvironment, OnlyTheGameSeesTheGameChanges) {
     const char* name;
     std::function<bool()> start;  // true once the record is written
   };
-  const auto ended = [](ChildProcess* child) {
-    const bool ok = child != nullptr && waitForEnd(child) == 0;
-    closeProcess(child);
-    return ok;
-  };
+  const auto ended = [](Started started) { return started && waitForEnd(started.child) == 0; };
   const Case cases[] = {
       {"the build script", [&] {
-         std::string e;
-         return ended(startLoggedProcess(kStandin, {"record:" + record.string()}, dir.path(), dir / "out.txt", e));
+         return ended(startLoggedProcess(kStandin, {"record:" + record.string()}, dir.path(), dir / "out.txt"));
        }},
       {"another child through the pump", [&] {
-         std::string e;
-         return ended(launcher::startProcess(kStandin, {kStandin, "record:" + record.string()}, {}, dir / "log.txt",
-                                             false, e));
+         return ended(
+             launcher::startProcess(kStandin, {kStandin, "record:" + record.string()}, {}, dir / "log.txt", false));
        }},
       {"a tool run to completion", [&] { return runQuietly({standinName, "record:" + record.string()}); }},
       {"the downloaded setup", [&] {
-         std::string e;
          return startDetachedProcess(placeStandin(dir / "download", "QuillonSetup.run").string(),
-                                     {"record:" + record.string()}, e) &&
+                                     {"record:" + record.string()})
+                    .empty() &&
                 waitForFile(record, [](const std::string&) { return true; });
        }},
       {"the desktop's shell", [&] {
@@ -623,12 +677,10 @@ TEST(ChildEnvironment, GameStartsWhileAnotherThreadReadsTheEnvironment) {
     changes.push_back(coop ? EnvChange{"ZEPH_NETPLAY", "host", false} : EnvChange{"ZEPH_NETPLAY", "", true});
     changes.push_back(coop ? EnvChange{"ZEPH_NETPLAY_NAME", "Run " + std::to_string(run), false}
                            : EnvChange{"ZEPH_NETPLAY_CODE", "", true});
-    std::string error;
-    ChildProcess* child =
-        startGameProcess(game.string(), "exit:0", dir.path(), changes, dir / "run_log.txt", false, error);
-    ASSERT_NE(child, nullptr) << error;
-    EXPECT_EQ(waitForEnd(child), 0);
-    closeProcess(child);
+    Started started = startGameProcess(game.string(), "exit:0", dir.path(), changes, dir / "run_log.txt", false);
+    ASSERT_TRUE(started) << started.error;
+    EXPECT_EQ(waitForEnd(started.child), 0);
+    started.child.close();
   }
   done = true;
   reader.join();
@@ -654,11 +706,10 @@ TEST(WorkingDirectory, AFolderThatCannotBeEnteredIsLeftOut) {
     SCOPED_TRACE(c.name);
     const fs::path record = dir / "record.txt";
     fs::remove(record);
-    std::string error;
-    ChildProcess* child = startLoggedProcess(kStandin, {"record:" + record.string()}, c.folder, dir / "out.txt", error);
-    ASSERT_NE(child, nullptr) << error;
-    EXPECT_EQ(waitForEnd(child), 0);
-    closeProcess(child);
+    Started started = startLoggedProcess(kStandin, {"record:" + record.string()}, c.folder, dir / "out.txt");
+    ASSERT_TRUE(started) << started.error;
+    EXPECT_EQ(waitForEnd(started.child), 0);
+    started.child.close();
     EXPECT_EQ(valueOf(readFile(record), "cwd"), ourFolder);
   }
   // And one the player may not search, as the player would meet it.
@@ -668,12 +719,11 @@ TEST(WorkingDirectory, AFolderThatCannotBeEnteredIsLeftOut) {
   const fs::path program = placeStandin(dir / "bin", "ps2EntryRunner");
   const fs::path record = dir / "locked record.txt";
   const int status = testing_support::runUnprivileged([&] {
-    std::string error;
-    ChildProcess* child = launcher::startProcess(program.string(), {program.string(), "record:" + record.string()},
-                                                 dir / "locked", "", false, error);
-    if (child == nullptr) return 10;
-    const bool ended = waitForEnd(child) == 0;
-    closeProcess(child);
+    Started started = launcher::startProcess(program.string(), {program.string(), "record:" + record.string()},
+                                             dir / "locked", "", false);
+    if (!started) return 10;
+    const bool ended = waitForEnd(started.child) == 0;
+    started.child.close();
     return ended && valueOf(readFile(record), "cwd") == currentDirectory() ? 0 : 11;
   });
   EXPECT_EQ(status, 0) << "10: not started; 11: started elsewhere";
@@ -694,16 +744,16 @@ TEST(StartLoggedProcess, OwnSessionNullInputBothStreamsIntoTheLog) {
                                       "out:step two", "exit:13"};
   const std::string before = currentDirectory();
 
-  std::string error;
-  ChildProcess* child = startLoggedProcess(script.string(), args, work, log, error);
-  ASSERT_NE(child, nullptr) << error;
+  Started started = startLoggedProcess(script.string(), args, work, log);
+  ASSERT_TRUE(started) << started.error;
+  ChildProcess& child = started.child;
   EXPECT_EQ(currentDirectory(), before);
-  EXPECT_EQ(child->pipeReadFd, -1);
-  EXPECT_EQ(child->logFd, -1);
-  EXPECT_FALSE(child->pump.joinable());
-  const pid_t pid = child->pid;
+  EXPECT_EQ(child.pipeFd(), -1);
+  EXPECT_EQ(child.logFd(), -1);
+  EXPECT_FALSE(child.pumped());
+  const pid_t pid = child.pid();
   EXPECT_EQ(waitForEnd(child), 13);
-  closeProcess(child);
+  child.close();
 
   EXPECT_EQ(readFile(log), "step one\na warning\nstep two\n");
   const std::string lines = readFile(record);
@@ -721,8 +771,8 @@ TEST(StartDetachedProcess, MakesADownloadedFileExecutableAndStartsIt) {
   TempFolder dir;
   const fs::path setup = placeStandin(dir.path(), "QuillonSetup.run", 0644);
   const fs::path record = dir / "record.txt";
-  std::string error;
-  ASSERT_TRUE(startDetachedProcess(setup.string(), {"record:" + record.string()}, error)) << error;
+  const std::string error = startDetachedProcess(setup.string(), {"record:" + record.string()});
+  ASSERT_TRUE(error.empty()) << error;
 
   struct stat st {};
   ASSERT_EQ(::stat(setup.c_str(), &st), 0);
@@ -788,30 +838,30 @@ TEST(RunQuietly, AWaitThatFailsIsNoSuccess) {
 }
 
 // ---------------------------------------------------------------------------
-// pollProcess and closeProcess on odd handles
+// Polling and closing odd handles
 
 TEST(PollProcess, MissingOrBlankHandlesTouchNoOtherChild) {
   int32_t code = 1234;
-  EXPECT_FALSE(pollProcess(nullptr, code));
+  ChildProcess none;
+  EXPECT_FALSE(none.poll(code));
   EXPECT_EQ(code, 1234);
-  closeProcess(nullptr);
+  none.close();
 
   // A real child that has ended but is not reaped yet: polling a blank handle
   // (pid -1) must not collect it in passing.
   TempFolder dir;
-  std::string error;
-  ChildProcess* child = launcher::startProcess(kStandin, {kStandin, "exit:7"}, {}, dir / "run_log.txt", false, error);
-  ASSERT_NE(child, nullptr) << error;
+  Started started = launcher::startProcess(kStandin, {kStandin, "exit:7"}, {}, dir / "run_log.txt", false);
+  ASSERT_TRUE(started) << started.error;
   siginfo_t info {};
-  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT), 0);
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(started.child.pid()), &info, WEXITED | WNOWAIT), 0);
 
-  auto* blank = new ChildProcess;
-  EXPECT_FALSE(pollProcess(blank, code));
+  ChildProcess blank = ChildProcess::following(-1);
+  EXPECT_FALSE(blank.poll(code));
   EXPECT_EQ(code, 0);
-  closeProcess(blank);
+  blank.close();
 
-  EXPECT_EQ(waitForEnd(child), 7);
-  closeProcess(child);
+  EXPECT_EQ(waitForEnd(started.child), 7);
+  started.child.close();
 }
 
 }  // namespace

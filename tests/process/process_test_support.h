@@ -95,10 +95,10 @@ class ScopedEnv {
 
 // Polls as the main loop does until the child has ended; -1 when it is still
 // running after the deadline (the test then fails instead of hanging).
-inline int64_t waitForEnd(launcher::ChildProcess* child, std::chrono::seconds limit = std::chrono::seconds(30)) {
+inline int64_t waitForEnd(launcher::ChildProcess& child, std::chrono::seconds limit = std::chrono::seconds(30)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   int32_t code = 0;
-  while (pollProcess(child, code)) {
+  while (child.poll(code)) {
     if (std::chrono::steady_clock::now() > deadline) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -4,7 +4,7 @@
 //      and into a file through `cat`, alternately, and print both rates and
 //      their ratio (goal: the pump at least 0.8 of cat);
 //   2. our own CPU use (getrusage, every thread) while we poll a running child
-//      with pollProcess every 0.2 s for 10 s (goal: under 0.5 % of one core).
+//      with ChildProcess::poll every 0.2 s for 10 s (goal: under 0.5 % of one core).
 //
 // Usage: pump_bench <stand-in game> <work folder> [bytes] [rounds]
 #include "process/child_process.h"
@@ -44,16 +44,14 @@ long long fileSize(const std::string& path) {
 // Seconds for the stream to pass through the pump into the log; negative on failure.
 double throughPump(const std::string& standin, const std::string& log, long long bytes) {
   const auto start = Clock::now();
-  std::string error;
-  ChildProcess* child =
-      launcher::startProcess(standin, {standin, "spam:" + std::to_string(bytes)}, {}, log, false, error);
-  if (child == nullptr) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  Started started = launcher::startProcess(standin, {standin, "spam:" + std::to_string(bytes)}, {}, log, false);
+  if (!started) {
+    std::fprintf(stderr, "%s\n", started.error.c_str());
     return -1;
   }
   int32_t code = 0;
-  while (pollProcess(child, code)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  closeProcess(child);
+  while (started.child.poll(code)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  started.child.close();
   const double seconds = secondsSince(start);
   return code == 0 && fileSize(log) == bytes ? seconds : -1;
 }
@@ -106,27 +104,27 @@ double cpuSeconds() {
 }
 
 int pollingCost(const std::string& standin, const std::string& folder) {
-  std::string error;
-  ChildProcess* game = launcher::startProcess(standin, {standin, "out:running", "sleep:10600"}, {},
-                                              folder + "/poll_log.txt", false, error);
-  if (game == nullptr) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  Started started =
+      launcher::startProcess(standin, {standin, "out:running", "sleep:10600"}, {}, folder + "/poll_log.txt", false);
+  if (!started) {
+    std::fprintf(stderr, "%s\n", started.error.c_str());
     return 1;
   }
+  ChildProcess& game = started.child;
   const double cpuBefore = cpuSeconds();
   const auto start = Clock::now();
   int32_t code = 0;
   int polls = 0;
   bool running = true;
   while (secondsSince(start) < 10.0 && running) {
-    running = pollProcess(game, code);
+    running = game.poll(code);
     ++polls;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   const double cpu = cpuSeconds() - cpuBefore;
   const double wall = secondsSince(start);
-  while (pollProcess(game, code)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  closeProcess(game);
+  while (game.poll(code)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  game.close();
   std::printf("poll loop: %d polls over %.2f s, %.3f ms CPU = %.4f %% of one core (goal < 0.5 %%)\n", polls, wall,
               cpu * 1e3, 100.0 * cpu / wall);
   return running ? 0 : 1;  // the game must still have been running throughout

@@ -427,7 +427,7 @@ TEST(QlnSetupCliTest, StepLineForEachFileInListOrderBeforeItsProgress) {
     EXPECT_EQ(setuptest::snapshotTree(game), expectedGameFolder(dir / "tree"));
 
     setuptest::writeText(dir / "build_output.txt", r.out);
-    const BuildOutputSummary shown = readWholeBuildOutput(dir / "build_output.txt");
+    const ProgressSummary shown = readWholeProgressFile(dir / "build_output.txt");
     EXPECT_EQ(shown.step, "Copying TAIL.BIN");
     EXPECT_FLOAT_EQ(shown.fraction, 1.0f);
     EXPECT_EQ(shown.lastMessage, "Game files ready in " + game.string());

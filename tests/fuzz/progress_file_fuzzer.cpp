@@ -1,5 +1,6 @@
-// libFuzzer target for the reader of build_output.txt: the incremental
-// BuildOutputReader against readWholeBuildOutput on the same bytes. The input's
+// libFuzzer target for the reader of a progress file (build_output.txt,
+// setup_output.txt): the incremental
+// ProgressFileReader against readWholeProgressFile on the same bytes. The input's
 // first four bytes seed the cutting of the rest into chunks of 1 to 64 bytes,
 // appended to the file one at a time as a build would write them; after each the
 // reader must give what reading the whole file gives. Then the file is cut
@@ -24,7 +25,7 @@ uint32_t nextRandom(uint32_t& state) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const auto file = fuzz::scratchPath("build_output.txt");
+  static const auto file = fuzz::scratchPath("progress_output.txt");
   uint32_t state = 0;
   const size_t seedBytes = std::min(size, sizeof state);
   std::memcpy(&state, data, seedBytes);
@@ -32,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes = fuzz::asText(data + seedBytes, size - seedBytes);
 
   FUZZ_CHECK(fuzz::writeFile(file, {}));
-  BuildOutputReader reader;
-  FUZZ_CHECK(reader.read(file) == BuildOutputSummary{});
+  ProgressFileReader reader;
+  FUZZ_CHECK(reader.read(file) == ProgressSummary{});
   size_t written = 0;
   while (written < bytes.size()) {
     const size_t chunk = std::min<size_t>(1 + nextRandom(state) % 64, bytes.size() - written);
@@ -41,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     written += chunk;
     // Now and then two appends come between two reads.
     if (written < bytes.size() && nextRandom(state) % 4 == 0) continue;
-    FUZZ_CHECK(reader.read(file) == readWholeBuildOutput(file));
+    FUZZ_CHECK(reader.read(file) == readWholeProgressFile(file));
   }
-  FUZZ_CHECK(reader.read(file) == readWholeBuildOutput(file));
+  FUZZ_CHECK(reader.read(file) == readWholeProgressFile(file));
 
   if (!bytes.empty()) {
     FUZZ_CHECK(fuzz::truncateFile(file, nextRandom(state) % bytes.size()));
-    FUZZ_CHECK(reader.read(file) == readWholeBuildOutput(file));
+    FUZZ_CHECK(reader.read(file) == readWholeProgressFile(file));
   }
   return 0;
 }
