@@ -82,10 +82,11 @@ TEST(HomeFramesWithWorkers, CheckDownloadRetryAndLanSearch) {
       "attr.LAN = string:192.168.1.40/24\n");
 
   LauncherState state;
-  UpdateInfo& info = updateInfo();
+  const SharedUpdateInfo shared = std::make_shared<UpdateInfo>();
+  UpdateInfo& info = *shared;
   info.installedVersion = "1.0";
   info.publish(UpdateState::Checking);
-  startUpdateCheck();
+  startUpdateCheck(shared);
   LanWorker lan;
   lan.ownNetworks = homeNetwork;
   startLanWorker(service.eosIni, lan);
@@ -104,7 +105,7 @@ TEST(HomeFramesWithWorkers, CheckDownloadRetryAndLanSearch) {
       EXPECT_LE(frame.fraction, 1.0f);
     } else if (info.load() == UpdateState::Available && downloads == 0) {
       // The Update button of the update dialog.
-      beginUpdateDownload(info);
+      beginUpdateDownload(shared);
       ++downloads;
       requestLanRefresh(lan);
     } else if (frame.bar == BottomBarCase::UpdateAvailable && startsWith(frame.updateLine, "\uF071  Update failed: ") &&
@@ -113,7 +114,7 @@ TEST(HomeFramesWithWorkers, CheckDownloadRetryAndLanSearch) {
       failedLine = frame.updateLine;
       EXPECT_EQ(frame.button, MainButtonCase::Play);
       writeFile(files / kSetupName, setup);
-      beginUpdateDownload(info);
+      beginUpdateDownload(shared);
       ++downloads;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
