@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,6 @@ void runUpdateCheck(UpdateInfo& info, const std::string& url, const FetchLimits&
 // Starts the check on a detached thread, which keeps the record alive until it
 // ends. The caller has stored installedVersion and published Checking. When no
 // thread can be made the check has failed: the state is CheckFailed at once.
-void startUpdateCheck(const SharedUpdateInfo& info);
+void startUpdateCheck(const std::shared_ptr<UpdateInfo>& info);
 
 }  // namespace launcher

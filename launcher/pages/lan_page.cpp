@@ -9,6 +9,7 @@
 #include "coop/lan_worker.h"
 #include "imgui.h"
 #include "misc/cpp/imgui_stdlib.h"
+#include "pages/page_records.h"
 #include "pages/pages.h"
 #include "play/game_launch.h"
 #include "settings/settings.h"

@@ -202,7 +202,12 @@ TEST(AdvancedPage, GameBuildButtonFollowsTheFilesAndTheUpdate) {
   const std::string update = std::string(kIconDownload) + "  Update to 1.5.0";
   EXPECT_TRUE(ui.shows("A new Quillon is out. Its setup updates Quillon and rebuilds the game."));
   ASSERT_TRUE(ui.click(update));
-  EXPECT_TRUE(info.updateDialogRequest);
+  // The page and the home screen share the one update record, so the home
+  // screen's dialog takes the request and opens.
+  EXPECT_TRUE(info.updateDialogRequest || ui.popupOpen("Update Quillon"));
+  ui.frame();
+  EXPECT_TRUE(ui.popupOpen("Update Quillon"));
+  ui.pressPad(kPadB);
   info.updateDialogRequest = false;
 
   // Disabled while a build runs and while the update downloads.
