@@ -1,27 +1,10 @@
-// The frame loop's sleep between frames, on the window library: it counts the
-// window's events (each one may change the picture), lets worker threads wake
-// it with an empty event, and reads the gamepad now and then while asleep,
-// since no event tells of one.
+// The frame loop's sleep between frames, on the window library: it wakes on
+// the window's events (each one may change the picture; the window glue,
+// app/window_glue.h, counts them) and on the workers' empty event, and reads
+// the gamepad now and then while asleep, since no event tells of one.
 #pragma once
 
-#include <cstdint>
-
 namespace launcher {
-
-// After the backend's Init: hooks the event counter in front of the window's
-// callbacks and installs the worker wake-up. removeFrameWaiter undoes both, in
-// the reverse order, before the backend's Shutdown.
-void installFrameWaiter();
-void removeFrameWaiter();
-
-// Window events delivered so far (keys, text, mouse, scroll, drops, focus,
-// size, exposure, close requests, gamepads coming and going).
-uint64_t windowEventCount();
-
-// Of those, the events after which the window must be drawn again even if its
-// picture is unchanged: uncovered or shown again, resized, restored, moved to
-// a screen of another scale.
-uint64_t windowRepaintCount();
 
 enum class WakeReason { Deadline, Input, Gamepad, News };
 

@@ -3,13 +3,16 @@
 // is closed. Nothing is configured on the command line: the one argument it
 // knows starts the build's hidden supervisor mode (build_update/build_supervisor.h).
 // The loop draws only when the picture can change and sleeps in between
-// (core/frame_pacing.h says when, app/frame_waiter.h how).
+// (core/frame_pacing.h says when, app/frame_waiter.h how, on the events the
+// window glue counts, app/window_glue.h).
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/bench_stats.h"
 #include "app/frame_waiter.h"
+#include "app/window_glue.h"
 #include "app/window_scale.h"
 #include "base/files.h"
 #include "build_update/build_runner.h"
@@ -27,6 +30,7 @@
 #include "imgui.h"
 #include "mods/mod_scan.h"
 #include "pages/home_screen.h"
+#include "pages/page_records.h"
 #include "play/disc_setup.h"
 #include "play/progress_runs.h"
 #include "process/child_process.h"
@@ -64,17 +68,16 @@ void setWindowIcon() {
 }
 
 // The program owns the ImGui context; the backend only hangs its data off it.
-void setUpUi(LauncherState& state) {
+void setUpUi(const LauncherState& state, PageRecords& records) {
   ImGui::CreateContext();
   ImGui_ImplRaylib_Init();
-  installFrameWaiter();
+  installWindowGlue();
   ui::applyTheme(state.uiScale);
-  ui::loadFonts(GetWindowScaleDPI().y, IsWindowState(FLAG_WINDOW_HIGHDPI));
+  records.fonts = ui::loadFonts(GetWindowScaleDPI().y, IsWindowState(FLAG_WINDOW_HIGHDPI));
 }
 
 void tearDownUi() {
-  removeFrameWaiter();
-  stopFollowingContentScale();
+  removeWindowGlue();
   ImGui_ImplRaylib_Shutdown();
   ImGui::DestroyContext();
 }
@@ -90,12 +93,12 @@ void loadSettingsAndGame(LauncherState& state) {
 
 // The installed version is the first line of version.txt; without one there is
 // no check and no update text anywhere.
-void startUpdateCheckIfInstalled(UpdateInfo& info) {
+void startUpdateCheckIfInstalled(const SharedUpdateInfo& info) {
   const std::string installed = readInstalledVersion(versionFile());
   if (installed.empty()) return;
-  info.installedVersion = installed;
-  info.publish(UpdateState::Checking);
-  startUpdateCheck();
+  info->installedVersion = installed;
+  info->publish(UpdateState::Checking);
+  startUpdateCheck(info);
 }
 
 // ---------------------------------------------------------------------------
@@ -151,12 +154,12 @@ struct Pacing {
 // showed the frame. frameTime: seconds since the last frame began (sleeps
 // included), which Dear ImGui's timers (the text cursor's blink, hover delays)
 // must see in full.
-bool drawFrame(LauncherState& state, UpdateInfo& info, BenchStats& bench, Pacing& pacing, float frameTime) {
+bool drawFrame(LauncherState& state, PageRecords& records, BenchStats& bench, Pacing& pacing, float frameTime) {
   bench.begin(BenchStats::kBuild);
   ImGui_ImplRaylib_NewFrame(frameTime);
   processFrameInput(state);
   ImGui::NewFrame();
-  drawHomeScreen(state, info, readHomeFacts(info));
+  drawHomeScreen(state, records, readHomeFacts(*records.update));
   ImGui::Render();
   bench.end(BenchStats::kBuild);
   ImDrawData* drawData = ImGui::GetDrawData();
@@ -242,19 +245,22 @@ int runLauncher(int argc, char** argv) {
   BenchStats bench;
   openWindow();
 
+  // The records of the run: the state every page and operation shares, and
+  // beside it what the pages need besides (page_records.h).
   LauncherState state;
+  PageRecords records;
   const HostFlags host = detectHost(processEnvironment());
   state.couchMode = host.couchMode;
   state.gameMode = host.gameMode;
   layOutWindow(state);
   setWindowIcon();
-  setUpUi(state);
+  setUpUi(state, records);
   loadSettingsAndGame(state);
   followRunningBuild(state);  // a build started by a launcher before us
 
-  UpdateInfo& info = updateInfo();
+  UpdateInfo& info = *records.update;
   removeStaleUpdateFolders(systemTempFolder());
-  startUpdateCheckIfInstalled(info);
+  startUpdateCheckIfInstalled(records.update);
   state.hideWindow = hideLauncherWindow;
   Pacing pacing;
   pacing.lastInput = GetTime();  // the first frames settle like those after input
@@ -279,7 +285,7 @@ int runLauncher(int argc, char** argv) {
     const bool newInput = windowEventCount() != pacing.eventsDrawn;
     pacing.eventsDrawn = windowEventCount();
     const uint64_t previousDigest = pacing.digest;
-    const bool shown = drawFrame(state, info, bench, pacing,
+    const bool shown = drawFrame(state, records, bench, pacing,
                                  pacing.lastStart > 0 ? static_cast<float>(start - pacing.lastStart) : 0.0f);
     pacing.lastStart = start;
     bench.frameDone(shown);
@@ -302,7 +308,7 @@ int runLauncher(int argc, char** argv) {
   // still running when the window closed runs on as well.
   state.build.run.child.detach();
   state.game.detach();
-  stopLanWorker();  // joins the worker, which releases the online services first
+  stopLanWorker(records.lan);  // joins the worker, which releases the online services first
   tearDownUi();
   CloseWindow();
   bench.finish();

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/window_glue.h"
 #include "core/window_layout.h"
 #include "raylib.h"
 #include "widgets/ui.h"
@@ -15,18 +16,6 @@
 namespace launcher {
 
 namespace {
-
-// Touched on the main thread only: GLFW calls back from its event functions.
-GLFWwindow* gWindow = nullptr;
-GLFWwindowcontentscalefun gPreviousScaleCallback = nullptr;
-bool gScaleChanged = false;
-float gNewScale = 1.0f;
-
-void onContentScale(GLFWwindow* window, float xscale, float yscale) {
-  if (gPreviousScaleCallback) gPreviousScaleCallback(window, xscale, yscale);
-  gNewScale = yscale;  // the vertical component, as the UI scale has always used
-  gScaleChanged = true;
-}
 
 std::vector<MonitorInfo> readMonitors() {
   int count = 0;
@@ -47,16 +36,16 @@ std::vector<MonitorInfo> readMonitors() {
   return monitors;
 }
 
-ScreenRect windowRect() {
+ScreenRect windowRect(GLFWwindow* window) {
   ScreenRect rect;
-  glfwGetWindowPos(gWindow, &rect.x, &rect.y);
-  glfwGetWindowSize(gWindow, &rect.width, &rect.height);
+  glfwGetWindowPos(window, &rect.x, &rect.y);
+  glfwGetWindowSize(window, &rect.width, &rect.height);
   return rect;
 }
 
-FrameExtents frameExtents() {
+FrameExtents frameExtents(GLFWwindow* window) {
   FrameExtents frame;
-  glfwGetWindowFrameSize(gWindow, &frame.left, &frame.top, &frame.right, &frame.bottom);
+  glfwGetWindowFrameSize(window, &frame.left, &frame.top, &frame.right, &frame.bottom);
   return frame;
 }
 
@@ -72,36 +61,28 @@ void applyPlan(LauncherState& state, const WindowPlan& plan) {
 }  // namespace
 
 void layOutWindow(LauncherState& state) {
-  gWindow = glfwGetCurrentContext();  // raylib's window, whose GL context it made current
+  GLFWwindow* window = glfwGetCurrentContext();  // raylib's window, whose GL context it made current
   if (state.couchMode) SetWindowState(FLAG_WINDOW_UNDECORATED);
-  if (!gWindow) return;
-  const FrameExtents frame = state.couchMode ? FrameExtents{} : frameExtents();
-  applyPlan(state, planWindow(readMonitors(), windowRect(), frame, state.couchMode));
-  gScaleChanged = false;
-  gPreviousScaleCallback = glfwSetWindowContentScaleCallback(gWindow, onContentScale);
+  if (!window) return;
+  const FrameExtents frame = state.couchMode ? FrameExtents{} : frameExtents(window);
+  applyPlan(state, planWindow(readMonitors(), windowRect(window), frame, state.couchMode));
 }
 
 bool followContentScale(LauncherState& state) {
-  if (!gScaleChanged || !gWindow) return false;
-  gScaleChanged = false;
+  float newScale = 1.0f;
+  GLFWwindow* window = glfwGetCurrentContext();
+  if (!takeContentScaleChange(newScale) || !window) return false;
   const float oldScale = state.uiScale;
   if (IsWindowMaximized() || IsWindowFullscreen()) {
     // The desktop decides the size of such a window; only the UI follows.
-    state.uiScale = usableContentScale(gNewScale);
+    state.uiScale = usableContentScale(newScale);
   } else {
-    const FrameExtents frame = state.couchMode ? FrameExtents{} : frameExtents();
-    applyPlan(state, planRescale(readMonitors(), windowRect(), frame, state.couchMode, oldScale, gNewScale));
+    const FrameExtents frame = state.couchMode ? FrameExtents{} : frameExtents(window);
+    applyPlan(state, planRescale(readMonitors(), windowRect(window), frame, state.couchMode, oldScale, newScale));
   }
   if (state.uiScale == oldScale) return false;
   ui::applyTheme(state.uiScale);
   return true;
-}
-
-void stopFollowingContentScale() {
-  if (!gWindow) return;
-  glfwSetWindowContentScaleCallback(gWindow, gPreviousScaleCallback);
-  gPreviousScaleCallback = nullptr;
-  gWindow = nullptr;
 }
 
 }  // namespace launcher

@@ -10,16 +10,13 @@
 namespace launcher {
 
 // Right after the window opens, before the UI is set up: puts the window on the
-// monitor it opened on and sets `uiScale`, `monitorWidth` and `monitorHeight`;
-// from now on a change of the window's content scale is noted.
+// monitor it opened on and sets `uiScale`, `monitorWidth` and `monitorHeight`.
 void layOutWindow(LauncherState& state);
 
-// Between two frames: when the content scale changed since the last call, the
-// window takes its new size and the theme and fonts their new scale. True when
-// that happened (the picture must be drawn again).
+// Between two frames: when the content scale changed since the last call (the
+// window glue notes it, app/window_glue.h), the window takes its new size and
+// the theme and fonts their new scale. True when that happened (the picture
+// must be drawn again).
 bool followContentScale(LauncherState& state);
-
-// At exit, after the frame waiter is removed: stops noting scale changes.
-void stopFollowingContentScale();
 
 }  // namespace launcher

@@ -140,15 +140,15 @@ void runUpdateCheck(UpdateInfo& info, const std::string& url, const FetchLimits&
   info.publish(newer ? UpdateState::Available : UpdateState::UpToDate);
 }
 
-void startUpdateCheck() {
+void startUpdateCheck(const SharedUpdateInfo& info) {
   // The environment is read here, on the frame loop's thread.
   try {
-    std::thread([url = releasesUrl(), limits = fetchLimitsFromEnvironment()] {
-      runUpdateCheck(updateInfo(), url, limits);
+    std::thread([info, url = releasesUrl(), limits = fetchLimitsFromEnvironment()] {
+      runUpdateCheck(*info, url, limits);
     }).detach();
   } catch (const std::system_error&) {
     // No thread (the system's limit on threads reached): as a failed fetch.
-    updateInfo().publish(UpdateState::CheckFailed);
+    info->publish(UpdateState::CheckFailed);
   }
 }
 

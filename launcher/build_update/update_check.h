@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,9 @@ ReleaseDescription readReleaseDescription(const std::string& document);
 // The check itself, on the calling thread: fills info and publishes its state.
 void runUpdateCheck(UpdateInfo& info, const std::string& url, const FetchLimits& limits = {});
 
-// Starts the check for the process's UpdateInfo on a detached thread. The
-// caller has stored installedVersion and published Checking. When no thread
-// can be made the check has failed: the state is CheckFailed at once.
-void startUpdateCheck();
+// Starts the check on a detached thread, which keeps the record alive until it
+// ends. The caller has stored installedVersion and published Checking. When no
+// thread can be made the check has failed: the state is CheckFailed at once.
+void startUpdateCheck(const std::shared_ptr<UpdateInfo>& info);
 
 }  // namespace launcher

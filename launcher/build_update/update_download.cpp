@@ -155,8 +155,8 @@ bool prepareUpdateDownload(UpdateInfo& info) {
   return true;
 }
 
-void beginUpdateDownload(UpdateInfo& info) {
-  if (prepareUpdateDownload(info)) startUpdateDownload();
+void beginUpdateDownload(const SharedUpdateInfo& info) {
+  if (prepareUpdateDownload(*info)) startUpdateDownload(info);
 }
 
 void runUpdateDownload(UpdateInfo& info, const FetchLimits& limits) {
@@ -191,17 +191,16 @@ bool cancelPending(const UpdateInfo& info) {
   return info.busy() && info.cancelRequested.load(std::memory_order_acquire);
 }
 
-void startUpdateDownload() {
-  UpdateInfo& info = updateInfo();
+void startUpdateDownload(const SharedUpdateInfo& info) {
   // The environment is read here, on the frame loop's thread.
   try {
-    std::thread([limits = fetchLimitsFromEnvironment()] { runUpdateDownload(updateInfo(), limits); }).detach();
+    std::thread([info, limits = fetchLimitsFromEnvironment()] { runUpdateDownload(*info, limits); }).detach();
   } catch (const std::system_error& e) {
     // No thread (the system's limit on threads reached): a failed download the
     // player can retry.
-    removePrivateFolder(info.downloadTarget.parent_path());
-    info.downloadError = "Cannot start the download: " + e.code().message();
-    info.publish(UpdateState::Available);
+    removePrivateFolder(info->downloadTarget.parent_path());
+    info->downloadError = "Cannot start the download: " + e.code().message();
+    info->publish(UpdateState::Available);
   }
 }
 

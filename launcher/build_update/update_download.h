@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "build_update/http_fetch.h"
@@ -35,18 +36,18 @@ std::filesystem::path partialDownloadFile(const std::filesystem::path& target);
 bool prepareUpdateDownload(UpdateInfo& info);
 
 // The Update button: prepareUpdateDownload, then the download thread.
-void beginUpdateDownload(UpdateInfo& info);
+void beginUpdateDownload(const std::shared_ptr<UpdateInfo>& info);
 
 // The download thread's work, on the calling thread. A failed or cancelled
 // attempt removes its private folder with whatever the tool left in it; a
 // cancelled one then publishes Available with no error.
 void runUpdateDownload(UpdateInfo& info, const FetchLimits& limits = {});
 
-// Starts runUpdateDownload for the process's UpdateInfo on a detached thread.
-// When no thread can be made the download has failed: its folder is removed,
+// Starts runUpdateDownload on a detached thread, which keeps the record alive
+// until it ends. When no thread can be made the download has failed: its folder is removed,
 // downloadError says "Cannot start the download: " and why, and the state is
 // Available again.
-void startUpdateDownload();
+void startUpdateDownload(const std::shared_ptr<UpdateInfo>& info);
 
 // Start-up: removes the private download folders that earlier runs left in
 // tempFolder (a setup that was started keeps its folder) once they are older

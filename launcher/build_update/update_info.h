@@ -1,4 +1,6 @@
-// The record shared by the update threads and the frame loop.
+// The record shared by the update threads and the frame loop. The program
+// owns it through a shared pointer, and each worker thread holds a copy of that
+// pointer: a detached worker may still publish while the program shuts down.
 //
 // Synchronisation: `state` is the publication point. A worker writes the fields
 // it owns (latestVersion, downloadUrl, downloadSize, downloadDigest and
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "common/frame_wake.h"
@@ -32,6 +35,10 @@ enum class UpdateState : int32_t {
   Downloaded = 5,
   CheckFailed = 6,
 };
+
+struct UpdateInfo;
+// Shared by the program and the update's worker threads (see above).
+using SharedUpdateInfo = std::shared_ptr<UpdateInfo>;
 
 struct UpdateInfo {
   std::atomic<int32_t> state{static_cast<int32_t>(UpdateState::Idle)};
@@ -62,8 +69,5 @@ struct UpdateInfo {
     return s == UpdateState::Downloading || s == UpdateState::Downloaded;
   }
 };
-
-// The one record of the process.
-UpdateInfo& updateInfo();
 
 }  // namespace launcher

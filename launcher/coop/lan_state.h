@@ -90,12 +90,9 @@ struct LanWorker {
   std::vector<PrivateNetwork> (*ownNetworks)() = listPrivateNetworks;
 };
 
-// The worker record of the launcher run.
-LanWorker& lanWorker();
-
 // The status line, each under the worker lock.
-void setLanStatus(const std::string& text, bool isError, LanWorker& worker = lanWorker());
-std::string lanStatusText(LanWorker& worker = lanWorker());
-bool lanStatusIsError(LanWorker& worker = lanWorker());
+void setLanStatus(const std::string& text, bool isError, LanWorker& worker);
+std::string lanStatusText(LanWorker& worker);
+bool lanStatusIsError(LanWorker& worker);
 
 }  // namespace launcher

@@ -135,11 +135,6 @@ LanWorker::~LanWorker() {
   if (thread.joinable()) stopLanWorker(*this);
 }
 
-LanWorker& lanWorker() {
-  static LanWorker worker;
-  return worker;
-}
-
 void setLanStatus(const std::string& text, bool isError, LanWorker& worker) {
   {
     std::lock_guard<std::mutex> guard(worker.lock);

@@ -22,19 +22,19 @@ struct LauncherSettings;
 
 // Starts the worker with this eos.ini unless one was started before in this
 // run. When no thread can be had the status line says so (an error).
-void startLanWorker(const std::filesystem::path& eosIni, LanWorker& worker = lanWorker());
+void startLanWorker(const std::filesystem::path& eosIni, LanWorker& worker);
 // Asks for a new search. After a thread that could not be created, or a
 // sign-in that failed, starts the worker again instead.
-void requestLanRefresh(LanWorker& worker = lanWorker());
+void requestLanRefresh(LanWorker& worker);
 // After a failed sign-in: signs in again on a new run of the worker.
-void retryLanSignIn(LanWorker& worker = lanWorker());
+void retryLanSignIn(LanWorker& worker);
 // The last run ended on a failed sign-in (its text is the status line).
-bool lanSignInFailed(LanWorker& worker = lanWorker());
+bool lanSignInFailed(LanWorker& worker);
 // Signing in, searching, or a refresh asked for and not yet taken.
-bool isLanBusy(LanWorker& worker = lanWorker());
+bool isLanBusy(LanWorker& worker);
 // Asks the worker to end and, when one was started, waits until it has.
-void stopLanWorker(LanWorker& worker = lanWorker());
-std::vector<LobbyInfo> copyLobbyList(LanWorker& worker = lanWorker());
+void stopLanWorker(LanWorker& worker);
+std::vector<LobbyInfo> copyLobbyList(LanWorker& worker);
 
 // One search, on the worker thread after a successful sign-in.
 void searchLanLobbies(LanWorker& worker);

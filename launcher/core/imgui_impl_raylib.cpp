@@ -3,7 +3,8 @@
 // creates the ImGui context and loads the fonts; we upload the atlas like any texture.
 //
 // Supported: keyboard with modifiers, typed text, mouse buttons (every press
-// and release, also two within one frame) and wheel, mouse
+// and release, also two within one frame, as the program's window glue hands
+// them to ImGui_ImplRaylib_OnMouseButton) and wheel, mouse
 // cursor shapes, clipboard, textures created, updated and destroyed by ImGui
 // (RendererHasTextures), scissored draw commands, user callbacks.
 // Not supported: gamepad input (the launcher feeds the gamepad itself, so we
@@ -19,10 +20,6 @@
 #include "imgui.h"
 #include "raylib.h"
 #include "rlgl.h"
-
-// raylib's window is a GLFW window; we listen to its mouse buttons as well.
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 
 namespace launcher {
 
@@ -43,14 +40,11 @@ constexpr ImGuiBackendFlags kBackendFlags = ImGuiBackendFlags_HasGamepad | ImGui
 // Everything the backend keeps between calls. Init hangs it off the context's
 // io (as platform and renderer data: we are both) and Shutdown frees it.
 struct ImGui_ImplRaylib_Data {
-  GLFWwindow* window = nullptr;                    // raylib's window, where our callback sits
-  GLFWmousebuttonfun raylibMouseButton = nullptr;  // called first by ours; Shutdown puts it back
-
   // Mouse button changes in the order GLFW reported them since the last frame.
   // raylib keeps only the state at the end of the frame, so a click whose press
   // and release both arrive within one (slow) frame would be lost; ImGui spreads
-  // queued events over frames by itself. Filled by the callback and drained by
-  // ProcessInput, both on the main thread.
+  // queued events over frames by itself. Filled by OnMouseButton and drained
+  // by ProcessInput, both on the main thread.
   std::vector<ImGui_ImplRaylib_MouseButtonEvent> mouseButtons;
 
   ImGui_ImplRaylib_FocusAndModifiers sent;               // what ImGui was told last
@@ -74,13 +68,6 @@ ImGui_ImplRaylib_Data* ImGui_ImplRaylib_GetBackendData() {
 // raylib's high-DPI mode draws into a framebuffer larger than the window; out
 // of it, one window pixel is one framebuffer pixel.
 bool highDpi() { return IsWindowState(FLAG_WINDOW_HIGHDPI); }
-
-void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
-  ImGui_ImplRaylib_Data* bd = ImGui_ImplRaylib_GetBackendData();
-  if (!bd) return;  // not reached: Shutdown puts raylib's callback back before the data goes
-  if (bd->raylibMouseButton) bd->raylibMouseButton(window, button, action, mods);
-  bd->mouseButtons.push_back({button, action == GLFW_PRESS});
-}
 
 const char* getClipboard(ImGuiContext*) { return GetClipboardText(); }
 void setClipboard(ImGuiContext*, const char* text) { SetClipboardText(text); }
@@ -134,10 +121,6 @@ void ImGui_ImplRaylib_Init() {
   platform.Platform_GetClipboardTextFn = getClipboard;
   platform.Platform_SetClipboardTextFn = setClipboard;
   platform.Platform_ClipboardUserData = nullptr;
-
-  // The window whose GL context raylib made current (GetWindowHandle gives the X11 window).
-  bd->window = glfwGetCurrentContext();
-  if (bd->window) bd->raylibMouseButton = glfwSetMouseButtonCallback(bd->window, onMouseButton);
 }
 
 void ImGui_ImplRaylib_Shutdown() {
@@ -151,7 +134,6 @@ void ImGui_ImplRaylib_Shutdown() {
   for (ImTextureData* tex : platform.Textures) {
     if (tex->RefCount == 1) destroyTexture(tex);
   }
-  if (bd->window) glfwSetMouseButtonCallback(bd->window, bd->raylibMouseButton);
   platform.Platform_GetClipboardTextFn = bd->previousGetClipboard;
   platform.Platform_SetClipboardTextFn = bd->previousSetClipboard;
   platform.Platform_ClipboardUserData = bd->previousClipboardUserData;
@@ -162,6 +144,11 @@ void ImGui_ImplRaylib_Shutdown() {
   io.BackendPlatformUserData = nullptr;
   io.BackendRendererUserData = nullptr;
   IM_DELETE(bd);
+}
+
+void ImGui_ImplRaylib_OnMouseButton(int button, bool down) {
+  // Without the backend (before Init, after Shutdown) the button is raylib's alone.
+  if (ImGui_ImplRaylib_Data* bd = ImGui_ImplRaylib_GetBackendData()) bd->mouseButtons.push_back({button, down});
 }
 
 // ---------------------------------------------------------------------------

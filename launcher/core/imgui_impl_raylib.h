@@ -13,10 +13,14 @@ struct ImDrawData;
 
 namespace launcher {
 
-// Installs the backend on the current context and raylib's window: flags, clipboard, mouse-button callback.
+// Installs the backend on the current context: flags, clipboard.
 void ImGui_ImplRaylib_Init();
-// Removes exactly what Init installed and destroys the textures; raylib's mouse-button callback is back.
+// Removes exactly what Init installed and destroys the textures.
 void ImGui_ImplRaylib_Shutdown();
+// A mouse button as the window library reported it (GLFW's button number),
+// queued for the next ProcessInput; the program's window callback calls it
+// after raylib's. Ignored without the backend.
+void ImGui_ImplRaylib_OnMouseButton(int button, bool down);
 // Display size, framebuffer scale, time step and mouse cursor for the frame.
 void ImGui_ImplRaylib_NewFrame(float frameTime);
 // Reads the frame's input from raylib and queues it in ImGui (AddInputEvents below).

@@ -14,9 +14,8 @@
 #include "page_logic/advanced_options.h"
 #include "pages/app_menu_row.h"
 #include "pages/disc_setup_pick.h"
-#include "pages/file_pick.h"
+#include "pages/page_records.h"
 #include "pages/pages.h"
-#include "pages/steam_row.h"
 #include "play/disc_setup.h"
 #include "play/game_executable.h"
 #include "process/desktop.h"
@@ -54,7 +53,7 @@ void useChosenFile(LauncherState& state, const std::filesystem::path& chosen) {
 
 // The desktop's dialog in the desktop layout, our browser otherwise; it opens
 // beside the executable in use, or in the launcher folder.
-void browseForExecutable(LauncherState& state) {
+void browseForExecutable(LauncherState& state, FilePick& pick) {
   FilePickRequest request;
   request.title = "Choose the game executable (SLES_246.80) from the extracted disc";
   request.hint = "Only a file named like SLES_246.80 can be chosen.";
@@ -63,7 +62,7 @@ void browseForExecutable(LauncherState& state) {
   };
   if (!state.gameExecutable.empty()) request.startFolder = state.gameExecutable.parent_path();
   request.onChosen = useChosenFile;
-  startFilePick(state, std::move(request));
+  pick.start(state, std::move(request));
 }
 
 // The search again, always offered: a file found clears the status that asked for it.
@@ -83,15 +82,15 @@ void executableField(const LauncherState& state, float width) {
   ImGui::InputText("##elf", &shown, ImGuiInputTextFlags_ReadOnly);
 }
 
-void drawExecutableRow(LauncherState& state) {
+void drawExecutableRow(LauncherState& state, FilePick& pick) {
   const float fs = ImGui::GetFontSize();
   ui::settingRow("Game executable");
   const float available = ImGui::GetContentRegionAvail().x;
   const float width = available - 6 * fs < 22 * fs ? available - 6 * fs : 22 * fs;
   executableField(state, width > fs ? width : fs);
   ImGui::SameLine();
-  ImGui::BeginDisabled(filePickOpen());  // one dialog at a time
-  if (ImGui::Button("Browse...")) browseForExecutable(state);
+  ImGui::BeginDisabled(pick.isOpen());  // one dialog at a time
+  if (ImGui::Button("Browse...")) browseForExecutable(state, pick);
   ImGui::EndDisabled();
   if (state.gameMode) {
     ui::helpText("SLES_246.80 from the extracted game disc, found next to the launcher. Browse to pick another "
@@ -107,7 +106,7 @@ void drawExecutableRow(LauncherState& state) {
 // While no game executable is known (or a setup runs): the disc setup, with
 // its bar and Cancel while it runs, and qln_setup's messages in full while
 // the status is still the one its failure left.
-void drawDiscSetupRow(LauncherState& state) {
+void drawDiscSetupRow(LauncherState& state, FilePick& pick) {
   const DiscSetupRun& setup = state.discSetup;
   const bool running = discSetupRunning(state);
   if (!running && !state.gameExecutable.empty()) return;
@@ -128,8 +127,8 @@ void drawDiscSetupRow(LauncherState& state) {
     return;
   }
   const bool tool = setupToolPresent(state);
-  ImGui::BeginDisabled(filePickOpen() || !discSetupOffered(state, tool));
-  if (ImGui::Button(ui::iconLabel(kIconCompactDisc, kSetUpFromDisc).c_str())) pickDiscForSetup(state);
+  ImGui::BeginDisabled(pick.isOpen() || !discSetupOffered(state, tool));
+  if (ImGui::Button(ui::iconLabel(kIconCompactDisc, kSetUpFromDisc).c_str())) pickDiscForSetup(state, pick);
   ImGui::EndDisabled();
   if (!setup.failureStatus.empty() && state.statusText == setup.failureStatus) {
     ImGui::SetCursorPosX(ui::valueColumn());
@@ -146,9 +145,8 @@ void drawDiscSetupRow(LauncherState& state) {
 // ---------------------------------------------------------------------------
 // Game build
 
-void drawGameBuildSection(LauncherState& state) {
+void drawGameBuildSection(LauncherState& state, UpdateInfo& info) {
   if (!buildScriptPresent()) return;
-  UpdateInfo& info = updateInfo();
   const UpdateState update = info.load();
   // The version text is written before the state that makes us read it.
   const GameBuildButton button = gameBuildButton(update, update == UpdateState::Available ? info.latestVersion : "",
@@ -202,11 +200,11 @@ void drawTroubleshootingSection(LauncherState& state) {
 }
 
 // Where the desktop finds the launcher: its applications menu and Steam.
-void drawDesktopSection(LauncherState& state) {
+void drawDesktopSection(LauncherState& state, SteamRowLine& steamRow) {
   if (state.gameMode) return;
   ui::sectionHeader("Desktop");
   drawAppMenuRow(state);
-  drawAddToSteamRow();
+  drawAddToSteamRow(steamRow);
 }
 
 void drawExperimentalSection(LauncherSettings& s) {
@@ -219,14 +217,14 @@ void drawExperimentalSection(LauncherSettings& s) {
 
 }  // namespace
 
-void drawAdvancedPage(LauncherState& state) {
+void drawAdvancedPage(LauncherState& state, PageRecords& records) {
   ui::sectionHeader("Game files");
-  drawExecutableRow(state);
-  drawDiscSetupRow(state);
-  drawGameBuildSection(state);
+  drawExecutableRow(state, records.filePick);
+  drawDiscSetupRow(state, records.filePick);
+  drawGameBuildSection(state, *records.update);
   drawCommunitySection();
   drawTroubleshootingSection(state);
-  drawDesktopSection(state);
+  drawDesktopSection(state, records.steamRow);
   drawExperimentalSection(state.settings);
   ImGui::SetCursorPosX(ui::valueColumn());
   // Nothing is written here: launcher.ini gets the defaults at the next launch or exit.

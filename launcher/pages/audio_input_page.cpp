@@ -31,7 +31,7 @@ void drawControlRows(LauncherSettings& s) {
 
 }  // namespace
 
-void drawAudioInputPage(LauncherState& state) {
+void drawAudioInputPage(LauncherState& state, PageRecords&) {
   drawAudioRows(state.settings);
   drawControlRows(state.settings);
 }

@@ -9,7 +9,7 @@
 #include "coop/join_code.h"
 #include "imgui.h"
 #include "misc/cpp/imgui_stdlib.h"
-#include "pages/file_pick.h"
+#include "pages/page_records.h"
 #include "pages/pages.h"
 #include "play/game_launch.h"
 #include "process/desktop.h"
@@ -24,9 +24,6 @@ namespace launcher {
 namespace {
 
 constexpr ImVec4 kPaleAmber{1.0f, 0.8f, 0.4f, 1.0f};
-
-// The one value the page keeps: the code field's length after its last edit.
-int gRememberedCodeLength = 0;
 
 // ---------------------------------------------------------------------------
 // Mode and name
@@ -79,7 +76,10 @@ void drawHostCodeRow() {
       "in its console when you host.");
 }
 
+// UserData: the page records' joinCodeLength, the one value the page keeps
+// (the code field's length after its last edit).
 int joinCodeCallback(ImGuiInputTextCallbackData* data) {
+  int& rememberedLength = *static_cast<int*>(data->UserData);
   if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) {
     const unsigned c = filterJoinCodeChar(data->EventChar);
     if (c == 0) return 1;
@@ -88,30 +88,30 @@ int joinCodeCallback(ImGuiInputTextCallbackData* data) {
   }
   if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit) {
     const JoinCodeEdit edit = editJoinCode(std::string(data->Buf, data->BufTextLen), data->CursorPos,
-                                           gRememberedCodeLength);
+                                           rememberedLength);
     if (edit.changed) {
       data->DeleteChars(0, data->BufTextLen);
       data->InsertChars(0, edit.text.c_str(), edit.text.c_str() + edit.text.size());
       data->CursorPos = data->SelectionStart = data->SelectionEnd = edit.cursor;
     }
-    gRememberedCodeLength = data->BufTextLen;
+    rememberedLength = data->BufTextLen;
   }
   return 0;
 }
 
 // imgui_stdlib keeps `code` sized to the field and hands every other event
 // (the filter, the edit) on to joinCodeCallback.
-void drawJoinCodeField(std::string& code) {
+void drawJoinCodeField(std::string& code, int& rememberedLength) {
   const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackEdit;
-  ImGui::InputTextWithHint("##v", "XXXX-XXXX", &code, flags, joinCodeCallback);
-  if (!ImGui::IsItemActive()) gRememberedCodeLength = static_cast<int>(code.size());
+  ImGui::InputTextWithHint("##v", "XXXX-XXXX", &code, flags, joinCodeCallback, &rememberedLength);
+  if (!ImGui::IsItemActive()) rememberedLength = static_cast<int>(code.size());
 }
 
-void drawJoinCodeRow(LauncherState& state) {
+void drawJoinCodeRow(LauncherState& state, int& rememberedLength) {
   LauncherSettings& s = state.settings;
   ui::settingRow("Host's code");
   ImGui::PushID("Host's code");
-  drawJoinCodeField(s.net_code);
+  drawJoinCodeField(s.net_code, rememberedLength);
   ImGui::PopID();
 
   ImGui::SetCursorPosX(ui::valueColumn());
@@ -138,7 +138,7 @@ void drawDelayRow(LauncherSettings& s) {
 // A failure shows as Missing.
 void installChosenEosIni(LauncherState&, const std::filesystem::path& chosen) { installEosIni(chosen); }
 
-void chooseEosIni(LauncherState& state) {
+void chooseEosIni(LauncherState& state, FilePick& pick) {
   FilePickRequest request;
   request.title = "Choose eos.ini";
   request.hint = "Only an .ini file can be chosen.";
@@ -148,18 +148,18 @@ void chooseEosIni(LauncherState& state) {
     return !isFolder && ext == ".ini";
   };
   request.onChosen = installChosenEosIni;
-  startFilePick(state, std::move(request));
+  pick.start(state, std::move(request));
 }
 
-void drawEosRow(LauncherState& state, bool host) {
+void drawEosRow(LauncherState& state, FilePick& pick, bool host) {
   ui::sectionHeader("Epic Online Services");
   ui::settingRow("eos.ini");
   if (!findEosIni(state.gameExecutable).empty()) ui::colouredText(ui::kAccent, ui::iconLabel(kIconCheck, "Found"));
   else ui::colouredText(ui::kAmber, ui::iconLabel(kIconWarning, "Missing"));
   if (!state.gameMode) {
     ImGui::SameLine();
-    ImGui::BeginDisabled(filePickOpen());  // one dialog at a time
-    if (ImGui::SmallButton("Choose...")) chooseEosIni(state);
+    ImGui::BeginDisabled(pick.isOpen());  // one dialog at a time
+    if (ImGui::SmallButton("Choose...")) chooseEosIni(state, pick);
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (ImGui::SmallButton(ui::iconLabel(kIconFolderOpen, "Launcher folder").c_str())) {
@@ -173,7 +173,7 @@ void drawEosRow(LauncherState& state, bool host) {
 
 }  // namespace
 
-void drawCoopPage(LauncherState& state) {
+void drawCoopPage(LauncherState& state, PageRecords& records) {
   LauncherSettings& s = state.settings;
   ui::sectionHeader(ui::iconLabel(kIconUsers, "Online co-op").c_str());
   drawModeRow(s);
@@ -182,9 +182,9 @@ void drawCoopPage(LauncherState& state) {
   drawHoldNotice(host);
   drawNameRow(s, host);
   if (host) drawHostCodeRow();
-  else drawJoinCodeRow(state);
+  else drawJoinCodeRow(state, records.joinCodeLength);
   drawDelayRow(s);
-  drawEosRow(state, host);
+  drawEosRow(state, records.filePick, host);
 }
 
 }  // namespace launcher

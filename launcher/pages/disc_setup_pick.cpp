@@ -17,7 +17,7 @@ void startOnChosen(LauncherState& state, const std::filesystem::path& chosen) { 
 
 }  // namespace
 
-void pickDiscForSetup(LauncherState& state) {
+void pickDiscForSetup(LauncherState& state, FilePick& pick) {
   FilePickRequest request;
   request.title = "Set up from disc: choose your Hearthmoor disc";
   request.hint = "A disc image (.iso, .chd, .bin, .cue, .img), a folder holding the extracted disc, or a drive.";
@@ -27,7 +27,7 @@ void pickDiscForSetup(LauncherState& state) {
   request.extraShortcuts = discDriveShortcuts(listDiscDrives());  // read from /sys and /dev, no drive is woken
   request.drivesChoosable = true;
   request.onChosen = startOnChosen;
-  startFilePick(state, std::move(request));
+  pick.start(state, std::move(request));
 }
 
 }  // namespace launcher

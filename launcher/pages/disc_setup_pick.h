@@ -6,11 +6,12 @@
 
 namespace launcher {
 
+class FilePick;
 struct LauncherState;
 
 inline constexpr const char* kSetUpFromDisc = "Set up from disc...";
 
 // Opens the browser; does nothing while another pick is open.
-void pickDiscForSetup(LauncherState& state);
+void pickDiscForSetup(LauncherState& state, FilePick& pick);
 
 }  // namespace launcher

@@ -100,7 +100,7 @@ void drawPictureRows(LauncherSettings& s) {
 
 }  // namespace
 
-void drawDisplayPage(LauncherState& state) {
+void drawDisplayPage(LauncherState& state, PageRecords&) {
   ui::sectionHeader("Resolution");
   drawResolutionRow(state);
   drawWindowRows(state);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pages/file_browser.h"
+#include "process/file_dialog.h"
 
 namespace launcher {
 
@@ -31,17 +32,30 @@ struct FilePickRequest {
   void (*onChosen)(LauncherState& state, const std::filesystem::path& chosen) = nullptr;
 };
 
-// Starts the pick; false when one is already open.
-bool startFilePick(LauncherState& state, FilePickRequest request);
+// The pick's record: the program owns one for the whole run, on the main
+// thread, so a pick goes on while the player changes tabs and its answer
+// arrives wherever they are.
+class FilePick {
+ public:
+  // Starts the pick; false when one is already open.
+  bool start(LauncherState& state, FilePickRequest request);
 
-// A desktop dialog or our browser is open.
-bool filePickOpen();
-// Our browser is open (it takes the gamepad's tab and Start buttons).
-bool fileBrowserOpen();
+  // A desktop dialog or our browser is open.
+  bool isOpen() const;
+  // Our browser is open (it takes the gamepad's tab and Start buttons).
+  bool browserOpen() const;
 
-// Every frame, whatever page is shown: hands a closed dialog's answer to its
-// caller and draws our browser while it is open.
-void drawFilePick(LauncherState& state);
+  // Every frame, whatever page is shown: hands a closed dialog's answer to its
+  // caller and draws our browser while it is open.
+  void draw(LauncherState& state);
+
+ private:
+  void openBrowser(FilePickRequest& request);
+
+  FileDialog dialog_;
+  FileBrowser browser_;
+  void (*onChosen_)(LauncherState&, const std::filesystem::path&) = nullptr;
+};
 
 // The shortcuts our browser offers: home, the launcher folder, the drives
 // under /run/media and /media.

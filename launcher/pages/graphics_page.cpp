@@ -39,7 +39,7 @@ void drawTextureRows(LauncherSettings& s) {
 
 }  // namespace
 
-void drawGraphicsPage(LauncherState& state) {
+void drawGraphicsPage(LauncherState& state, PageRecords&) {
   drawRendererRow(state.settings);
   drawSmoothnessRows(state.settings);
   drawTextureRows(state.settings);

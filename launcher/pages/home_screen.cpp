@@ -11,7 +11,7 @@
 #include "build_update/update_download.h"
 #include "imgui.h"
 #include "pages/disc_setup_pick.h"
-#include "pages/file_pick.h"
+#include "pages/page_records.h"
 #include "pages/pages.h"
 #include "play/disc_setup.h"
 #include "process/desktop.h"
@@ -40,7 +40,7 @@ ImU32 rgb(unsigned char r, unsigned char g, unsigned char b) { return IM_COL32(r
 // ---------------------------------------------------------------------------
 // Header
 // ---------------------------------------------------------------------------
-void drawHeader(const LauncherState& state, ImVec2 p, float H) {
+void drawHeader(const LauncherState& state, const ui::Fonts& fonts, ImVec2 p, float H) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const float fs = ImGui::GetFontSize();
 
@@ -68,7 +68,7 @@ void drawHeader(const LauncherState& state, ImVec2 p, float H) {
   draw->Flags = softEdges;
 
   ImGui::SetCursorScreenPos(ImVec2(p.x + 0.8f * H, p.y - 0.1f * fs));
-  ImGui::PushFont(ui::fonts().heading, ImGui::GetStyle().FontSizeBase * 1.9f);
+  ImGui::PushFont(fonts.heading, ImGui::GetStyle().FontSizeBase * 1.9f);
   ImGui::TextUnformatted("Quillon");
   ImGui::PopFont();
   const float nextLine = ImGui::GetCursorScreenPos().y;
@@ -179,16 +179,17 @@ void offerRow(UpdateInfo& info, const HomeFacts& facts, const BarLayout& bar, in
 // "Set up from disc..." after a text of the bar, when it is offered.
 float setUpButtonWidth(const BottomBar& plan) { return plan.setUpFromDisc ? smallButtonWidth(kSetUpFromDisc) : 0.0f; }
 
-void setUpButton(LauncherState& state, const BottomBar& plan, const BarLayout& bar, float top, float height) {
+void setUpButton(LauncherState& state, FilePick& pick, const BottomBar& plan, const BarLayout& bar, float top,
+                 float height) {
   if (!plan.setUpFromDisc) return;
   besideText(top, height, bar);
-  ImGui::BeginDisabled(filePickOpen());  // one dialog at a time
-  if (ImGui::SmallButton(kSetUpFromDisc)) pickDiscForSetup(state);
+  ImGui::BeginDisabled(pick.isOpen());  // one dialog at a time
+  if (ImGui::SmallButton(kSetUpFromDisc)) pickDiscForSetup(state, pick);
   ImGui::EndDisabled();
 }
 
-void statusRow(LauncherState& state, const BottomBar& plan, const BarLayout& bar, int maxLines, float top,
-               float height) {
+void statusRow(LauncherState& state, FilePick& pick, const BottomBar& plan, const BarLayout& bar, int maxLines,
+               float top, float height) {
   const ImVec4 colour = state.statusIsError ? ui::kAmber : ui::kMutedGrey;
   const char* kOpenLog = "Open log";
   const float buttons = plan.openLog ? smallButtonWidth(kOpenLog) : setUpButtonWidth(plan);
@@ -198,19 +199,21 @@ void statusRow(LauncherState& state, const BottomBar& plan, const BarLayout& bar
     besideText(top, height, bar);
     if (ImGui::SmallButton(kOpenLog)) openWithDesktop(gameLogOf(state.gameExecutable).string());
   }
-  setUpButton(state, plan, bar, top, height);
+  setUpButton(state, pick, plan, bar, top, height);
 }
 
 // The not-built or ready line, alone in the bar.
-void plainRow(LauncherState& state, const BottomBar& plan, const BarLayout& bar, const std::string& text,
-              const char* id) {
+void plainRow(LauncherState& state, FilePick& pick, const BottomBar& plan, const BarLayout& bar,
+              const std::string& text, const char* id) {
   barText(bar, ui::kMutedGrey, nullptr, text, setUpButtonWidth(plan), 2, bar.y0, bar.Hb, id);
-  setUpButton(state, plan, bar, bar.y0, bar.Hb);
+  setUpButton(state, pick, plan, bar, bar.y0, bar.Hb);
 }
 
 // A text alone in the bar gets two lines, centred; an error status with the
 // offer under it gets one line each.
-void drawBarLeft(LauncherState& state, UpdateInfo& info, const HomeFacts& facts, const BarLayout& bar) {
+void drawBarLeft(LauncherState& state, PageRecords& records, const HomeFacts& facts, const BarLayout& bar) {
+  UpdateInfo& info = *records.update;
+  FilePick& pick = records.filePick;
   const BottomBar plan = bottomBar(state, facts);
   switch (plan.left) {
     case BottomBarCase::BuildRunning: {
@@ -231,28 +234,29 @@ void drawBarLeft(LauncherState& state, UpdateInfo& info, const HomeFacts& facts,
       break;
     case BottomBarCase::Status:
       if (plan.offerBelowStatus) {
-        statusRow(state, plan, bar, 1, bar.y0, bar.fs);
+        statusRow(state, pick, plan, bar, 1, bar.y0, bar.fs);
         offerRow(info, facts, bar, 1, bar.y0 + bar.Hb - bar.fs, bar.fs);
       } else {
-        statusRow(state, plan, bar, 2, bar.y0, bar.Hb);
+        statusRow(state, pick, plan, bar, 2, bar.y0, bar.Hb);
       }
       break;
     case BottomBarCase::NotBuilt:
-      plainRow(state, plan, bar, kNotBuiltText, "##notbuilt");
+      plainRow(state, pick, plan, bar, kNotBuiltText, "##notbuilt");
       break;
     case BottomBarCase::Ready:
-      plainRow(state, plan, bar, readyLine(state), "##ready");
+      plainRow(state, pick, plan, bar, readyLine(state), "##ready");
       break;
   }
 }
 
-void drawMainButton(LauncherState& state, UpdateInfo& info, const HomeFacts& facts, const BarLayout& bar) {
+void drawMainButton(LauncherState& state, UpdateInfo& info, const ui::Fonts& fonts, const HomeFacts& facts,
+                    const BarLayout& bar) {
   ImGui::SetCursorPos(ImVec2(bar.right - bar.W, bar.y0));
   ImGui::PushStyleColor(ImGuiCol_Button, ui::kAccent);
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::kAccentHovered);
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::kAccentActive);
   ImGui::PushStyleColor(ImGuiCol_Text, ui::kTextOnAccent);
-  ImGui::PushFont(ui::fonts().body, ImGui::GetStyle().FontSizeBase * 1.2f);
+  ImGui::PushFont(fonts.body, ImGui::GetStyle().FontSizeBase * 1.2f);
 
   if (state.focusRequest && state.gamepadPresent) {
     ImGui::SetKeyboardFocusHere();
@@ -274,7 +278,7 @@ void drawMainButton(LauncherState& state, UpdateInfo& info, const HomeFacts& fac
   ImGui::PopStyleColor(4);
 }
 
-void drawBottomBar(LauncherState& state, UpdateInfo& info, const HomeFacts& facts) {
+void drawBottomBar(LauncherState& state, PageRecords& records, const HomeFacts& facts) {
   BarLayout bar;
   bar.fs = ImGui::GetFontSize();
   bar.W = 9 * bar.fs;
@@ -282,8 +286,8 @@ void drawBottomBar(LauncherState& state, UpdateInfo& info, const HomeFacts& fact
   bar.y0 = ImGui::GetCursorPosY();
   bar.left = ImGui::GetCursorPosX();
   bar.right = bar.left + ImGui::GetContentRegionAvail().x;
-  drawBarLeft(state, info, facts, bar);
-  drawMainButton(state, info, facts, bar);
+  drawBarLeft(state, records, facts, bar);
+  drawMainButton(state, *records.update, records.fonts, facts, bar);
 }
 
 // ---------------------------------------------------------------------------
@@ -329,7 +333,8 @@ void drawBuildDialog(LauncherState& state) {
   endDialog();
 }
 
-void drawUpdateDialog(UpdateInfo& info) {
+void drawUpdateDialog(const SharedUpdateInfo& shared) {
+  UpdateInfo& info = *shared;
   if (info.updateDialogRequest) {
     ImGui::OpenPopup(kUpdateDialog);
     info.updateDialogRequest = false;
@@ -347,7 +352,7 @@ void drawUpdateDialog(UpdateInfo& info) {
   ImGui::TextUnformatted(text);
   ImGui::Spacing();
   if (ImGui::Button(ui::iconLabel(kIconDownload, "Update").c_str())) {
-    beginUpdateDownload(info);
+    beginUpdateDownload(shared);
     info.cancelFocusRequest = true;
     ImGui::CloseCurrentPopup();
   }
@@ -360,7 +365,7 @@ void drawUpdateDialog(UpdateInfo& info) {
 
 }  // namespace
 
-void drawHomeScreen(LauncherState& state, UpdateInfo& info, const HomeFacts& facts) {
+void drawHomeScreen(LauncherState& state, PageRecords& records, const HomeFacts& facts) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->Pos);
   ImGui::SetNextWindowSize(viewport->Size);
@@ -372,18 +377,18 @@ void drawHomeScreen(LauncherState& state, UpdateInfo& info, const HomeFacts& fac
   const float fs = ImGui::GetFontSize();
   const float H = 2.6f * fs;
   const ImVec2 p = ImGui::GetCursorScreenPos();
-  drawHeader(state, p, H);
+  drawHeader(state, records.fonts, p, H);
 
   ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + H + 0.4f * fs));
   ImGui::BeginChild("body", ImVec2(0, -3.6f * fs), ImGuiChildFlags_NavFlattened);
-  ui::drawTabHost(state);
+  ui::drawTabHost(state, records);
   ImGui::EndChild();
 
   ImGui::Separator();
   ImGui::Spacing();
-  drawBottomBar(state, info, facts);
+  drawBottomBar(state, records, facts);
   drawBuildDialog(state);
-  drawUpdateDialog(info);
+  drawUpdateDialog(records.update);
   ImGui::End();
 }
 

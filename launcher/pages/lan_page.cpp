@@ -9,6 +9,7 @@
 #include "coop/lan_worker.h"
 #include "imgui.h"
 #include "misc/cpp/imgui_stdlib.h"
+#include "pages/page_records.h"
 #include "pages/pages.h"
 #include "play/game_launch.h"
 #include "settings/settings.h"
@@ -35,15 +36,15 @@ void drawDelayRow(LauncherSettings& s) {
   ui::helpText("Used when you host. Joining takes the host's value.");
 }
 
-void drawActions(LauncherState& state) {
+void drawActions(LauncherState& state, LanWorker& lan) {
   ImGui::SetCursorPosX(ui::valueColumn());
   if (ImGui::Button(ui::iconLabel(kIconServer, "Host on LAN").c_str())) {
     state.settings.net_mode = kNetHost;
     launchGame(state);
   }
   ImGui::SameLine();
-  ImGui::BeginDisabled(isLanBusy());
-  if (ImGui::Button(ui::iconLabel(kIconArrowsRotate, "Refresh").c_str())) requestLanRefresh();
+  ImGui::BeginDisabled(isLanBusy(lan));
+  if (ImGui::Button(ui::iconLabel(kIconArrowsRotate, "Refresh").c_str())) requestLanRefresh(lan);
   ImGui::EndDisabled();
   ui::helpText(
       "Hosting starts the game; it waits at the start until someone on your network joins, then leaves the "
@@ -52,11 +53,13 @@ void drawActions(LauncherState& state) {
 
 // A failed sign-in ends the worker's run; Try again, right under its text,
 // signs in anew (Refresh does the same), so a network that came back is used.
-void drawStatusLine() {
-  const std::string status = lanStatusText();
-  if (lanStatusIsError()) ui::colouredTextWrapped(ui::kAmber, ui::iconLabel(kIconWarning, status));
+void drawStatusLine(LanWorker& lan) {
+  const std::string status = lanStatusText(lan);
+  if (lanStatusIsError(lan)) ui::colouredTextWrapped(ui::kAmber, ui::iconLabel(kIconWarning, status));
   else ui::mutedText(status);
-  if (lanSignInFailed() && ImGui::Button(ui::iconLabel(kIconArrowsRotate, "Try again").c_str())) retryLanSignIn();
+  if (lanSignInFailed(lan) && ImGui::Button(ui::iconLabel(kIconArrowsRotate, "Try again").c_str())) {
+    retryLanSignIn(lan);
+  }
   ImGui::Spacing();
 }
 
@@ -80,8 +83,8 @@ bool drawLobbyRow(const LobbyInfo& lobby, const std::string& joinLabel) {
   return pressed;
 }
 
-void drawLobbyTable(LauncherState& state) {
-  const std::vector<LobbyInfo> lobbies = copyLobbyList();
+void drawLobbyTable(LauncherState& state, LanWorker& lan) {
+  const std::vector<LobbyInfo> lobbies = copyLobbyList(lan);
   if (lobbies.empty()) return;
   const float fs = ImGui::GetFontSize();
   const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_PadOuterX;
@@ -106,7 +109,8 @@ void drawLobbyTable(LauncherState& state) {
 
 }  // namespace
 
-void drawLanPage(LauncherState& state) {
+void drawLanPage(LauncherState& state, PageRecords& records) {
+  LanWorker& lan = records.lan;
   ui::sectionHeader(ui::iconLabel(kIconNetworkWired, "LAN").c_str());
   const std::filesystem::path eosIni = findEosIni(state.gameExecutable);
   if (eosIni.empty()) {
@@ -115,13 +119,13 @@ void drawLanPage(LauncherState& state) {
     ui::colouredTextWrapped(ui::kAmber, notice);
     return;
   }
-  startLanWorker(eosIni);
+  startLanWorker(eosIni, lan);
   drawNameRow(state.settings);
   drawDelayRow(state.settings);
-  drawActions(state);
+  drawActions(state, lan);
   ui::sectionHeader("Games on your network");
-  drawStatusLine();
-  drawLobbyTable(state);
+  drawStatusLine(lan);
+  drawLobbyTable(state, lan);
 }
 
 }  // namespace launcher

@@ -131,7 +131,7 @@ void drawModTable(LauncherState& state) {
 
 }  // namespace
 
-void drawModsPage(LauncherState& state) {
+void drawModsPage(LauncherState& state, PageRecords&) {
   drawLoadModsRow(state);
   drawFolderButtons(state);
   ImGui::BeginDisabled(!state.settings.mods);

@@ -1,32 +1,34 @@
 // The seven settings pages hosted by the home screen's tab bar, and the tab
 // host itself. Each page draws into the current child region from LauncherState
-// and turns clicks into calls of the logic libraries.
+// and the page records (pages/page_records.h) and turns clicks into calls of
+// the logic libraries.
 #pragma once
 
 namespace launcher {
 
 struct LauncherState;
+struct PageRecords;
 
-void drawDisplayPage(LauncherState& state);
-void drawGraphicsPage(LauncherState& state);
-void drawAudioInputPage(LauncherState& state);
-void drawModsPage(LauncherState& state);
-void drawCoopPage(LauncherState& state);
-void drawLanPage(LauncherState& state);
-void drawAdvancedPage(LauncherState& state);
+void drawDisplayPage(LauncherState& state, PageRecords& records);
+void drawGraphicsPage(LauncherState& state, PageRecords& records);
+void drawAudioInputPage(LauncherState& state, PageRecords& records);
+void drawModsPage(LauncherState& state, PageRecords& records);
+void drawCoopPage(LauncherState& state, PageRecords& records);
+void drawLanPage(LauncherState& state, PageRecords& records);
+void drawAdvancedPage(LauncherState& state, PageRecords& records);
 
 namespace ui {
 
 // One entry of the tab table.
 struct SettingsTab {
   const char* label;
-  void (*draw)(LauncherState&);
+  void (*draw)(LauncherState&, PageRecords&);
 };
 inline constexpr int kTabCount = 7;
 extern const SettingsTab kSettingsTabs[kTabCount];
 
 // The tab bar "tabs" inside the home screen's body; applies tabStep and stickScroll.
-void drawTabHost(LauncherState& state);
+void drawTabHost(LauncherState& state, PageRecords& records);
 
 }  // namespace ui
 

@@ -1,7 +1,7 @@
 // "Add to Steam": the launcher as a non-Steam game for every Steam user of this
 // player, so a handheld player finds it where everything else starts. The work
-// is in launcher/steam; the row keeps only the last outcome's line, drawn on
-// the main thread alone.
+// is in launcher/steam; the row keeps only the last outcome's line (in the
+// page records), drawn on the main thread alone.
 #include "pages/steam_row.h"
 
 #include <pwd.h>
@@ -20,16 +20,6 @@ namespace launcher {
 
 namespace {
 
-struct SteamRowState {
-  std::string message;
-  bool isError = false;
-};
-
-SteamRowState& rowState() {
-  static SteamRowState state;
-  return state;
-}
-
 fs::path homeFolder() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] != '\0') return home;
@@ -37,7 +27,7 @@ fs::path homeFolder() {
   return entry != nullptr && entry->pw_dir != nullptr ? fs::path(entry->pw_dir) : fs::path();
 }
 
-void addLauncherToSteam() {
+void addLauncherToSteam(SteamRowLine& line) {
   SteamShortcut shortcut;
   shortcut.program = launcherFolder() / "QuillonLauncher";
   shortcut.startFolder = launcherFolder();
@@ -48,16 +38,15 @@ void addLauncherToSteam() {
   const fs::path home = homeFolder();
   const AddToSteamResult result =
       addToSteam(home.empty() ? std::vector<fs::path>{} : steamFoldersIn(home), shortcut);
-  rowState().message = result.message;
-  rowState().isError = !result.ok;
+  line.message = result.message;
+  line.isError = !result.ok;
 }
 
 }  // namespace
 
-void drawAddToSteamRow() {
-  SteamRowState& state = rowState();
+void drawAddToSteamRow(SteamRowLine& state) {
   ui::settingRow("Steam");
-  if (ImGui::Button("Add to Steam")) addLauncherToSteam();
+  if (ImGui::Button("Add to Steam")) addLauncherToSteam(state);
   if (state.message.empty()) {
     ui::helpText("Adds Quillon to your Steam library as a non-Steam game. Close Steam first.");
   } else if (state.isError) {

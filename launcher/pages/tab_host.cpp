@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "imgui.h"
-#include "pages/file_pick.h"
+#include "pages/page_records.h"
 #include "pages/pages.h"
 #include "state/launcher_state.h"
 
@@ -21,14 +21,14 @@ const SettingsTab kSettingsTabs[kTabCount] = {
     {"\uF013  Advanced", drawAdvancedPage},
 };
 
-void drawTabHost(LauncherState& state) {
-  if (fileBrowserOpen()) {
+void drawTabHost(LauncherState& state, PageRecords& records) {
+  if (records.filePick.browserOpen()) {
     // The browser has the gamepad: its shoulder buttons change no tab behind it.
     state.tabStep = 0;
   }
   if (!ImGui::BeginTabBar("tabs")) {
     state.forcedTab = -1;
-    drawFilePick(state);
+    records.filePick.draw(state);
     return;
   }
   if (state.tabStep != 0) state.forcedTab = (state.tabStep + state.currentTab + kTabCount) % kTabCount;
@@ -43,7 +43,7 @@ void drawTabHost(LauncherState& state) {
                       ImGuiChildFlags_AlwaysUseWindowPadding | ImGuiChildFlags_NavFlattened,
                       ImGuiWindowFlags_NoBackground);
     ImGui::PopStyleVar();
-    kSettingsTabs[i].draw(state);
+    kSettingsTabs[i].draw(state, records);
     if (state.stickScroll != 0.0f) {
       // The first frame after the loop slept has a long time step: scroll by
       // no more than a frame's worth at 20 Hz.
@@ -55,7 +55,7 @@ void drawTabHost(LauncherState& state) {
   }
   ImGui::EndTabBar();
   state.forcedTab = -1;
-  drawFilePick(state);
+  records.filePick.draw(state);
 }
 
 }  // namespace ui

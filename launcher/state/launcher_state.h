@@ -1,6 +1,7 @@
 // LauncherState: the one record the frame loop owns for the whole run. Every
 // page and operation of the main thread receives it by reference. It holds no
-// type of the UI library: the fonts belong to the widgets (ui::fonts()).
+// type of the UI library; what the pages need beside it (the fonts, the workers'
+// records) is in the page records the program owns with it.
 #pragma once
 
 #include <filesystem>

@@ -96,11 +96,7 @@ void mergeIconFont(ImGuiIO& io, float dpiScale) {
                                  kIconFontSize, &icons, iconRanges);
 }
 
-Fonts gFonts;
-
 }  // namespace
-
-const Fonts& fonts() { return gFonts; }
 
 Fonts loadFonts(float dpiScale, bool highDpiMode) {
   ImGuiIO& io = ImGui::GetIO();
@@ -114,7 +110,6 @@ Fonts loadFonts(float dpiScale, bool highDpiMode) {
                                               static_cast<int>(qln_font_body_size), kBaseFontSize, &config);
   io.FontDefault = fonts.body;
   mergeIconFont(io, dpiScale);
-  gFonts = fonts;
   return fonts;
 }
 

@@ -36,10 +36,8 @@ struct Fonts {
 // dpiScale (the window's DPI factor) and highDpiMode (raylib's high-DPI flag)
 // size the built-in font; the text fonts keep kBaseFontSize and the icons
 // kIconFontSize, and follow the UI scale through applyTheme.
-// The fonts are kept for fonts().
+// The caller keeps the fonts (the program in its page records).
 Fonts loadFonts(float dpiScale, bool highDpiMode);
-// The fonts loaded last; null fonts before loadFonts.
-const Fonts& fonts();
 
 // Two-column rows of the settings pages.
 void sectionHeader(const char* text);

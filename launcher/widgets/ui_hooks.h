@@ -1,6 +1,9 @@
 // A small recorder of the items ImGui submits (id, label, rectangle, state),
 // fed by ImGui's test-engine hooks. The UI tests use it to find widgets by
 // label and click them; while nothing records, ImGui does not call the hooks.
+// The hooks are free functions ImGui calls with the context alone: they find
+// the recorder through the context's test-engine pointer, so whoever records
+// owns the recorder and no global is needed.
 #pragma once
 
 #include <string>
@@ -23,12 +26,32 @@ struct Item {
   bool checked = false;  // checkboxes and similar that report a checked state
 };
 
-// Starts recording the items of the current context; each ImGui::NewFrame
-// begins a fresh list.
-void startRecording(ImGuiContext* context);
-void stopRecording();
+// Records the items of one context for its lifetime; each ImGui::NewFrame
+// begins a fresh list. One recorder per context at a time; it must go before
+// the context does.
+class Recorder {
+ public:
+  explicit Recorder(ImGuiContext* context);
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
 
-// Items of the frame that was last ended.
+  // Items of the frame that was last ended.
+  const std::vector<Item>& lastFrameItems() const;
+
+  // Fed by the hooks (ui_hooks.cpp).
+  Item& itemFor(ImGuiID id, bool wantsRect);
+  void newFrame();
+
+ private:
+  ImGuiContext* context_ = nullptr;
+  ImGuiID hookId_ = 0;
+  std::vector<Item> current_;
+  std::vector<Item> last_;
+};
+
+// Items of the frame that was last ended in the current context; none when
+// nothing records there.
 const std::vector<Item>& lastFrameItems();
 
 }  // namespace ui_hooks

@@ -521,16 +521,17 @@ TEST_F(UpdateHttp, NoThreadForTheCheckOrTheDownload) {
       return kThreadsStillStart;
     } catch (const std::system_error&) {
     }
-    UpdateInfo& info = updateInfo();
+    const SharedUpdateInfo shared = std::make_shared<UpdateInfo>();
+    UpdateInfo& info = *shared;
     try {
       info.installedVersion = "1.0";
       info.publish(UpdateState::Checking);
-      startUpdateCheck();
+      startUpdateCheck(shared);
       if (info.load() != UpdateState::CheckFailed || !info.latestVersion.empty()) return kCheckWrong;
 
       info.downloadUrl = "http://127.0.0.1:1/Quillon-2.0-linux-x86_64.run";
       info.publish(UpdateState::Available);
-      beginUpdateDownload(info);
+      beginUpdateDownload(shared);
     } catch (const std::system_error&) {
       return kErrorEscaped;  // in the launcher: the end of it
     }

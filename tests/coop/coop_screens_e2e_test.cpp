@@ -159,7 +159,7 @@ ImVec2 tryAgainCentre(const fs::path& eosIni) {
   const ui_hooks::Item* item = ui.find(label);
   const ImVec2 centre = item ? ImVec2((item->min.x + item->max.x) / 2, (item->min.y + item->max.y) / 2)
                              : ImVec2(-1, -1);
-  stopLanWorker();
+  stopLanWorker(ui.records.lan);
   return centre;
 }
 

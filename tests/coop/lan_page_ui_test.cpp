@@ -42,7 +42,8 @@ bool refreshDisabled(const PageFrame& page) {
   return !items.empty() && items.front().disabled;
 }
 
-// One test drives the launcher run's own worker: it starts at most once per run.
+// One test drives the worker of the harness's records, as the program's own:
+// it starts at most once per run.
 TEST(LanPage, FromTheNoticeToJoiningAListedGame) {
   testing_support::TempFolder game;
   UiHarness ui;
@@ -53,15 +54,15 @@ TEST(LanPage, FromTheNoticeToJoiningAListedGame) {
                          "  LAN play needs eos.ini in the launcher's folder (see the Co-op tab)."));
   EXPECT_FALSE(page.shows("Your name")) << "only the notice";
   EXPECT_TRUE(page.findAll(kHost).empty());
-  EXPECT_FALSE(lanWorker().started) << "no worker without eos.ini";
+  EXPECT_FALSE(ui.records.lan.started) << "no worker without eos.ini";
 
   // eos.ini appears while the launcher runs: the next frame starts the worker,
   // whose sign-in fails while the network is down.
   Service service("device_id = no_connection\n");
-  lanWorker().ownNetworks = homeNetwork;
+  ui.records.lan.ownNetworks = homeNetwork;
   std::filesystem::copy_file(service.eosIni, game / "eos.ini");
   page.frame();
-  EXPECT_TRUE(lanWorker().started);
+  EXPECT_TRUE(ui.records.lan.started);
   ASSERT_TRUE(lan_test::waitFor([&] {
     page.frame();
     return page.shows(kTryAgain);
@@ -85,7 +86,7 @@ TEST(LanPage, FromTheNoticeToJoiningAListedGame) {
 
   ASSERT_TRUE(lan_test::waitFor([&] {
     page.frame();
-    return !isLanBusy();
+    return !isLanBusy(ui.records.lan);
   }));
   page.frame();
   EXPECT_FALSE(refreshDisabled(page));
@@ -107,8 +108,8 @@ TEST(LanPage, FromTheNoticeToJoiningAListedGame) {
   EXPECT_TRUE(refreshDisabled(page)) << "from the frame after the press";
   ASSERT_TRUE(lan_test::waitFor([&] {
     page.frame();
-    EXPECT_TRUE(refreshDisabled(page) || !isLanBusy());
-    return !isLanBusy();
+    EXPECT_TRUE(refreshDisabled(page) || !isLanBusy(ui.records.lan));
+    return !isLanBusy(ui.records.lan);
   }));
   EXPECT_EQ(service.count("EOS_LobbySearch_Find"), 2);
 
@@ -120,7 +121,7 @@ TEST(LanPage, FromTheNoticeToJoiningAListedGame) {
   EXPECT_EQ(ui.state.statusText, "ps2EntryRunner is missing from the launcher's folder.")
       << "Join went on to the launch, which has no game to start here";
 
-  stopLanWorker();
+  stopLanWorker(ui.records.lan);
   EXPECT_NE(service.calls().find("EOS_Shutdown outstanding=0 platform=released"), std::string::npos);
 }
 

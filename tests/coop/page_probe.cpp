@@ -71,9 +71,9 @@ int chooseEos(UiHarness& ui) {
   // as the tab host does, until it has (at most a minute).
   const auto drawWithPick = [&] {
     page.draw()();
-    drawFilePick(ui.state);
+    ui.records.filePick.draw(ui.state);
   };
-  for (int i = 0; i < 6000 && filePickOpen(); ++i) {
+  for (int i = 0; i < 6000 && ui.records.filePick.isOpen(); ++i) {
     ui.frame(drawWithPick);
     usleep(10000);
   }
@@ -83,16 +83,16 @@ int chooseEos(UiHarness& ui) {
 }
 
 // Draws the LAN page until the worker is done and has a list (or 30 s passed).
-bool waitForLobbies(PageFrame& page) {
-  return lan_test::waitFor([&page] {
+bool waitForLobbies(UiHarness& ui, PageFrame& page) {
+  return lan_test::waitFor([&ui, &page] {
     page.frame();
-    return !isLanBusy() && !copyLobbyList().empty();
+    return !isLanBusy(ui.records.lan) && !copyLobbyList(ui.records.lan).empty();
   });
 }
 
 int lanJoin(UiHarness& ui, int row) {
   PageFrame page(ui, drawLanPage);
-  if (!waitForLobbies(page)) return 2;
+  if (!waitForLobbies(ui, page)) return 2;
   page.frame();
   const std::vector<ui_hooks::Item> joins = page.findAll(std::string(kIconRightToBracket) + "  Join");
   if (row < 0 || row >= static_cast<int>(joins.size())) return 3;
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   ui.state.gameExecutable = launcherFolder() / "extracted" / "SLES_246.80";
   static bool hidden = false;
   ui.state.hideWindow = [] { hidden = true; };
-  lanWorker().ownNetworks = probeNetworks;
+  ui.records.lan.ownNetworks = probeNetworks;
 
   int result = 1;
   if (command == "host-code") result = hostCode(ui);
@@ -129,6 +129,6 @@ int main(int argc, char** argv) {
   else if (command == "lan-join" && argc > 2) result = lanJoin(ui, std::atoi(argv[2]));
   else if (command == "lan-host") result = lanHost(ui);
   std::printf("hidden=%d\n", hidden);
-  stopLanWorker();
+  stopLanWorker(ui.records.lan);
   return result;
 }

@@ -48,8 +48,7 @@ class BackendInput : public ::testing::Test {
 // ---------------------------------------------------------------------------
 // Init and Shutdown
 // ---------------------------------------------------------------------------
-// Without a window Init finds no GLFW window, so no mouse-button callback; the
-// rest it installs all the same.
+// Init touches no window: the program's window glue hands it the mouse buttons.
 TEST(BackendLifetime, ShutdownTakesBackExactlyWhatInitInstalled) {
   ImGuiContext* context = ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();

@@ -31,9 +31,9 @@ TEST(HomeScreenUi, EveryIconHasAGlyphInTheBodyFont) {
   ui.frame();
   for (unsigned cp : kIconCodePoints) {
     SCOPED_TRACE(cp);
-    EXPECT_TRUE(ui::fonts().body->IsGlyphInFont(static_cast<ImWchar>(cp)));
+    EXPECT_TRUE(ui.records.fonts.body->IsGlyphInFont(static_cast<ImWchar>(cp)));
   }
-  EXPECT_FALSE(ui::fonts().body->IsGlyphInFont(0xE004)) << "only the icon range is merged";
+  EXPECT_FALSE(ui.records.fonts.body->IsGlyphInFont(0xE004)) << "only the icon range is merged";
 }
 
 TEST(HomeScreenUi, SevenTabsInOrderAndShouldersWrapAround) {

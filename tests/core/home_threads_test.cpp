@@ -81,10 +81,11 @@ TEST(HomeFramesWithWorkers, CheckDownloadRetryAndLanSearch) {
       "attr.LAN = string:192.168.1.40/24\n");
 
   LauncherState state;
-  UpdateInfo& info = updateInfo();
+  const SharedUpdateInfo shared = std::make_shared<UpdateInfo>();
+  UpdateInfo& info = *shared;
   info.installedVersion = "1.0";
   info.publish(UpdateState::Checking);
-  startUpdateCheck();
+  startUpdateCheck(shared);
   LanWorker lan;
   lan.ownNetworks = homeNetwork;
   startLanWorker(service.eosIni, lan);
@@ -103,7 +104,7 @@ TEST(HomeFramesWithWorkers, CheckDownloadRetryAndLanSearch) {
       EXPECT_LE(frame.fraction, 1.0f);
     } else if (info.load() == UpdateState::Available && downloads == 0) {
       // The Update button of the update dialog.
-      beginUpdateDownload(info);
+      beginUpdateDownload(shared);
       ++downloads;
       requestLanRefresh(lan);
     } else if (frame.bar == BottomBarCase::UpdateAvailable && frame.updateLine.starts_with("\uF071  Update failed: ") &&
@@ -112,7 +113,7 @@ TEST(HomeFramesWithWorkers, CheckDownloadRetryAndLanSearch) {
       failedLine = frame.updateLine;
       EXPECT_EQ(frame.button, MainButtonCase::Play);
       writeFile(files / kSetupName, setup);
-      beginUpdateDownload(info);
+      beginUpdateDownload(shared);
       ++downloads;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

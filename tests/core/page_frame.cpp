@@ -30,13 +30,13 @@ ImGuiID pageItemId(std::initializer_list<std::string> path) {
 }  // namespace
 
 PageFrame::PageFrame(int tab, ImVec2 display)
-    : own_(std::make_unique<UiHarness>(1.0f, display)), ui_(*own_), state(ui_.state) {
+    : own_(std::make_unique<UiHarness>(1.0f, display)), ui_(*own_), state(ui_.state), records(ui_.records) {
   state.monitorWidth = 1920;
   state.monitorHeight = 1080;
   open(tab);
 }
 
-PageFrame::PageFrame(UiHarness& ui, void (*page)(LauncherState&)) : ui_(ui), state(ui.state), page_(page) {}
+PageFrame::PageFrame(UiHarness& ui, void (*page)(LauncherState&, PageRecords&)) : ui_(ui), state(ui.state), records(ui.records), page_(page) {}
 
 void PageFrame::open(int tab) {
   state.forcedTab = tab;
@@ -54,8 +54,8 @@ std::function<void()> PageFrame::draw() {
       ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
     }
     ImGui::LogToBuffer();
-    if (page_ != nullptr) page_(state);
-    else drawHomeScreen(state, ui_.info, ui_.facts);
+    if (page_ != nullptr) page_(state, ui_.records);
+    else drawHomeScreen(state, ui_.records, ui_.facts);
     text_ = GImGui->LogBuffer.c_str();
     ImGui::LogFinish();
     GImGui->LogBuffer.clear();

@@ -36,7 +36,7 @@ class PageFrame {
   // The home screen with `tab` open (two frames drawn), on a 1920x1080 monitor.
   explicit PageFrame(int tab, ImVec2 display = ImVec2(820, 1200));
   // `page` alone on `ui`, which must outlive this; no frame drawn yet.
-  PageFrame(UiHarness& ui, void (*page)(LauncherState&));
+  PageFrame(UiHarness& ui, void (*page)(LauncherState&, PageRecords&));
   PageFrame(const PageFrame&) = delete;
   PageFrame& operator=(const PageFrame&) = delete;
 
@@ -47,6 +47,7 @@ class PageFrame {
 
  public:
   LauncherState& state;  // the harness's
+  PageRecords& records;  // the harness's
 
   // Opens the tab (two frames).
   void open(int tab);
@@ -93,7 +94,7 @@ class PageFrame {
   bool waitForModScan(double seconds = 20.0);
 
  private:
-  void (*page_)(LauncherState&) = nullptr;  // null: the home screen
+  void (*page_)(LauncherState&, PageRecords&) = nullptr;  // null: the home screen
   std::string text_;
 };
 

@@ -13,7 +13,7 @@ UiHarness::UiHarness(float uiScale, ImVec2 displaySize) {
   state.uiScale = uiScale;
   ui::applyTheme(uiScale);
   // The program's fonts through the program's function, at the DPI of a plain X server.
-  ui::loadFonts(1.0f, false);
+  records.fonts = ui::loadFonts(1.0f, false);
 
   // No backend without a window: we declare what the launcher's backend declares
   // for the gamepad and textures, and markTextures plays its texture part.
@@ -23,11 +23,11 @@ UiHarness::UiHarness(float uiScale, ImVec2 displaySize) {
   io.DeltaTime = 1.0f / 60.0f;
   facts.gameBuilt = true;
   facts.buildScriptPresent = true;
-  ui_hooks::startRecording(context_);
+  recorder_ = std::make_unique<ui_hooks::Recorder>(context_);
 }
 
 UiHarness::~UiHarness() {
-  ui_hooks::stopRecording();
+  recorder_.reset();
   ImGui::DestroyContext(context_);
 }
 
@@ -55,7 +55,7 @@ void UiHarness::frame(const std::function<void()>& draw) {
 
   ImGui::NewFrame();
   if (draw) draw();
-  else drawHomeScreen(state, info, facts);
+  else drawHomeScreen(state, records, facts);
   ImGui::Render();
   markTextures();
 }

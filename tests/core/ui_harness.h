@@ -7,10 +7,13 @@
 #include <functional>
 #include <string>
 
+#include <memory>
+
 #include "build_update/update_info.h"
 #include "core/home_logic.h"
 #include "core/ui_input.h"
 #include "imgui.h"
+#include "pages/page_records.h"
 #include "state/launcher_state.h"
 #include "widgets/ui_hooks.h"
 
@@ -24,8 +27,10 @@ class UiHarness {
   UiHarness(const UiHarness&) = delete;
   UiHarness& operator=(const UiHarness&) = delete;
 
+  // The records the program owns, owned here the same way.
   LauncherState state;
-  UpdateInfo info;
+  PageRecords records;
+  UpdateInfo& info = *records.update;
   HomeFacts facts;      // what the frame believes about the disk and the update
   InputSnapshot input;  // fed to the input supplements of the next frame, then cleared
 
@@ -56,5 +61,6 @@ class UiHarness {
 
  private:
   ImGuiContext* context_ = nullptr;
+  std::unique_ptr<ui_hooks::Recorder> recorder_;
   void markTextures();
 };

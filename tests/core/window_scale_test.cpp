@@ -12,6 +12,7 @@
 #include "x11_util.h"
 #undef Font
 
+#include "app/window_glue.h"
 #include "app/window_scale.h"
 #include "imgui.h"
 #include "raylib.h"
@@ -54,13 +55,14 @@ TEST(WindowScale, ANewContentScaleResizesTheWindowAndRescalesTheUi) {
   EXPECT_EQ(height, 640);
 
   ImGuiContext* context = ImGui::CreateContext();
+  installWindowGlue();
   ui::applyTheme(state.uiScale);
   EXPECT_FALSE(followContentScale(state)) << "no news yet";
 
-  // The callback installed at layout time, called as GLFW calls it.
+  // The callback the window glue installed, called as GLFW calls it.
   const GLFWwindowcontentscalefun callback = glfwSetWindowContentScaleCallback(window, nullptr);
   glfwSetWindowContentScaleCallback(window, callback);
-  ASSERT_NE(callback, nullptr) << "layOutWindow follows the content scale";
+  ASSERT_NE(callback, nullptr) << "the window glue follows the content scale";
   callback(window, 2.0f, 2.0f);
   EXPECT_TRUE(followContentScale(state));
   EXPECT_FLOAT_EQ(state.uiScale, 2.0f);
@@ -88,7 +90,7 @@ TEST(WindowScale, ANewContentScaleResizesTheWindowAndRescalesTheUi) {
   EXPECT_EQ(width, 820);
   EXPECT_EQ(height, 640);
 
-  stopFollowingContentScale();
+  removeWindowGlue();
   EXPECT_EQ(glfwSetWindowContentScaleCallback(window, nullptr), nullptr) << "the callback is removed at exit";
   ImGui::DestroyContext(context);
   CloseWindow();

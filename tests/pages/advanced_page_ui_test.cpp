@@ -39,12 +39,12 @@ const std::string kNotElf =
 // Frames go on, as the frame loop's do, until the file dialog has answered;
 // false when it never does.
 bool framesUntilAnswered(PageFrame& ui) {
-  for (int i = 0; i < 3000 && filePickOpen(); ++i) {
+  for (int i = 0; i < 3000 && ui.records.filePick.isOpen(); ++i) {
     ui.frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ui.frame();
-  return !filePickOpen();
+  return !ui.records.filePick.isOpen();
 }
 
 TEST(AdvancedPage, BrowseTakesOnlyAnElfFile) {
@@ -102,7 +102,7 @@ TEST(AdvancedPage, TheWindowKeepsDrawingWhileTheDialogIsOpen) {
   ui.state.statusText = kGameFilesNotFound;
   ui.state.statusIsError = true;
   ASSERT_TRUE(ui.click("Browse..."));
-  ASSERT_TRUE(filePickOpen());
+  ASSERT_TRUE(ui.records.filePick.isOpen());
   for (int i = 0; i < 20; ++i) ui.frame();  // each returns: nothing waits on the dialog
   ASSERT_NE(ui.find("Browse..."), nullptr);
   EXPECT_TRUE(ui.find("Browse...")->disabled) << "one dialog at a time";
@@ -110,7 +110,7 @@ TEST(AdvancedPage, TheWindowKeepsDrawingWhileTheDialogIsOpen) {
   ASSERT_TRUE(ui.click("Show the game's console window")) << "the page still answers clicks";
   EXPECT_TRUE(ui.state.settings.show_console);
   ui.open(kDisplayTab);
-  EXPECT_TRUE(filePickOpen());
+  EXPECT_TRUE(ui.records.filePick.isOpen());
 
   desktop.holdChooser(false);
   ASSERT_TRUE(framesUntilAnswered(ui));
@@ -169,7 +169,6 @@ TEST(AdvancedPage, GameBuildButtonFollowsTheFilesAndTheUpdate) {
       std::error_code ec;
       fs::remove(buildScriptFile(), ec);
       fs::remove(rebuiltGameFile(), ec);
-      updateInfo().publish(UpdateState::Idle);
     }
   } cleanup;
   std::error_code ec;
@@ -198,14 +197,19 @@ TEST(AdvancedPage, GameBuildButtonFollowsTheFilesAndTheUpdate) {
   ui.frame();
   EXPECT_NE(ui.find(kRebuildUpdated), nullptr);
 
-  UpdateInfo& info = updateInfo();
+  UpdateInfo& info = *ui.records.update;
   info.latestVersion = "1.5.0";
   info.publish(UpdateState::Available);
   ui.frame();
   const std::string update = std::string(kIconDownload) + "  Update to 1.5.0";
   EXPECT_TRUE(ui.shows("A new Quillon is out. Its setup updates Quillon and rebuilds the game."));
   ASSERT_TRUE(ui.click(update));
-  EXPECT_TRUE(info.updateDialogRequest);
+  // The page and the home screen share the one update record, so the home
+  // screen's dialog takes the request and opens.
+  EXPECT_TRUE(info.updateDialogRequest || ui.popupOpen("Update Quillon"));
+  ui.frame();
+  EXPECT_TRUE(ui.popupOpen("Update Quillon"));
+  ui.pressPad(kPadB);
   info.updateDialogRequest = false;
 
   // Disabled while a build runs and while the update downloads.

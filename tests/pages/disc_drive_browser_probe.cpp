@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "app/window_glue.h"
 #include "app/window_scale.h"
 #include "play/disc_drives.h"
 #include "build_update/update_info.h"
@@ -19,7 +20,7 @@
 #include "core/imgui_impl_raylib.h"
 #include "core/ui_input.h"
 #include "imgui.h"
-#include "pages/file_pick.h"
+#include "pages/page_records.h"
 #include "pages/home_screen.h"
 #include "raylib.h"
 #include "state/launcher_state.h"
@@ -35,7 +36,8 @@ void keepChosen(LauncherState&, const std::filesystem::path& chosen) {
   std::ofstream(gAnswerFile, std::ios::binary) << chosen.string();
 }
 
-void openDiscPick(LauncherState& state, const char* devRoot, const char* sysRoot, const char* startFolder) {
+void openDiscPick(LauncherState& state, FilePick& pick, const char* devRoot, const char* sysRoot,
+                  const char* startFolder) {
   FilePickRequest request;
   request.title = "Choose the game disc";
   request.hint = "A disc image, a folder holding the extracted disc, or a drive with the disc in.";
@@ -45,7 +47,7 @@ void openDiscPick(LauncherState& state, const char* devRoot, const char* sysRoot
   request.extraShortcuts = discDriveShortcuts(listDiscDrives(devRoot, sysRoot));
   request.drivesChoosable = true;
   request.onChosen = keepChosen;
-  startFilePick(state, std::move(request));
+  pick.start(state, std::move(request));
 }
 
 }  // namespace
@@ -69,22 +71,23 @@ int main(int argc, char** argv) {
   layOutWindow(state);
   ImGui::CreateContext();
   ImGui_ImplRaylib_Init();
+  installWindowGlue();  // the mouse buttons reach ImGui through it, as in the launcher
   ui::applyTheme(state.uiScale);
-  ui::loadFonts(GetWindowScaleDPI().y, IsWindowState(FLAG_WINDOW_HIGHDPI));
+  PageRecords records;
+  records.fonts = ui::loadFonts(GetWindowScaleDPI().y, IsWindowState(FLAG_WINDOW_HIGHDPI));
 
-  UpdateInfo info;
-  openDiscPick(state, argv[1], argv[2], argv[3]);
+  openDiscPick(state, records.filePick, argv[1], argv[2], argv[3]);
   while (!WindowShouldClose()) {
     BeginDrawing();
     ClearBackground(Color{ui::kClearColour[0], ui::kClearColour[1], ui::kClearColour[2], 255});
     ImGui_ImplRaylib_NewFrame(GetFrameTime());
     processFrameInput(state);
     ImGui::NewFrame();
-    drawHomeScreen(state, info, readHomeFacts(info));
+    drawHomeScreen(state, records, readHomeFacts(*records.update));
     ImGui_ImplRaylib_EndFrame();
     EndDrawing();
   }
-  stopFollowingContentScale();
+  removeWindowGlue();
   ImGui_ImplRaylib_Shutdown();
   ImGui::DestroyContext();
   CloseWindow();

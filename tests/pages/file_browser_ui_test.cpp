@@ -86,8 +86,8 @@ class FileBrowserPad : public ::testing::Test {
     ui.frames(2);
   }
   void TearDown() override {
-    // Nothing must stay open for the next test: the pick lives for the run.
-    for (int i = 0; i < 64 && fileBrowserOpen(); ++i) ui.pressPad(kPadB);
+    // The browser is closed as a player would close it, so none outlives the test.
+    for (int i = 0; i < 64 && harness.records.filePick.browserOpen(); ++i) ui.pressPad(kPadB);
   }
 
   void openBrowserWithPad() {
@@ -292,7 +292,7 @@ void keepAnswer(LauncherState&, const fs::path& chosen) {
   gAnswer.chosen = chosen;
 }
 
-void startDiscPick(LauncherState& state, const TwoDrives& machine, BrowseMode mode, bool drivesChoosable,
+void startDiscPick(UiHarness& harness, const TwoDrives& machine, BrowseMode mode, bool drivesChoosable,
                    const fs::path& startFolder = {}) {
   gAnswer = {};
   FilePickRequest request;
@@ -304,7 +304,7 @@ void startDiscPick(LauncherState& state, const TwoDrives& machine, BrowseMode mo
   request.drivesChoosable = drivesChoosable;
   request.startFolder = startFolder;
   request.onChosen = keepAnswer;
-  ASSERT_TRUE(startFilePick(state, std::move(request)));
+  ASSERT_TRUE(harness.records.filePick.start(harness.state, std::move(request)));
 }
 
 // In Game Mode, with the gamepad alone: over to the shortcuts, down to the
@@ -316,7 +316,7 @@ TEST_F(FileBrowserPad, ADriveWithADiscIsChosenWithTheGamepad) {
   ASSERT_EQ(machine.drives.size(), 2u);
   for (BrowseMode mode : {BrowseMode::ChooseFile, BrowseMode::ChooseFolder}) {
     SCOPED_TRACE(mode == BrowseMode::ChooseFile ? "choose a file" : "choose a folder");
-    startDiscPick(harness.state, machine, mode, true);
+    startDiscPick(harness, machine, mode, true);
     ui.frames(2);
     ASSERT_TRUE(harness.popupOpen(kDiscTitle));
     ASSERT_NE(ui.find(kEmptyDrive), nullptr);
@@ -355,7 +355,7 @@ TEST_F(FileBrowserPad, ADriveThatCannotBeChosenDoesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    startDiscPick(harness.state, machine, BrowseMode::ChooseFile, c.drivesChoosable);
+    startDiscPick(harness, machine, BrowseMode::ChooseFile, c.drivesChoosable);
     ui.frames(2);
     ASSERT_TRUE(harness.popupOpen(kDiscTitle));
     ASSERT_NE(ui.find(c.clicked), nullptr);
@@ -372,8 +372,8 @@ TEST_F(FileBrowserPad, ADriveThatCannotBeChosenDoesNothing) {
       EXPECT_FALSE(cursorOn(ui, harness, c.clicked));
     }
     EXPECT_EQ(gAnswer.count, 0);
-    for (int i = 0; i < 64 && fileBrowserOpen(); ++i) ui.pressPad(kPadB);
-    ASSERT_FALSE(fileBrowserOpen());
+    for (int i = 0; i < 64 && harness.records.filePick.browserOpen(); ++i) ui.pressPad(kPadB);
+    ASSERT_FALSE(harness.records.filePick.browserOpen());
   }
 }
 
@@ -391,7 +391,7 @@ TEST(FileBrowserDesktop, APickWithDrivesOpensOurBrowserAndEnterChoosesADrive) {
   PageFrame ui(harness, nullptr);
   ui.open(kAdvancedTab);
   ASSERT_FALSE(harness.state.couchMode);
-  startDiscPick(harness.state, machine, BrowseMode::ChooseFile, true, home.dir.path());
+  startDiscPick(harness, machine, BrowseMode::ChooseFile, true, home.dir.path());
   ui.frames(2);
   ASSERT_TRUE(harness.popupOpen(kDiscTitle)) << "the desktop's dialog was started instead";
   ASSERT_TRUE(cursorOn(ui, harness, folderRow("Games"))) << "the cursor starts on the first entry";

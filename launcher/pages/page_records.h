@@ -1,0 +1,26 @@
+// PageRecords: what the program owns beside LauncherState for the pages and
+// passes down with it. It holds the records the workers share with the pages
+// (the update's and the LAN search's, each stating its own synchronisation),
+// the fonts the screens switch to, and the little the pages remember between
+// frames. Everything here lives for the whole run, on the main thread; the
+// UI tests' harness owns one the same way.
+#pragma once
+
+#include "build_update/update_info.h"
+#include "coop/lan_state.h"
+#include "pages/file_pick.h"
+#include "pages/steam_row.h"
+#include "widgets/ui.h"
+
+namespace launcher {
+
+struct PageRecords {
+  SharedUpdateInfo update = std::make_shared<UpdateInfo>();
+  LanWorker lan;             // started by the LAN page, stopped by the program at exit
+  ui::Fonts fonts;           // from ui::loadFonts
+  FilePick filePick;         // the one pick any page may start
+  SteamRowLine steamRow;     // the Advanced page's "Add to Steam" outcome
+  int joinCodeLength = 0;    // the co-op page's code field after its last edit
+};
+
+}  // namespace launcher
