@@ -30,7 +30,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "base/files.h"
+#include "base/io.h"
 #include "base/progress_line.h"
 #include "setup/verify.h"
 

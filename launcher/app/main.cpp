@@ -14,7 +14,7 @@
 #include "app/frame_waiter.h"
 #include "app/window_glue.h"
 #include "app/window_scale.h"
-#include "base/files.h"
+#include "common/files.h"
 #include "build_update/build_runner.h"
 #include "build_update/build_supervisor.h"
 #include "build_update/update_check.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "base/files.h"
+#include "common/files.h"
 #include "base/text.h"
 #include "process/child_process.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "base/files.h"
+#include "common/files.h"
 #include "base/text.h"
 #include "process/child_process.h"
 #include "process/desktop.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "base/files.h"
+#include "common/files.h"
 #include "base/text.h"
 #include "build_update/http_fetch.h"
 #include "build_update/update_info.h"

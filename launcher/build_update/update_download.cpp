@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/files.h"
+#include "common/files.h"
 #include "common/frame_wake.h"
 #include "base/text.h"
 #include "build_update/http_fetch.h"

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+namespace launcher {
+
 namespace {
 
 std::atomic<void (*)()> gWaker{nullptr};
@@ -19,3 +21,5 @@ void wakeFrameLoop() {
 }
 
 bool takeFrameLoopWake() { return gWoken.exchange(false); }
+
+}  // namespace launcher

@@ -6,6 +6,8 @@
 // only leaves its mark for takeFrameLoopWake.
 #pragma once
 
+namespace launcher {
+
 // Installs the function that interrupts the loop's wait; null removes it. The
 // waker must be safe to call from any thread. Called by the main thread only.
 void setFrameLoopWaker(void (*waker)());
@@ -15,3 +17,5 @@ void wakeFrameLoop();
 
 // The frame loop: true (once) when a wake came since the last call.
 bool takeFrameLoopWake();
+
+}  // namespace launcher

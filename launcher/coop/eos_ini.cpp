@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "base/files.h"
+#include "common/files.h"
 #include "base/text.h"
 
 namespace launcher {

@@ -2,7 +2,7 @@
 // file the game writes for us (netplay_code.txt).
 #include "coop/join_code.h"
 
-#include "base/files.h"
+#include "common/files.h"
 #include "base/text.h"
 
 namespace launcher {

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "base/files.h"
+#include "common/files.h"
 #include "base/text.h"
 
 namespace launcher {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/files.h"
+#include "common/files.h"
 #include "base/text.h"
 
 namespace launcher {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "base/files.h"
+#include "common/files.h"
 
 extern "C" {
 extern const unsigned char qln_mods_readme[];

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "base/files.h"
+#include "common/files.h"
 
 namespace launcher {
 

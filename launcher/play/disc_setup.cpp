@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "base/files.h"
+#include "common/files.h"
 #include "base/progress_line.h"
 #include "base/text.h"
 #include "play/game_executable.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "base/files.h"
+#include "common/files.h"
 #include "process/desktop.h"
 
 namespace launcher {

@@ -23,7 +23,7 @@
 #include <thread>
 #include <utility>
 
-#include "base/files.h"
+#include "common/files.h"
 #include "common/frame_wake.h"
 #include "process/child_environment.h"
 

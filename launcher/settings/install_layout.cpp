@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "base/files.h"
+#include "common/files.h"
 
 namespace launcher {
 

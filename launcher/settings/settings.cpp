@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/files.h"
+#include "common/files.h"
 #include "base/text.h"
 
 namespace launcher {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/progress_reader.h"
+#include "common/progress_reader.h"
 #include "process/child_process.h"
 
 namespace launcher {

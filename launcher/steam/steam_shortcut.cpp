@@ -13,7 +13,7 @@
 #include <cstring>
 #include <set>
 
-#include "base/files.h"
+#include "common/files.h"
 #include "base/text.h"
 
 namespace launcher {

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "base/progress_reader.h"
+#include "common/progress_reader.h"
+
+using namespace launcher;
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/files.h"
+#include "common/files.h"
+
+using namespace launcher;
 
 namespace fuzz {
 

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "base/progress_reader.h"
+#include "common/progress_reader.h"
 #include "fuzz_support.h"
+
+using namespace launcher;
 
 namespace {
 

@@ -14,13 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "base/progress_reader.h"
+#include "common/progress_reader.h"
 #include "setup/copier.h"
 #include "setup/iso9660.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
 #include "test_iso.h"
 #include "test_support.h"
+
+using namespace launcher;
 
 namespace {
 

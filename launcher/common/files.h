@@ -1,7 +1,8 @@
-// Files as both programs handle them: the one way to read a file that comes
-// from outside (the player's, the game's, a download), writes that put every
-// byte down, the safe replacement of a file's text, the private copy of a
-// secret, and private temporary folders. Failures are values, never exceptions.
+// Files as the launcher handles them: the one way to read a file that comes
+// from outside (the player's, the game's, a download), the safe replacement of
+// a file's text, the private copy of a secret, and private temporary folders.
+// Failures are values, never exceptions. Writes that put every byte down are
+// the shared base's (base/io.h).
 #pragma once
 
 #include <sys/stat.h>
@@ -11,12 +12,9 @@
 #include <filesystem>
 #include <string>
 
-// Writes all `size` bytes, again after a short write or an interrupted one.
-// False when the descriptor fails (or takes nothing) before the end.
-bool writeAll(int fd, const void* data, size_t size);
+#include "base/io.h"
 
-// read(2), again while a signal interrupts it.
-ssize_t readRetrying(int fd, void* data, size_t size);
+namespace launcher {
 
 // ---------------------------------------------------------------------------
 // Reading outside files
@@ -82,3 +80,5 @@ std::filesystem::path makePrivateFolder(const std::string& prefix);
 
 // Removes the folder with everything in it; failures are silent.
 void removePrivateFolder(const std::filesystem::path& folder);
+
+}  // namespace launcher

@@ -1,6 +1,6 @@
 // Reading outside files, writing every byte, replacing a file's text, the
 // private copy and private temporary folders.
-#include "base/files.h"
+#include "common/files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+
+namespace launcher {
 
 namespace fs = std::filesystem;
 
@@ -72,25 +74,6 @@ bool readUpTo(int fd, size_t limit, std::string& bytes) {
 }
 
 }  // namespace
-
-bool writeAll(int fd, const void* data, size_t size) {
-  const char* next = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, next, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    next += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-ssize_t readRetrying(int fd, void* data, size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(fd, data, size);
-    if (n >= 0 || errno != EINTR) return n;
-  }
-}
 
 // ---------------------------------------------------------------------------
 // Reading outside files
@@ -224,3 +207,5 @@ void removePrivateFolder(const fs::path& folder) {
   std::error_code ec;
   fs::remove_all(folder, ec);
 }
+
+}  // namespace launcher

@@ -1,7 +1,7 @@
 // Reading a progress file: what a whole read gives, and that the incremental
 // reader gives exactly the same after every change a build script (or a new
 // build) can make to the file.
-#include "base/progress_reader.h"
+#include "common/progress_reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+
+using namespace launcher;
 
 namespace fs = std::filesystem;
 using testing_support::TempFolder;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+namespace launcher {
+
 struct ProgressSummary {
   bool hasStep = false;       // a step line was seen; `step` is the last one's text
   std::string step;
@@ -43,3 +45,5 @@ class ProgressFileReader {
   std::string pending_;           // bytes after the last line feed read so far
   ProgressSummary committed_;  // what the complete lines read so far give
 };
+
+}  // namespace launcher

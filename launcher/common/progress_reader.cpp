@@ -1,11 +1,13 @@
 // Reading a progress file, whole or incrementally.
-#include "base/progress_reader.h"
+#include "common/progress_reader.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/files.h"
+#include "common/files.h"
 #include "base/progress_line.h"
+
+namespace launcher {
 
 namespace {
 
@@ -93,3 +95,5 @@ ProgressSummary ProgressFileReader::read(const std::filesystem::path& file) {
   if (!pending_.empty()) applyLine(pending_, result);
   return result;
 }
+
+}  // namespace launcher

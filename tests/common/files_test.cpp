@@ -2,7 +2,7 @@
 // on each kind of file, writeAll through a pipe whose writes a timer keeps
 // interrupting, the private copy (and its failures, which leave the target
 // alone) and the private temporary folders.
-#include "base/files.h"
+#include "common/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,6 +22,8 @@
 
 #include "support/programs.h"
 #include "support/temp_folder.h"
+
+using namespace launcher;
 
 namespace {
 
