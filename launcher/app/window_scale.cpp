@@ -8,6 +8,7 @@
 #include "app/window_glue.h"
 #include "core/window_layout.h"
 #include "raylib.h"
+#include "state/launcher_state.h"
 #include "widgets/ui.h"
 
 #define GLFW_INCLUDE_NONE

@@ -5,9 +5,9 @@
 // core/window_layout.h; this file asks GLFW and applies the answer.
 #pragma once
 
-#include "state/launcher_state.h"
-
 namespace launcher {
+
+struct LauncherState;
 
 // Right after the window opens, before the UI is set up: puts the window on the
 // monitor it opened on and sets `uiScale`, `monitorWidth` and `monitorHeight`.

@@ -9,6 +9,7 @@
 
 #include "build_update/build_runner.h"
 #include "build_update/update_download.h"
+#include "core/home_logic.h"
 #include "imgui.h"
 #include "pages/disc_setup_pick.h"
 #include "pages/page_records.h"

@@ -2,10 +2,9 @@
 // the bottom bar with the status line, the main button and the two dialogs.
 #pragma once
 
-#include "core/home_logic.h"
-
 namespace launcher {
 
+struct HomeFacts;
 struct LauncherState;
 struct PageRecords;
 

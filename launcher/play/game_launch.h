@@ -3,10 +3,9 @@
 // output in run_log.txt.
 #pragma once
 
-#include <filesystem>
 #include <vector>
 
-#include "process/child_process.h"
+#include "process/child_environment.h"
 
 namespace launcher {
 

@@ -9,9 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "process/child_process.h"
-
 namespace launcher {
+
+// One change of the game's environment: set name=value, or remove name.
+struct EnvChange {
+  std::string name;
+  std::string value;
+  bool remove = false;
+};
 
 // "NAME=value" entries, as `environ` holds them.
 using EnvironmentList = std::vector<std::string>;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "process/child_environment.h"
+
 namespace launcher {
 
 // A started child, owned: the handle is move-only and lets go of the child in
@@ -90,13 +92,6 @@ struct Started {
   std::string error;   // empty when it succeeded
 
   explicit operator bool() const { return static_cast<bool>(child); }
-};
-
-// One change of the game's environment: set name=value, or remove name.
-struct EnvChange {
-  std::string name;
-  std::string value;
-  bool remove = false;
 };
 
 

@@ -16,6 +16,7 @@
 #include "app/window_scale.h"
 #include "imgui.h"
 #include "raylib.h"
+#include "state/launcher_state.h"
 #include "widgets/ui.h"
 
 #define GLFW_INCLUDE_NONE

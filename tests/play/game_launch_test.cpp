@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "process/child_environment.h"
+#include "process/child_process.h"
 #include "settings/settings.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
