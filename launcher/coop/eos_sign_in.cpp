@@ -57,9 +57,7 @@ void expectEosCompletion(LanWorker& worker) {
 
 namespace {
 
-void fail(LanWorker& worker, const std::string& text) { setLanStatus(text, true, worker); }
-
-bool startSdk(LanWorker& worker) {
+bool startSdk(LanWorker& worker, std::string& failure) {
   EOS_InitializeOptions options{};
   options.ApiVersion = EOS_INITIALIZE_API_LATEST;
   options.ProductName = "QuillonPort";
@@ -69,7 +67,7 @@ bool startSdk(LanWorker& worker) {
     worker.eos.sdkStarted = true;
     return true;
   }
-  fail(worker, std::string("EOS failed to start: ") + EOS_EResult_ToString(result) + ".");
+  failure = std::string("EOS failed to start: ") + EOS_EResult_ToString(result) + ".";
   return false;
 }
 
@@ -144,12 +142,12 @@ Outcome requestCreateUser(LanWorker& worker, EOS_ContinuanceToken token) {
 }
 
 // Device ID, login and, on a PC without a user yet, user creation. False with
-// the failure posted, or on a stop request with nothing posted.
-bool connectUser(LanWorker& worker) {
+// the failure set, or on a stop request with none.
+bool connectUser(LanWorker& worker, std::string& failure) {
   if (requestDeviceId(worker) == Outcome::Stopped) return false;
   const EOS_EResult device = worker.eos.completion.resultCode;
   if (device != EOS_Success && device != EOS_DuplicateNotAllowed) {
-    fail(worker, std::string("Couldn't sign in to Epic (device ID: ") + EOS_EResult_ToString(device) + ").");
+    failure = std::string("Couldn't sign in to Epic (device ID: ") + EOS_EResult_ToString(device) + ").";
     return false;
   }
   if (requestLogin(worker) == Outcome::Stopped) return false;
@@ -159,7 +157,7 @@ bool connectUser(LanWorker& worker) {
   }
   const EosCompletion& last = worker.eos.completion;
   if (last.resultCode != EOS_Success || last.localUserId == nullptr) {
-    fail(worker, std::string("Couldn't sign in to Epic (") + EOS_EResult_ToString(last.resultCode) + ").");
+    failure = std::string("Couldn't sign in to Epic (") + EOS_EResult_ToString(last.resultCode) + ").";
     return false;
   }
   worker.eos.localUserId = last.localUserId;
@@ -183,14 +181,14 @@ bool waitForEosCompletion(LanWorker& worker) {
   }
 }
 
-bool signInToEos(LanWorker& worker) {
-  setLanStatus("Signing in to Epic Online Services...", false, worker);
-  if (!startSdk(worker)) return false;
+SignIn signInToEos(LanWorker& worker) {
+  SignIn outcome;
+  if (!startSdk(worker, outcome.failure)) return outcome;
 
   const EosKeys keys = readKeys(worker.eosIni);
   if (!keys.complete()) {
-    fail(worker, "No Epic Online Services keys: eos.ini is missing or incomplete.");
-    return false;
+    outcome.failure = "No Epic Online Services keys: eos.ini is missing or incomplete.";
+    return outcome;
   }
 
   const std::filesystem::path cache = launcherFolder() / "eos_cache";
@@ -199,16 +197,17 @@ bool signInToEos(LanWorker& worker) {
 
   worker.eos.platform = createPlatform(keys, cache.string());
   if (worker.eos.platform == nullptr) {
-    fail(worker, "EOS couldn't start: check the IDs in eos.ini.");
-    return false;
+    outcome.failure = "EOS couldn't start: check the IDs in eos.ini.";
+    return outcome;
   }
   worker.eos.connect = EOS_Platform_GetConnectInterface(worker.eos.platform);
-  if (!connectUser(worker)) {
+  if (!connectUser(worker, outcome.failure)) {
     releaseEosPlatform(worker.eos);
-    return false;
+    return outcome;
   }
   worker.eos.lobby = EOS_Platform_GetLobbyInterface(worker.eos.platform);
-  return true;
+  outcome.signedIn = true;
+  return outcome;
 }
 
 void releaseEosPlatform(EosContext& eos) {

@@ -4,6 +4,8 @@
 // Everything here runs on the LAN worker thread.
 #pragma once
 
+#include <string>
+
 #include "coop/lan_state.h"
 
 namespace launcher {
@@ -12,12 +14,21 @@ namespace launcher {
 // until a stop request ends the wait (false).
 bool waitForEosCompletion(LanWorker& worker);
 
-// The whole sign-in with the worker's eos.ini. True with the platform, the
-// interfaces and the local product user id set; false after posting the
-// failure (a stop request posts nothing), with the platform released. The SDK
-// stays started after a failure: it cannot be started again once shut down,
-// and a later sign-in (Try again) needs it.
-bool signInToEos(LanWorker& worker);
+// A sign-in's outcome: signed in, or the text that says why not. A stop
+// request ends a sign-in with no text: there is nothing to show.
+struct SignIn {
+  bool signedIn = false;
+  std::string failure;
+
+  explicit operator bool() const { return signedIn; }
+};
+
+// The whole sign-in with the worker's eos.ini. Signed in with the platform,
+// the interfaces and the local product user id set; otherwise the platform is
+// released and the failure comes back for the worker to post. The SDK stays
+// started after a failure: it cannot be started again once shut down, and a
+// later sign-in (Try again) needs it. Posts nothing itself.
+SignIn signInToEos(LanWorker& worker);
 
 // Releases the platform (when there is one) and clears the handles.
 void releaseEosPlatform(EosContext& eos);

@@ -32,7 +32,10 @@ std::string productUserIdText(EOS_ProductUserId id) {
 }
 
 void runWorker(LanWorker& worker) {
-  if (!signInToEos(worker)) {
+  setLanStatus("Signing in to Epic Online Services...", false, worker);
+  const SignIn signIn = signInToEos(worker);
+  if (!signIn) {
+    if (!signIn.failure.empty()) setLanStatus(signIn.failure, true, worker);
     // The SDK stays started for the next attempt; stopLanWorker shuts it down.
     worker.signInFailed = !worker.stop;
     worker.busy = false;

@@ -73,9 +73,12 @@ TEST(SignInToEos, StatusTextsAndTheCallsBehindThem) {
     if (!c.scenario) ::unsetenv("QUILLON_EOS_SCENARIO");
     LanWorker worker;
     worker.eosIni = service.eosIni;
-    EXPECT_EQ(signInToEos(worker), c.signedIn);
-    EXPECT_EQ(lanStatusText(worker), c.status);
-    EXPECT_EQ(lanStatusIsError(worker), c.error);
+    const std::string before = lanStatusText(worker);
+    const SignIn signIn = signInToEos(worker);
+    EXPECT_EQ(static_cast<bool>(signIn), c.signedIn);
+    // The sign-in posts nothing itself: the worker shows the failure it returns.
+    EXPECT_EQ(lanStatusText(worker), before);
+    EXPECT_EQ(signIn.failure, c.error ? c.status : "");
     if (c.signedIn) {
       EXPECT_NE(worker.eos.localUserId, nullptr);
       EXPECT_NE(worker.eos.lobby, nullptr);
@@ -87,7 +90,7 @@ TEST(SignInToEos, StatusTextsAndTheCallsBehindThem) {
     for (const char* call : c.called) EXPECT_NE(calls.find(call), std::string::npos) << call << "\n" << calls;
     for (const char* call : c.notCalled) EXPECT_EQ(calls.find(call), std::string::npos) << call << "\n" << calls;
     EXPECT_EQ(calls.find(lan_test::kSecret), std::string::npos);
-    EXPECT_EQ(lanStatusText(worker).find(lan_test::kSecret), std::string::npos);
+    EXPECT_EQ(signIn.failure.find(lan_test::kSecret), std::string::npos);
     // A failed sign-in leaves the SDK started, for a sign-in tried again (the
     // real SDK cannot start twice); shutDownEos ends it when it was started.
     if (!c.signedIn) {
