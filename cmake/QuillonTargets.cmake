@@ -111,6 +111,6 @@ function(qln_add_e2e_test name)
                DEFINITIONS QLN_LAUNCHER_PATH="$<TARGET_FILE:QuillonLauncher>"
                            QLN_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots" ${arg_DEFINITIONS}
                DEPENDS QuillonLauncher ${arg_DEPENDS}
-               DISCOVER PROPERTIES ${properties})
+               DISCOVER NO_PRETTY_VALUES PROPERTIES ${properties})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
 endfunction()

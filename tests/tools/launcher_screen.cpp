@@ -8,6 +8,14 @@
 #include "support/programs.h"
 
 namespace e2e {
+namespace {
+
+// Xlib's own handler ends the program on any error. The launcher's window may
+// go at any moment (Play hides it, an update's hand-off ends the launcher), so
+// a request about it fails now and then; the call's own result says so.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
 
 void installLauncher(const fs::path& folder) {
   fs::create_directories(folder);
@@ -30,6 +38,7 @@ void LauncherScreenTest::SetUp() {
   if (!server_->ok()) GTEST_SKIP() << "no X server: " << server_->error();
   display_ = XOpenDisplay(server_->name().c_str());
   ASSERT_NE(display_, nullptr);
+  XSetErrorHandler(ignoreXError);
   installLauncher(folder_);
 }
 
