@@ -40,7 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-
 // The window's size at scale 1, the harness's display: tabs sit where it puts them.
 ImVec2 tabCentre(const char* label) {
   UiHarness ui;

@@ -112,9 +112,10 @@ void tapKey(Display* display, KeySym key) {
   const KeyCode code = XKeysymToKeycode(display, key);
   XTestFakeKeyEvent(display, code, True, CurrentTime);
   XSync(display, False);
-  // The key stays down until a frame has read it: a press and a release that
-  // reach the launcher between two of its frames are no tap to it.
-  waitUntilStill(display, root, 0.1, 10);
+  // As long as a finger's tap: a press and a release that reach the launcher
+  // between two of its frames are no tap to it, and a key held longer than
+  // Dear ImGui's repeat delay (0.275 s) is pressed again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
   XTestFakeKeyEvent(display, code, False, CurrentTime);
   XSync(display, False);
   waitUntilStill(display, root, 0.3, 30);

@@ -42,9 +42,8 @@ bool waitUntilStill(Display* display, Window window, double quietSeconds, double
 // The window's picture once two grabs 0.25 s apart agree (the frame has
 // settled), trying for up to 20 s; false when a grab fails.
 bool settledPicture(Display* display, Window window, Picture& shot);
-// A key pressed and released as a player taps it (XTest): held until the
-// screen is still, then released, and the screen still again (what the key
-// did is drawn).
+// A key pressed and released as a player taps it (XTest), then the screen
+// still again (what the key did is drawn).
 void tapKey(Display* display, KeySym key);
 // Moves the pointer to (x, y) of the window and turns the mouse wheel by
 // `notches`: positive scrolls down, negative up (XTest buttons 5 and 4).
