@@ -86,3 +86,31 @@ function(qln_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY})
   gtest_discover_tests(${name} ${arg_DISCOVER})
 endfunction()
+
+# qln_add_e2e_test(<name> SOURCES <files...> [LINKS <libraries...>]
+#                  [DEFINITIONS <definitions...>] [DEPENDS <targets...>]
+#                  [LOCK <resource>] [ALONE])
+# A test of the built launcher under a private Xvfb. It derives its fixture
+# from the shared set-up (tests/tools/launcher_screen.h) and may use the
+# in-process harness to find where widgets are; it knows the program's path
+# (QLN_LAUNCHER_PATH) and the screenshots folder (QLN_SHOT_DIR), is built after
+# the launcher, gets five minutes per test and the label "e2e". LOCK names a
+# resource its tests take turns with other tests for; ALONE runs it with no
+# other test beside it: two software-rendered launchers at once slow each
+# other's frames down.
+function(qln_add_e2e_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "ALONE" "LOCK" "SOURCES;LINKS;DEFINITIONS;DEPENDS")
+  set(properties TIMEOUT 300 LABELS e2e)
+  if(arg_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${arg_LOCK})
+  endif()
+  if(arg_ALONE)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
+  qln_add_test(${name} SOURCES ${arg_SOURCES} LINKS qln_launcher_screen qln_ui_harness ${arg_LINKS}
+               DEFINITIONS QLN_LAUNCHER_PATH="$<TARGET_FILE:QuillonLauncher>"
+                           QLN_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots" ${arg_DEFINITIONS}
+               DEPENDS QuillonLauncher ${arg_DEPENDS}
+               DISCOVER NO_PRETTY_VALUES PROPERTIES ${properties})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
+endfunction()

@@ -29,7 +29,7 @@
 #include "launcher_process.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
-#include "x11_util.h"
+#include "launcher_screen.h"
 
 using namespace launcher;
 
@@ -39,8 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing_support;
-
-const char* kTitle = "Quillon Launcher";
 
 // The window's size at scale 1, the harness's display: tabs sit where it puts them.
 ImVec2 tabCentre(const char* label) {
@@ -59,57 +57,35 @@ fs::path findIp() {
   return {};
 }
 
-class CoopScreens : public ::testing::Test {
+class CoopScreens : public e2e::LauncherScreenTest {
  protected:
   void SetUp() override {
-    if (!server_.ok()) GTEST_SKIP() << "no X server: " << server_.error();
-    display_ = XOpenDisplay(server_.name().c_str());
-    ASSERT_NE(display_, nullptr);
+    LauncherScreenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     fs::create_directories(dir_ / "lib");
-    fs::copy_file(QLN_LAUNCHER_PATH, dir_ / "QuillonLauncher");
-    fs::copy_file(QLN_EOS_LIBRARY, dir_ / "lib" / "libEOSSDK-Linux-Shipping.so");
+    fs::copy_file(QLN_EOS_LIBRARY, dir_ / "lib" / "libEOSSDK-Linux-Shipping.so", fs::copy_options::overwrite_existing);
     fs::copy_file(QLN_STANDIN_GAME, dir_ / "ps2EntryRunner");
     writeFile(dir_ / "extracted" / "SLES_246.80", "\x7f" "ELF stand-in");
   }
-  void TearDown() override {
-    if (display_) XCloseDisplay(display_);
-  }
-
-  Window waitForWindow() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Window w = x11::findWindow(display_, kTitle, true)) return w;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-  }
-
-  // Waits for the home screen's green main button, then selects the tab.
-  void openTab(Window window, const char* tab) {
-    x11::Picture shot;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    do {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      ASSERT_TRUE(x11::grab(display_, window, shot));
-    } while (shot.count(84, 199, 92, 3) < 500 && std::chrono::steady_clock::now() < deadline);
+  // The home screen (its green main button, the picture settled), then the
+  // tab selected; the click waits until the page is drawn.
+  void openTab(LauncherProcess& launcher, const char* tab) {
+    const Window window = waitForHomeScreen(launcher);
+    ASSERT_NE(window, 0u) << "the home screen never showed";
     const ImVec2 centre = tabCentre(tab);
     ASSERT_GE(centre.x, 0) << "no tab " << tab;
     x11::click(display_, window, static_cast<int>(centre.x), static_cast<int>(centre.y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
   }
 
   void shootAndClose(LauncherProcess& launcher, Window window, const std::string& name, x11::Picture& shot) {
-    ASSERT_TRUE(x11::grab(display_, window, shot));
+    ASSERT_TRUE(x11::settledPicture(display_, window, shot));
     x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + name);
     x11::sendCloseRequest(display_, window);
     ASSERT_TRUE(launcher.waitForExit(30)) << "the close request did not end the launcher";
     EXPECT_TRUE(WIFEXITED(launcher.status()) && WEXITSTATUS(launcher.status()) == 0);
   }
 
-  x11::TestDisplay server_;
-  Display* display_ = nullptr;
-  TempFolder root_;
-  fs::path dir_ = root_ / "launcher";
+  const fs::path& dir_ = folder_;
 };
 
 // Pale amber of the co-op notice, warning amber, accent green.
@@ -130,11 +106,11 @@ TEST_F(CoopScreens, CoopPageHostingAndJoining) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shot);
     writeFile(dir_ / "launcher.ini", c.ini);
-    LauncherProcess launcher(dir_ / "QuillonLauncher", server_.name(), "");
+    LauncherProcess launcher(dir_ / "QuillonLauncher", displayName(), "");
     ASSERT_TRUE(launcher.started());
-    const Window window = waitForWindow();
+    const Window window = waitForWindow(launcher);
     ASSERT_NE(window, 0u);
-    openTab(window, "\uF0C0  Co-op");
+    ASSERT_NO_FATAL_FAILURE(openTab(launcher, "\uF0C0  Co-op"));
     x11::Picture shot;
     shootAndClose(launcher, window, c.shot, shot);
     EXPECT_GT(shot.count(kNotice[0], kNotice[1], kNotice[2], 6), 40) << "the co-op notice";
@@ -190,43 +166,28 @@ TEST_F(CoopScreens, LanSignInFailureCanBeTriedAgain) {
       ASSERT_NE(item, nullptr);
       tab = ImVec2((item->min.x + item->max.x) / 2, (item->min.y + item->max.y) / 2);
     }
-    LauncherProcess launcher(dir_ / "QuillonLauncher", server_.name(), layout.ui,
+    LauncherProcess launcher(dir_ / "QuillonLauncher", displayName(), layout.ui,
                              {"QUILLON_EOS_SCENARIO=" + service.scenarioFile.string()});
     ASSERT_TRUE(launcher.started());
-    const Window window = waitForWindow();
-    ASSERT_NE(window, 0u);
     x11::Picture shot;
-    const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    do {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      ASSERT_TRUE(x11::grab(display_, window, shot));
-    } while (shot.count(84, 199, 92, 3) < 500 && std::chrono::steady_clock::now() < shown);
-    // On a loaded machine a click can be lost; the tab is clicked again until
-    // the page with its failure shows.
-    for (int attempt = 0; attempt < 4 && shot.count(kAmber[0], kAmber[1], kAmber[2], 6) < 40; ++attempt) {
-      x11::click(display_, window, static_cast<int>(tab.x), static_cast<int>(tab.y));
-      const auto failed = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-      do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ASSERT_TRUE(x11::grab(display_, window, shot));
-      } while (shot.count(kAmber[0], kAmber[1], kAmber[2], 6) < 40 && std::chrono::steady_clock::now() < failed);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ASSERT_TRUE(x11::grab(display_, window, shot));
+    const Window window = waitForHomeScreen(launcher, &shot);
+    ASSERT_NE(window, 0u);
+    // The tab, clicked once the home screen has settled and held until the
+    // click is drawn (see x11::click); then the sign-in's failure shows.
+    x11::click(display_, window, static_cast<int>(tab.x), static_cast<int>(tab.y));
+    waitFor([&] { return x11::grab(display_, window, shot) && shot.count(kAmber[0], kAmber[1], kAmber[2], 6) >= 40; },
+            60);
+    ASSERT_TRUE(x11::settledPicture(display_, window, shot));
     x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + layout.shot);
     EXPECT_GT(shot.count(kAmber[0], kAmber[1], kAmber[2], 6), 40) << "the sign-in failure in amber";
 
     if (desktop) {
       // The network is back: the launcher signs in on Try again, no restart.
       service.write("");
-      bool signedIn = false;
-      for (int attempt = 0; attempt < 3 && !signedIn; ++attempt) {  // a lost click is clicked again
-        x11::click(display_, window, static_cast<int>(tryAgain.x), static_cast<int>(tryAgain.y));
-        signedIn = lan_test::waitFor([&] { return service.count("EOS_Connect_Login") >= 1; }, 15);
-      }
+      x11::click(display_, window, static_cast<int>(tryAgain.x), static_cast<int>(tryAgain.y));
+      const bool signedIn = lan_test::waitFor([&] { return service.count("EOS_Connect_Login") >= 1; }, 45);
       EXPECT_TRUE(signedIn) << service.calls();
-      std::this_thread::sleep_for(std::chrono::milliseconds(800));
-      ASSERT_TRUE(x11::grab(display_, window, shot));
+      ASSERT_TRUE(x11::settledPicture(display_, window, shot));
       x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/lan_signed_in_after_try_again.png");
     }
     x11::sendCloseRequest(display_, window);
@@ -264,21 +225,19 @@ TEST_F(CoopScreens, LanPageListsThreeGamesOneOfThemThisPcs) {
       "[lobby]\nowner = 0002eeee\nattr.NAME = string:Full\nslots = 0\nattr.LAN = string:192.168.1.50/24\n");
   fs::copy_file(service.eosIni, dir_ / "eos.ini");
   writeFile(dir_ / "launcher.ini", "net_name = Ada\n");
-  LauncherProcess launcher({ip.string(), "netns", "exec", ns, (dir_ / "QuillonLauncher").string()}, server_.name(), "",
+  LauncherProcess launcher({ip.string(), "netns", "exec", ns, (dir_ / "QuillonLauncher").string()}, displayName(), "",
                            {"QUILLON_EOS_SCENARIO=" + service.scenarioFile.string()});
   ASSERT_TRUE(launcher.started());
-  const Window window = waitForWindow();
+  const Window window = waitForWindow(launcher);
   ASSERT_NE(window, 0u);
-  openTab(window, "\uF6FF  LAN");
+  ASSERT_NO_FATAL_FAILURE(openTab(launcher, "\uF6FF  LAN"));
   ASSERT_TRUE(lan_test::waitFor([&] { return service.count("EOS_LobbySearch_Release") == 1; }))
       << service.calls();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   x11::Picture top;
-  ASSERT_TRUE(x11::grab(display_, window, top));
+  ASSERT_TRUE(x11::settledPicture(display_, window, top));
   x11::writePng(top, std::string(QLN_SHOT_DIR) + "/lan_page.png");
   // The list lies below the page's controls: the picture of it is scrolled down.
   x11::scroll(display_, window, top.width / 2, top.height / 2, 10);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
   x11::Picture shot;
   shootAndClose(launcher, window, "lan_three_games.png", shot);
   EXPECT_LT(shot.count(kAmber[0], kAmber[1], kAmber[2], 6), 10) << "no failure on the status line";

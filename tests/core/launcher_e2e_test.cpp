@@ -25,13 +25,12 @@
 #include "build_update/update_download.h"
 #include "build_update/update_info.h"
 #include "core/home_logic.h"
-#include "launcher_process.h"
 #include "support/http_server.h"
 #include "support/temp_folder.h"
+#include "support/programs.h"
 #include "ui_harness.h"
 #include "widgets/icons.h"
-#include "x11_util.h"
-#include "support/programs.h"
+#include "launcher_screen.h"
 
 using namespace launcher;
 
@@ -46,22 +45,13 @@ namespace {
 
 using testing_support::waitFor;
 
-const char* kTitle = "Quillon Launcher";
+using e2e::kWindowTitle;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-Window waitForWindow(Display* display, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (Window w = x11::findWindow(display, kTitle, true)) return w;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return 0;
 }
 
 // Takes screenshots of the window until at least `least` pixels are within 3
@@ -76,46 +66,24 @@ bool grabUntil(Display* display, Window window, x11::Picture& shot, int r, int g
   return true;
 }
 
-class LauncherEndToEnd : public ::testing::Test {
+class LauncherEndToEnd : public e2e::LauncherScreenTest {
  protected:
-  void SetUp() override {
-    if (!server_.ok()) GTEST_SKIP() << "no X server: " << server_.error();
-    display_ = XOpenDisplay(server_.name().c_str());
-    ASSERT_NE(display_, nullptr);
-    char pattern[] = "/tmp/qln-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    fs::copy_file(QLN_LAUNCHER_PATH, folder_ / "QuillonLauncher");
-    // The shared libraries the launcher finds in lib/ beside it (the online-services SDK).
-    fs::copy(fs::path(QLN_LAUNCHER_PATH).parent_path() / "lib", folder_ / "lib", fs::copy_options::recursive);
-  }
-
-  void TearDown() override {
-    if (display_) XCloseDisplay(display_);
-    std::error_code ec;
-    if (!folder_.empty()) fs::remove_all(folder_, ec);
-  }
-
-  // The launcher's window once its home screen's main button shows (the first
-  // frames may still be on their way: a loaded machine, a sanitizer build);
-  // `shot` is the picture that showed it.
-  void waitForHomeScreen(Window& window, x11::Picture& shot) {
-    window = waitForWindow(display_, 60);
-    ASSERT_NE(window, 0u) << "the launcher window never appeared";
-    ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 500, 60));
+  // The launcher's window once its home screen's main button shows and the
+  // picture has settled; `shot` is that picture.
+  void waitForHomeScreen(LauncherProcess& launcher, Window& window, x11::Picture& shot) {
+    window = LauncherScreenTest::waitForHomeScreen(launcher, &shot);
+    ASSERT_NE(window, 0u) << "the launcher window never showed its home screen";
   }
 
   // The window, a screenshot of it saved beside the test binaries, then closed.
   void runAndClose(const std::string& uiOverride, const std::string& shotName, x11::Picture& shot,
                    XWindowAttributes& attributes, long* iconSize = nullptr) {
-    LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), uiOverride);
+    LauncherProcess launcher(folder_ / "QuillonLauncher", displayName(), uiOverride);
     ASSERT_TRUE(launcher.started());
     Window window = 0;
-    ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(window, shot));
     // The picture once the layout has settled.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(launcher, window, shot));
     ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
-    ASSERT_TRUE(x11::grab(display_, window, shot));
     if (iconSize) *iconSize = windowIconSize(window);
     x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + shotName);
 
@@ -142,9 +110,6 @@ class LauncherEndToEnd : public ::testing::Test {
     return size;
   }
 
-  x11::TestDisplay server_;
-  Display* display_ = nullptr;
-  fs::path folder_;
 };
 
 TEST_F(LauncherEndToEnd, ShowsTheHomeScreenAndSavesNormalisedSettingsOnClose) {
@@ -245,11 +210,11 @@ TEST_F(LauncherEndToEnd, StartsWithUnreadableSettings) {
 // the picture settles), then the button is pressed and released: the picture
 // changes once more, to the Graphics page, and settles there.
 TEST_F(LauncherEndToEnd, AClickWhileTheLoopSleepsIsDrawn) {
-  LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "");
+  LauncherProcess launcher(folder_ / "QuillonLauncher", displayName(), "");
   ASSERT_TRUE(launcher.started());
   Window window = 0;
   x11::Picture shot;
-  ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(window, shot));
+  ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(launcher, window, shot));
 
   x11::movePointer(display_, window, 150, 82);  // the Graphics tab, second in the row
   ASSERT_TRUE(x11::waitUntilStill(display_, window, 1.0, 30)) << "the launcher never stopped drawing changes";
@@ -278,11 +243,11 @@ TEST_F(LauncherEndToEnd, AClickWhileTheLoopSleepsIsDrawn) {
 // keeps no copy of what was covered), and the launcher must draw over it
 // though nothing in its picture changed.
 TEST_F(LauncherEndToEnd, AWindowTakenAwayFromAboveIsDrawnOver) {
-  LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "");
+  LauncherProcess launcher(folder_ / "QuillonLauncher", displayName(), "");
   ASSERT_TRUE(launcher.started());
   Window window = 0;
   x11::Picture shot;
-  ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(window, shot));
+  ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(launcher, window, shot));
   ASSERT_TRUE(x11::waitUntilStill(display_, window, 1.0, 30));
   const unsigned long long before = x11::pictureDigest(display_, window);
 
@@ -357,10 +322,10 @@ TEST_F(LauncherEndToEnd, UpdateIsOfferedDownloadedAndHandedOff) {
   const ImVec2 dialogButton = widgetCentre(ui, std::string(kIconDownload) + "  Update");
   ASSERT_GT(dialogButton.x, 0);
 
-  LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "",
+  LauncherProcess launcher(folder_ / "QuillonLauncher", displayName(), "",
                            {"QUILLON_RELEASES_URL=" + server.url("latest.json"), "TMPDIR=" + tmp.path().string()});
   ASSERT_TRUE(launcher.started());
-  const Window window = waitForWindow(display_, 60);
+  const Window window = waitForWindow(launcher, 60);
   ASSERT_NE(window, 0u);
   x11::Picture shot;
   // The Available line is drawn in the accent green next to the main button's.
@@ -368,11 +333,10 @@ TEST_F(LauncherEndToEnd, UpdateIsOfferedDownloadedAndHandedOff) {
   x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/update_available.png");
 
   x11::click(display_, window, static_cast<int>(barButton.x), static_cast<int>(barButton.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  ASSERT_TRUE(x11::grab(display_, window, shot));
+  ASSERT_TRUE(x11::settledPicture(display_, window, shot));
   x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/update_dialog.png");
+  // The click waits for the download's first picture; the launcher may be gone soon after.
   x11::click(display_, window, static_cast<int>(dialogButton.x), static_cast<int>(dialogButton.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(900));
   if (x11::grab(display_, window, shot)) x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/update_downloading.png");
 
   ASSERT_TRUE(launcher.waitForExit(60)) << "the launcher quits once the setup has started";
@@ -480,16 +444,15 @@ class BottomBarEndToEnd : public LauncherEndToEnd {
       std::ofstream(folder_ / "extracted" / "SLES_246.80", std::ios::binary) << "\x7f" "ELF stand-in";
     }
     launcher_ = std::make_unique<LauncherProcess>(
-        folder_ / "QuillonLauncher", server_.name(), layout.uiOverride,
+        folder_ / "QuillonLauncher", displayName(), layout.uiOverride,
         std::vector<std::string>{"QUILLON_RELEASES_URL=" + server_http_->url("latest.json"),
                                  "TMPDIR=" + tmp_.path().string(), "QUILLON_HTTP_STALL_SECONDS=120"});
     ASSERT_TRUE(launcher_->started());
-    window_ = waitForWindow(display_, 60);
+    window_ = waitForWindow(*launcher_, 60);
     ASSERT_NE(window_, 0u);
     ASSERT_TRUE(grabUntil(display_, window_, shot_, kGreen[0], kGreen[1], kGreen[2], 500, 60));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(x11::settledPicture(display_, window_, shot_));
     ASSERT_TRUE(XGetWindowAttributes(display_, window_, &attributes_));
-    ASSERT_TRUE(x11::grab(display_, window_, shot_));
     greenUndimmed_ = shot_.count(kGreen[0], kGreen[1], kGreen[2], 3);
   }
 
@@ -533,8 +496,7 @@ class BottomBarEndToEnd : public LauncherEndToEnd {
   // The picture once the last frames are drawn (an idle loop draws its last
   // frame of a change a little later).
   void save(const Layout& layout, const std::string& name) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    ASSERT_TRUE(x11::grab(display_, window_, shot_));
+    ASSERT_TRUE(x11::settledPicture(display_, window_, shot_));
     x11::writePng(shot_, std::string(QLN_SHOT_DIR) + "/bar_" + layout.name + "_" + name + ".png");
   }
 
@@ -586,7 +548,6 @@ TEST_F(BottomBarEndToEnd, ErrorBesideTheOfferAndACancelledDownload) {
     const pid_t pid = launcher_->pid();
     ASSERT_TRUE(waitFor([&] { return fetchChildren(pid) == 1 && downloadFolders(tmp_.path()) == 1; }, 20))
         << "the download runs";
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     save(layout, "downloading_with_cancel");
 
     const ImVec2 cancel = itemCentre(layout, attributes_, [](UiHarness& ui) {
@@ -598,7 +559,6 @@ TEST_F(BottomBarEndToEnd, ErrorBesideTheOfferAndACancelledDownload) {
     EXPECT_TRUE(waitFor([&] { return fetchChildren(pid) == 0; }, 10)) << "Cancel stops the tool";
     EXPECT_TRUE(waitFor([&] { return downloadFolders(tmp_.path()) == 0; }, 10))
         << "the partial file and its folder are gone";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     save(layout, "after_cancel");
     const int amberAfter = shot_.count(kAmberPixel[0], kAmberPixel[1], kAmberPixel[2], 10);
     EXPECT_GT(amberAfter, 40) << "the start-up error is still in sight";
@@ -644,7 +604,6 @@ TEST_F(BottomBarEndToEnd, LongFailureTextKeepsRetryInReach) {
     EXPECT_LE(retry->max.x, attributes_.width) << "Retry lies inside the window";
     // Wait for the failure line (amber), then Retry.
     ASSERT_TRUE(grabUntil(display_, window_, shot_, kAmberPixel[0], kAmberPixel[1], kAmberPixel[2], 40, 30, 10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     save(layout, "long_failure");
     EXPECT_EQ(downloadFolders(tmp_.path()), 0);
     if (const ui_hooks::Item* text = check.find("##offer")) {
@@ -665,12 +624,12 @@ TEST_F(LauncherEndToEnd, PlayHidesTheWindowAndReportsACrash) {
   fs::copy_file(QLN_STANDIN_GAME, folder_ / "ps2EntryRunner");
   fs::create_directories(folder_ / "extracted");
   std::ofstream(folder_ / "extracted" / "SLES_246.80", std::ios::binary) << "\x7f" "ELF stand-in";
-  LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "",
+  LauncherProcess launcher(folder_ / "QuillonLauncher", displayName(), "",
                            {"QUILLON_STANDIN_EXIT=signal:11", "QUILLON_STANDIN_SECONDS=2"});
   ASSERT_TRUE(launcher.started());
   Window window = 0;
   x11::Picture shot;
-  ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(window, shot));
+  ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(launcher, window, shot));
 
   // The main button sits in the bottom right corner: 9 font sizes wide, 2.2 high.
   XWindowAttributes attributes;
@@ -678,11 +637,11 @@ TEST_F(LauncherEndToEnd, PlayHidesTheWindowAndReportsACrash) {
   x11::click(display_, window, attributes.width - 20 - 76, attributes.height - 16 - 19);
 
   const auto hiddenBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (x11::findWindow(display_, kTitle, true) && std::chrono::steady_clock::now() < hiddenBy) {
+  while (x11::findWindow(display_, kWindowTitle, true) && std::chrono::steady_clock::now() < hiddenBy) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_EQ(x11::findWindow(display_, kTitle, true), 0u) << "the window is hidden while the game runs";
-  window = waitForWindow(display_, 30);
+  EXPECT_EQ(x11::findWindow(display_, kWindowTitle, true), 0u) << "the window is hidden while the game runs";
+  window = waitForWindow(launcher, 30);
   ASSERT_NE(window, 0u) << "the window came back after the game";
 
   ASSERT_TRUE(grabUntil(display_, window, shot, 250, 184, 77, 40, 30, 10));
@@ -728,21 +687,15 @@ TEST_F(LauncherEndToEnd, ABuildIsFollowedAcrossRestarts) {
 
   x11::Picture shot;
   {
-    LauncherProcess first(folder_ / "QuillonLauncher", server_.name(), "");
+    LauncherProcess first(folder_ / "QuillonLauncher", displayName(), "");
     ASSERT_TRUE(first.started());
     Window window = 0;
-    ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(window, shot));
-    // BUILD GAME, then "Fast (whole PC)"; on a loaded machine a lost click is clicked again.
-    for (int attempt = 0; attempt < 3 && !fs::exists(folder_ / "build_status.txt"); ++attempt) {
-      x11::click(display_, window, static_cast<int>(mainButton.x), static_cast<int>(mainButton.y));
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));
-      x11::click(display_, window, static_cast<int>(fast.x), static_cast<int>(fast.y));
-      const auto startedBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (readFile(folder_ / "build_output.txt").find("PROGRESS 42") == std::string::npos &&
-             std::chrono::steady_clock::now() < startedBy) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(first, window, shot));
+    // BUILD GAME, then "Fast (whole PC)": each click waits until the launcher
+    // has drawn it before the pointer moves on (see x11::click).
+    x11::click(display_, window, static_cast<int>(mainButton.x), static_cast<int>(mainButton.y));
+    x11::click(display_, window, static_cast<int>(fast.x), static_cast<int>(fast.y));
+    waitFor([&] { return readFile(folder_ / "build_output.txt").find("PROGRESS 42") != std::string::npos; }, 30);
     ASSERT_NE(readFile(folder_ / "build_status.txt").find("state = running"), std::string::npos);
     x11::sendCloseRequest(display_, window);
     ASSERT_TRUE(first.waitForExit(30));
@@ -756,15 +709,14 @@ TEST_F(LauncherEndToEnd, ABuildIsFollowedAcrossRestarts) {
   for (const Layout& layout : {Layout{"couch", "build_followed_couch.png", nullptr},
                                Layout{"", "build_followed_desktop.png", "build_outcome_desktop.png"}}) {
     SCOPED_TRACE(layout.followedShot);
-    LauncherProcess again(folder_ / "QuillonLauncher", server_.name(), layout.ui);
+    LauncherProcess again(folder_ / "QuillonLauncher", displayName(), layout.ui);
     ASSERT_TRUE(again.started());
-    const Window window = waitForWindow(display_, 60);
+    const Window window = waitForWindow(again, 60);
     ASSERT_NE(window, 0u);
     // The bar fills to 42 % in the accent green; the disabled BUILDING button
     // is a dimmer green.
     ASSERT_TRUE(grabUntil(display_, window, shot, 84, 199, 92, 300, 60));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(x11::grab(display_, window, shot));
+    ASSERT_TRUE(x11::settledPicture(display_, window, shot));
     x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/" + layout.followedShot);
     EXPECT_EQ(readFile(folder_ / "build_output.txt"), "STEP Compiling the game\nPROGRESS 42\n")
         << "the output is followed, not emptied by a second build";
@@ -802,23 +754,23 @@ TEST_F(LauncherEndToEnd, TheWindowComesBackWhileAHelperOfTheGameKeepsItsOutput) 
   fs::copy_file(QLN_STANDIN_GAME, folder_ / "ps2EntryRunner");
   fs::create_directories(folder_ / "extracted");
   std::ofstream(folder_ / "extracted" / "SLES_246.80", std::ios::binary) << "\x7f" "ELF stand-in";
-  LauncherProcess launcher(folder_ / "QuillonLauncher", server_.name(), "",
+  LauncherProcess launcher(folder_ / "QuillonLauncher", displayName(), "",
                            {"QUILLON_STANDIN_EXIT=3", "QUILLON_STANDIN_SECONDS=1", "QUILLON_STANDIN_HELPER=25"});
   ASSERT_TRUE(launcher.started());
   Window window = 0;
   x11::Picture shot;
-  ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(window, shot));
+  ASSERT_NO_FATAL_FAILURE(waitForHomeScreen(launcher, window, shot));
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
   x11::click(display_, window, attributes.width - 20 - 76, attributes.height - 16 - 19);
 
   const fs::path log = folder_ / "run_log.txt";
   const auto hiddenBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (x11::findWindow(display_, kTitle, true) && std::chrono::steady_clock::now() < hiddenBy) {
+  while (x11::findWindow(display_, kWindowTitle, true) && std::chrono::steady_clock::now() < hiddenBy) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ASSERT_EQ(x11::findWindow(display_, kTitle, true), 0u) << "the window is hidden while the game runs";
-  window = waitForWindow(display_, 60);
+  ASSERT_EQ(x11::findWindow(display_, kWindowTitle, true), 0u) << "the window is hidden while the game runs";
+  window = waitForWindow(launcher, 60);
   ASSERT_NE(window, 0u) << "the window came back after the game";
   // The game's last line may reach the log a moment after the window returns.
   const auto loggedBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);

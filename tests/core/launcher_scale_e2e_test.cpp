@@ -12,6 +12,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -22,7 +23,7 @@
 #include "pages/pages.h"
 #include "ui_harness.h"
 #include "widgets/icons.h"
-#include "x11_util.h"
+#include "launcher_screen.h"
 
 using namespace launcher;
 
@@ -31,7 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char* kTitle = "Quillon Launcher";
 
 // The desktop's scale as the X resource desktops set (what `xrdb` would merge).
 void setXftDpi(Display* display, int dpi) {
@@ -109,44 +109,22 @@ const Case kCases[] = {
     {"gamemode_2x", 1280, 800, 192, 0, "gamescope", 0, 0, 1280, 800, 2.0f},
 };
 
-class LauncherScale : public ::testing::Test {
+// A private server of the case's screen size.
+class LauncherScale : public e2e::LauncherScreenTest, public ::testing::WithParamInterface<Case> {
  protected:
-  void SetUp() override {
-    ::unsetenv("DISPLAY");  // private servers of the sizes the cases need
-    char pattern[] = "/tmp/qln-scale-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    fs::copy_file(QLN_LAUNCHER_PATH, folder_ / "QuillonLauncher");
-    fs::copy(fs::path(QLN_LAUNCHER_PATH).parent_path() / "lib", folder_ / "lib", fs::copy_options::recursive);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!folder_.empty()) fs::remove_all(folder_, ec);
-  }
+  LauncherScale() : LauncherScreenTest(GetParam().screenWidth, GetParam().screenHeight) {}
 
   void run(const Case& c) {
     SCOPED_TRACE(c.name);
-    x11::TestDisplay server(c.screenWidth, c.screenHeight);
-    if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
-    Display* display = XOpenDisplay(server.name().c_str());
-    ASSERT_NE(display, nullptr);
-    std::unique_ptr<Display, int (*)(Display*)> closer(display, XCloseDisplay);
+    Display* display = display_;
     if (c.xftDpi) setXftDpi(display, c.xftDpi);
     if (c.panelHeight) announceWorkArea(display, 0, 0, c.screenWidth, c.screenHeight - c.panelHeight);
 
-    LauncherProcess launcher(folder_ / "QuillonLauncher", server.name(), c.ui);
+    LauncherProcess launcher(folder_ / "QuillonLauncher", displayName(), c.ui);
     ASSERT_TRUE(launcher.started());
-    Window window = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!(window = x11::findWindow(display, kTitle, true)) && Clock::now() < deadline && launcher.running()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_NE(window, 0u) << "the launcher window never appeared";
     x11::Picture shot;
-    do {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      ASSERT_TRUE(x11::grab(display, window, shot));
-    } while (shot.count(84, 199, 92, 3) < 500 && Clock::now() < deadline);
+    const Window window = waitForHomeScreen(launcher, &shot);
+    ASSERT_NE(window, 0u) << "the launcher window never appeared";
     ASSERT_TRUE(x11::waitUntilStill(display, window, 0.8, 30));
     ASSERT_TRUE(x11::grab(display, window, shot));
     x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/scale_" + c.name + ".png");
@@ -214,15 +192,18 @@ class LauncherScale : public ::testing::Test {
     }
   }
 
-  fs::path folder_;
 };
 
 // One test per desktop, so that each has its own time limit.
-TEST_F(LauncherScale, Desktop1x) { run(kCases[0]); }
-TEST_F(LauncherScale, Desktop125On1366x768WithAPanel) { run(kCases[1]); }
-TEST_F(LauncherScale, Desktop2x) { run(kCases[2]); }
-TEST_F(LauncherScale, GameMode1x) { run(kCases[3]); }
-TEST_F(LauncherScale, GameMode125On1366x768) { run(kCases[4]); }
-TEST_F(LauncherScale, GameMode2x) { run(kCases[5]); }
+TEST_P(LauncherScale, PlacesTheWindowAndDrawsEveryPage) { run(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LauncherScale, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace

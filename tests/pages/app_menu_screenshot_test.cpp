@@ -25,7 +25,7 @@
 #include "support/temp_folder.h"
 #include "ui_harness.h"
 #include "widgets/ui.h"
-#include "x11_util.h"
+#include "launcher_screen.h"
 
 using namespace launcher;
 
@@ -37,7 +37,6 @@ using testing_support::readFile;
 using testing_support::TempFolder;
 using testing_support::writeFile;
 
-const char* kTitle = "Quillon Launcher";
 constexpr int kAdvanced = 6;
 
 class ScopedDataHome {
@@ -56,38 +55,17 @@ class ScopedDataHome {
   bool had_ = false;
 };
 
-class AppMenuScreenshots : public ::testing::Test {
+class AppMenuScreenshots : public e2e::LauncherScreenTest {
  protected:
-  void SetUp() override {
-    ::unsetenv("DISPLAY");  // a private server of a known size
-    server_ = std::make_unique<x11::TestDisplay>(1280, 800);
-    if (!server_->ok()) GTEST_SKIP() << "no X server: " << server_->error();
-    display_ = XOpenDisplay(server_->name().c_str());
-    ASSERT_NE(display_, nullptr);
-    // The launcher folder as a player has it, the program and its libraries,
-    // under a name that needs the Exec line's quoting.
-    fs::create_directories(folder_);
-    fs::copy_file(QLN_LAUNCHER_PATH, program_);
-    const fs::path lib = fs::path(QLN_LAUNCHER_PATH).parent_path() / "lib";
-    if (fs::is_directory(lib)) fs::copy(lib, folder_ / "lib", fs::copy_options::recursive);
-  }
-  void TearDown() override {
-    if (display_) XCloseDisplay(display_);
-  }
+  // The launcher folder as a player has it, the program and its libraries,
+  // under a name that needs the Exec line's quoting.
+  AppMenuScreenshots() : LauncherScreenTest(1280, 800, "Quillon's \"games\" $HOME \\ (beta)") {}
 
   // Starts the launcher with that data folder, opens the Advanced page
   // scrolled to the bottom, and returns the window (0 on failure).
   Window openAdvancedPage(LauncherProcess& launcher) {
-    Window window = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!(window = x11::findWindow(display_, kTitle, true)) && Clock::now() < deadline && launcher.running()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const Window window = waitForHomeScreen(launcher, &shot_);
     if (window == 0) return 0;
-    do {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      if (!x11::grab(display_, window, shot_)) return 0;
-    } while (shot_.count(84, 199, 92, 3) < 500 && Clock::now() < deadline);
     // The harness looks at the test's own data folder: an empty one (set only
     // now, so the launcher started before has the data folder it was given).
     data_ = std::make_unique<ScopedDataHome>(dir_ / "harness data");
@@ -121,10 +99,9 @@ class AppMenuScreenshots : public ::testing::Test {
   bool clickButton(Window window, const char* label) {
     const ui_hooks::Item* item = harness_->find(label);
     if (item == nullptr) return false;
+    // The click is drawn before the pointer leaves the button (see x11::click).
     x11::click(display_, window, static_cast<int>((item->min.x + item->max.x) / 2),
                static_cast<int>((item->min.y + item->max.y) / 2));
-    // The release must reach a frame before the pointer leaves the button.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     rest(window);
     return true;
   }
@@ -133,12 +110,9 @@ class AppMenuScreenshots : public ::testing::Test {
     EXPECT_TRUE(x11::writePng(shot_, std::string(QLN_SHOT_DIR) + "/app_menu_" + name + ".png"));
   }
 
-  TempFolder dir_;
+  const testing_support::TempFolder& dir_ = root_;
   std::unique_ptr<ScopedDataHome> data_;
-  const fs::path folder_ = dir_ / "Quillon's \"games\" $HOME \\ (beta)";
   const fs::path program_ = folder_ / "QuillonLauncher";
-  std::unique_ptr<x11::TestDisplay> server_;
-  Display* display_ = nullptr;
   std::unique_ptr<UiHarness> harness_;
   x11::Picture shot_;
   float scale_ = 1.0f;
@@ -148,7 +122,7 @@ class AppMenuScreenshots : public ::testing::Test {
 TEST_F(AppMenuScreenshots, DesktopAddThenRemove) {
   const fs::path data = dir_ / "data";
   const fs::path entry = data / "applications" / "quillon-launcher.desktop";
-  LauncherProcess launcher(program_, server_->name(), "",
+  LauncherProcess launcher(program_, displayName(), "",
                            {"XDG_DATA_HOME=" + data.string()});
   ASSERT_TRUE(launcher.started());
   const Window window = openAdvancedPage(launcher);
@@ -178,7 +152,7 @@ TEST_F(AppMenuScreenshots, DesktopAddThenRemove) {
 
 TEST_F(AppMenuScreenshots, DesktopFolderThatCannotBeMade) {
   ASSERT_TRUE(writeFile(dir_ / "file", "a file, not a folder"));
-  LauncherProcess launcher(program_, server_->name(), "",
+  LauncherProcess launcher(program_, displayName(), "",
                            {"XDG_DATA_HOME=" + (dir_ / "file" / "data").string()});
   ASSERT_TRUE(launcher.started());
   const Window window = openAdvancedPage(launcher);
@@ -194,7 +168,7 @@ TEST_F(AppMenuScreenshots, GameModeHasNone) {
   scale_ = 1.25f;
   gameMode_ = true;
   const fs::path data = dir_ / "data";
-  LauncherProcess launcher(program_, server_->name(), "gamescope",
+  LauncherProcess launcher(program_, displayName(), "gamescope",
                            {"XDG_DATA_HOME=" + data.string()});
   ASSERT_TRUE(launcher.started());
   const Window window = openAdvancedPage(launcher);

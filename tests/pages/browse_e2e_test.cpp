@@ -26,7 +26,7 @@
 #include "pages/pages.h"
 #include "ui_harness.h"
 #include "widgets/ui.h"
-#include "x11_util.h"
+#include "launcher_screen.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
 #include "support/scoped_variable.h"
@@ -47,7 +47,6 @@ using x11::tapKey;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char* kTitle = "Quillon Launcher";
 constexpr int kAdvancedTab = 6;
 constexpr int kDisplayTab = 0;
 
@@ -57,22 +56,11 @@ using testing_support::ScopedVariable;
 
 ImVec2 centre(const ui_hooks::Item* item) { return ImVec2((item->min.x + item->max.x) / 2, (item->min.y + item->max.y) / 2); }
 
-class BrowseEndToEnd : public ::testing::Test {
+class BrowseEndToEnd : public e2e::LauncherScreenTest {
  protected:
   void SetUp() override {
-    ::unsetenv("DISPLAY");  // a private server of a known size
-    server_ = std::make_unique<x11::TestDisplay>(1280, 800);
-    if (!server_->ok()) GTEST_SKIP() << "no X server: " << server_->error();
-    display_ = XOpenDisplay(server_->name().c_str());
-    ASSERT_NE(display_, nullptr);
-    char pattern[] = "/tmp/qln-browse-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    folder_ = root_ / "launcher";
-    fs::create_directories(folder_);
-    fs::copy_file(QLN_LAUNCHER_PATH, folder_ / "QuillonLauncher");
-    const fs::path lib = fs::path(QLN_LAUNCHER_PATH).parent_path() / "lib";
-    if (fs::is_directory(lib)) fs::copy(lib, folder_ / "lib", fs::copy_options::recursive);
+    LauncherScreenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The disc lies where the automatic search never looks: the launcher
     // starts with "Game files not found".
     elf_ = root_ / "home" / "Games" / "Hearthmoor" / "SLES_246.80";
@@ -80,24 +68,9 @@ class BrowseEndToEnd : public ::testing::Test {
     writeFile(elf_.parent_path() / "readme.txt", "the disc's notes");
     fs::create_directories(root_ / "tools");
   }
-  void TearDown() override {
-    if (display_) XCloseDisplay(display_);
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-
-  Window waitForHomeScreen(LauncherProcess& launcher) {
-    Window window = 0;
-    waitFor([&] { return (window = x11::findWindow(display_, kTitle, true)) != 0 || !launcher.running(); }, 60);
-    if (window == 0) return 0;
-    x11::Picture shot;
-    waitFor([&] { return x11::grab(display_, window, shot) && shot.count(84, 199, 92, 3) >= 500; }, 60);
-    return window;
-  }
 
   void clickAt(Window window, ImVec2 at) {
-    x11::click(display_, window, static_cast<int>(at.x), static_cast<int>(at.y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    x11::click(display_, window, static_cast<int>(at.x), static_cast<int>(at.y));  // drawn before the pointer leaves
     x11::movePointer(display_, window, 4, 4);  // resting where it highlights nothing
   }
 
@@ -133,12 +106,6 @@ class BrowseEndToEnd : public ::testing::Test {
     return ini.substr(start, ini.find('\n', start) - start);
   }
 
-  void closeLauncher(LauncherProcess& launcher, Window window) {
-    x11::sendCloseRequest(display_, window);
-    ASSERT_TRUE(launcher.waitForExit(30)) << "the close request did not end the launcher";
-    EXPECT_TRUE(WIFEXITED(launcher.status()) && WEXITSTATUS(launcher.status()) == 0);
-  }
-
   // Our own browser, from Browse to the disc, with the keys alone. It opens in
   // the launcher folder; Backspace goes up and rests on that folder, Up moves
   // to "home", Enter opens, and the cursor comes to rest on the one file that
@@ -147,7 +114,7 @@ class BrowseEndToEnd : public ::testing::Test {
     const Places places = findPlaces(scale, size);
     ScopedVariable home("HOME", (root_ / "home").string());
     ScopedVariable path("PATH", (root_ / "tools").string());  // neither kdialog nor zenity
-    LauncherProcess launcher(folder_ / "QuillonLauncher", server_->name(), uiOverride);
+    LauncherProcess launcher(folder_ / "QuillonLauncher", displayName(), uiOverride);
     ASSERT_TRUE(launcher.started());
     const Window window = waitForHomeScreen(launcher);
     ASSERT_NE(window, 0u) << "the launcher window never appeared";
@@ -178,9 +145,7 @@ class BrowseEndToEnd : public ::testing::Test {
     EXPECT_EQ(savedElf(), elf_.string());
   }
 
-  std::unique_ptr<x11::TestDisplay> server_;
-  Display* display_ = nullptr;
-  fs::path root_, folder_, elf_;
+  fs::path elf_;
 };
 
 // The desktop's dialog is open and the player has not chosen yet: the launcher
@@ -199,7 +164,7 @@ TEST_F(BrowseEndToEnd, TheWindowKeepsDrawingWhileTheDesktopDialogIsOpen) {
 
   const Places places = findPlaces(1.0f, ImVec2(820, 640));
   ScopedVariable path("PATH", (root_ / "tools").string() + ":/usr/bin:/bin");
-  LauncherProcess launcher(folder_ / "QuillonLauncher", server_->name(), "");
+  LauncherProcess launcher(folder_ / "QuillonLauncher", displayName(), "");
   ASSERT_TRUE(launcher.started());
   const Window window = waitForHomeScreen(launcher);
   ASSERT_NE(window, 0u) << "the launcher window never appeared";
@@ -227,11 +192,24 @@ TEST_F(BrowseEndToEnd, TheWindowKeepsDrawingWhileTheDesktopDialogIsOpen) {
   EXPECT_EQ(savedElf(), elf_.string());
 }
 
-TEST_F(BrowseEndToEnd, DesktopWithoutADialogUsesOurBrowser) {
-  browseWithKeys("", "desktop", 1.0f, ImVec2(820, 640));
+// On a desktop without kdialog or zenity, and in Game Mode, which fills the
+// 1280 x 800 screen (the UI scale is 800 / 640 = 1.25).
+struct Layout {
+  const char* name;
+  const char* uiOverride;  // QUILLON_LAUNCHER_UI
+  float scale;
+  ImVec2 size;
+};
+const Layout kLayouts[] = {{"desktop", "", 1.0f, ImVec2(820, 640)}, {"gamemode", "gamescope", 1.25f, ImVec2(1280, 800)}};
+
+class BrowseWithKeys : public BrowseEndToEnd, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(BrowseWithKeys, UsesOurBrowser) {
+  const Layout& layout = GetParam();
+  browseWithKeys(layout.uiOverride, layout.name, layout.scale, layout.size);
 }
 
-// Game Mode fills the 1280 x 800 screen: the UI scale is 800 / 640 = 1.25.
-TEST_F(BrowseEndToEnd, GameModeUsesOurBrowser) { browseWithKeys("gamescope", "gamemode", 1.25f, ImVec2(1280, 800)); }
+INSTANTIATE_TEST_SUITE_P(Layouts, BrowseWithKeys, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -40,7 +40,7 @@
 #include "support/scoped_variable.h"
 #include "ui_harness.h"
 #include "widgets/ui.h"
-#include "x11_util.h"
+#include "launcher_screen.h"
 
 // After our headers: Xlib's macros (Status, None...) would clash with their names.
 #include <X11/extensions/XTest.h>
@@ -59,7 +59,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing_support::ScopedVariable;
 
-const char* kTitle = "Quillon Launcher";
 constexpr int kAdvancedTab = 6;
 constexpr int kDisplayTab = 0;
 // The one large file of the large disc: big enough that the copy takes many
@@ -226,24 +225,13 @@ bool stepUntilProgress(pid_t pid, const fs::path& output) {
 // The fixture: a launcher folder with the launcher, qln_setup, a build script
 // and the stand-in game it installs; the disc's files beside it.
 
-class DiscSetupEndToEnd : public ::testing::Test {
+class DiscSetupEndToEnd : public e2e::LauncherScreenTest, public ::testing::WithParamInterface<Layout> {
  protected:
   void SetUp() override {
     // A packager's build that accepts only the real disc's executable skips this.
     if (!QLN_SETUP_ACCEPTS_STANDIN) GTEST_SKIP() << "qln_setup does not accept the stand-in SLES_246.80";
-    ::unsetenv("DISPLAY");  // a private server of a known size
-    server_ = std::make_unique<x11::TestDisplay>(1280, 800);
-    if (!server_->ok()) GTEST_SKIP() << "no X server: " << server_->error();
-    display_ = XOpenDisplay(server_->name().c_str());
-    ASSERT_NE(display_, nullptr);
-    char pattern[] = "/tmp/qln-disc-setup-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = fs::canonical(pattern);
-    folder_ = root_ / "launcher";
-    fs::create_directories(folder_);
-    fs::copy_file(QLN_LAUNCHER_PATH, folder_ / "QuillonLauncher");
-    const fs::path lib = fs::path(QLN_LAUNCHER_PATH).parent_path() / "lib";
-    if (fs::is_directory(lib)) fs::copy(lib, folder_ / "lib", fs::copy_options::recursive);
+    LauncherScreenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     fs::copy_file(QLN_SETUP_PATH, folder_ / "qln_setup");
     fs::create_directories(folder_ / ".standin");
     fs::copy_file(QLN_STANDIN_GAME, folder_ / ".standin" / "ps2EntryRunner");
@@ -261,9 +249,7 @@ class DiscSetupEndToEnd : public ::testing::Test {
         waitFor([&] { return exeOf(pid) != tool_; }, 5);
       }
     }
-    if (display_) XCloseDisplay(display_);
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
+    LauncherScreenTest::TearDown();
   }
 
   // Like the demo's build script, but quick: a few steps, a check that the
@@ -354,23 +340,8 @@ class DiscSetupEndToEnd : public ::testing::Test {
     return places;
   }
 
-  Window waitForWindow(LauncherProcess& launcher, double seconds) {
-    Window window = 0;
-    waitFor([&] { return (window = x11::findWindow(display_, kTitle, true)) != 0 || !launcher.running(); }, seconds);
-    return window;
-  }
-
-  Window waitForHomeScreen(LauncherProcess& launcher) {
-    const Window window = waitForWindow(launcher, 60);
-    if (window == 0) return 0;
-    x11::Picture shot;
-    waitFor([&] { return x11::grab(display_, window, shot) && shot.count(kAccent.r, kAccent.g, kAccent.b, kAccent.tolerance) >= 500; }, 60);
-    return window;
-  }
-
   void clickAt(Window window, ImVec2 at) {
-    x11::click(display_, window, static_cast<int>(at.x), static_cast<int>(at.y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    x11::click(display_, window, static_cast<int>(at.x), static_cast<int>(at.y));  // drawn before the pointer leaves
     x11::movePointer(display_, window, 4, 4);  // resting where it highlights nothing
   }
 
@@ -421,19 +392,11 @@ class DiscSetupEndToEnd : public ::testing::Test {
     return pid;
   }
 
-  void closeLauncher(LauncherProcess& launcher, Window window) {
-    x11::sendCloseRequest(display_, window);
-    ASSERT_TRUE(launcher.waitForExit(30)) << "the close request did not end the launcher";
-    EXPECT_TRUE(WIFEXITED(launcher.status()) && WEXITSTATUS(launcher.status()) == 0);
-  }
-
   void wholeRoad(const Layout& layout);
   void cancel(const Layout& layout);
   void notADisc(const Layout& layout);
 
-  std::unique_ptr<x11::TestDisplay> server_;
-  Display* display_ = nullptr;
-  fs::path root_, folder_, tool_;
+  fs::path tool_;
 };
 
 }  // namespace
@@ -452,7 +415,7 @@ void DiscSetupEndToEnd::wholeRoad(const Layout& layout) {
   ScopedVariable home("HOME", (root_ / "home").string());
   ScopedVariable path("PATH", "/usr/bin:/bin");
   ScopedVariable seconds("QUILLON_STANDIN_SECONDS", "1");  // the stand-in game's run
-  LauncherProcess launcher(folder_ / "QuillonLauncher", server_->name(), layout.ui);
+  LauncherProcess launcher(folder_ / "QuillonLauncher", displayName(), layout.ui);
   ASSERT_TRUE(launcher.started());
   Window window = waitForHomeScreen(launcher);
   ASSERT_NE(window, 0u) << "the launcher window never appeared";
@@ -516,7 +479,7 @@ void DiscSetupEndToEnd::wholeRoad(const Layout& layout) {
   downToTheMainButton();
   tapKey(display_, XK_Return);
   // PLAY: the window hides while the stand-in game runs and comes back.
-  EXPECT_TRUE(waitFor([&] { return x11::findWindow(display_, kTitle, true) == 0; }, 10))
+  EXPECT_TRUE(waitFor([&] { return x11::findWindow(display_, e2e::kWindowTitle, true) == 0; }, 10))
       << "the window is hidden while the game runs";
   EXPECT_TRUE(fs::exists(folder_ / "launcher.ini")) << "the settings are saved when the game starts";
   window = waitForWindow(launcher, 30);
@@ -542,7 +505,7 @@ void DiscSetupEndToEnd::cancel(const Layout& layout) {
   const fs::path partial = folder_ / "extracted.partial";
   ScopedVariable home("HOME", (root_ / "home").string());
   ScopedVariable path("PATH", "/usr/bin:/bin");
-  LauncherProcess launcher(folder_ / "QuillonLauncher", server_->name(), layout.ui);
+  LauncherProcess launcher(folder_ / "QuillonLauncher", displayName(), layout.ui);
   ASSERT_TRUE(launcher.started());
   const Window window = waitForHomeScreen(launcher);
   ASSERT_NE(window, 0u) << "the launcher window never appeared";
@@ -597,7 +560,7 @@ void DiscSetupEndToEnd::notADisc(const Layout& layout) {
   const fs::path output = folder_ / "setup_output.txt";
   ScopedVariable home("HOME", (root_ / "home").string());
   ScopedVariable path("PATH", "/usr/bin:/bin");
-  LauncherProcess launcher(folder_ / "QuillonLauncher", server_->name(), layout.ui);
+  LauncherProcess launcher(folder_ / "QuillonLauncher", displayName(), layout.ui);
   ASSERT_TRUE(launcher.started());
   const Window window = waitForHomeScreen(launcher);
   ASSERT_NE(window, 0u) << "the launcher window never appeared";
@@ -637,11 +600,11 @@ void DiscSetupEndToEnd::notADisc(const Layout& layout) {
   closeLauncher(launcher, window);
 }
 
-TEST_F(DiscSetupEndToEnd, DesktopFromTheDiscToPlay) { wholeRoad(kDesktop); }
-TEST_F(DiscSetupEndToEnd, GameModeFromTheDiscToPlay) { wholeRoad(kGameMode); }
-TEST_F(DiscSetupEndToEnd, DesktopCancelLeavesNothing) { cancel(kDesktop); }
-TEST_F(DiscSetupEndToEnd, GameModeCancelLeavesNothing) { cancel(kGameMode); }
-TEST_F(DiscSetupEndToEnd, DesktopNotADiscSaysWhy) { notADisc(kDesktop); }
-TEST_F(DiscSetupEndToEnd, GameModeNotADiscSaysWhy) { notADisc(kGameMode); }
+TEST_P(DiscSetupEndToEnd, FromTheDiscToPlay) { wholeRoad(GetParam()); }
+TEST_P(DiscSetupEndToEnd, CancelLeavesNothing) { cancel(GetParam()); }
+TEST_P(DiscSetupEndToEnd, NotADiscSaysWhy) { notADisc(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DiscSetupEndToEnd, ::testing::Values(kDesktop, kGameMode),
+                         [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 }  // namespace

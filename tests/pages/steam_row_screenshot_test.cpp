@@ -19,7 +19,7 @@
 #include "support/temp_folder.h"
 #include "ui_harness.h"
 #include "widgets/ui.h"
-#include "x11_util.h"
+#include "launcher_screen.h"
 
 using namespace launcher;
 
@@ -33,36 +33,17 @@ using testing_support::writeFile;
 
 constexpr int kAdvanced = 6;
 
-class SteamRowShots : public ::testing::Test {
+class SteamRowShots : public e2e::LauncherScreenTest {
  protected:
   void SetUp() override {
-    ::unsetenv("DISPLAY");
-    server_ = std::make_unique<x11::TestDisplay>(1280, 800);
-    if (!server_->ok()) GTEST_SKIP() << "no X server: " << server_->error();
-    display_ = XOpenDisplay(server_->name().c_str());
-    ASSERT_NE(display_, nullptr);
-    fs::copy_file(QLN_LAUNCHER_PATH, folder_ / "QuillonLauncher");
-    const fs::path lib = fs::path(QLN_LAUNCHER_PATH).parent_path() / "lib";
-    if (fs::is_directory(lib)) fs::copy(lib, folder_ / "lib", fs::copy_options::recursive);
+    LauncherScreenTest::SetUp();
     ::setenv("HOME", home_.path().c_str(), 1);  // the launcher inherits it
-  }
-  void TearDown() override {
-    if (display_) XCloseDisplay(display_);
   }
 
   // Starts the launcher and opens the Advanced page; the window, or 0.
   Window openAdvanced(LauncherProcess& launcher, float uiScale, x11::Picture& shot) {
-    Window window = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!(window = x11::findWindow(display_, "Quillon Launcher", true)) && Clock::now() < deadline &&
-           launcher.running()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const Window window = waitForHomeScreen(launcher, &shot);
     if (window == 0) return 0;
-    do {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      if (!x11::grab(display_, window, shot)) return 0;
-    } while (shot.count(84, 199, 92, 3) < 500 && Clock::now() < deadline);
     harness_ = std::make_unique<UiHarness>(uiScale, ImVec2(static_cast<float>(shot.width),
                                                            static_cast<float>(shot.height)));
     harness_->frames(3);
@@ -97,18 +78,14 @@ class SteamRowShots : public ::testing::Test {
     EXPECT_TRUE(x11::writePng(shot, std::string(QLN_SHOT_DIR) + "/steam_row_" + state + ".png"));
   }
 
-  TempFolder folderHolder_;
-  const fs::path& folder_ = folderHolder_.path();
   TempFolder home_;
-  std::unique_ptr<x11::TestDisplay> server_;
-  Display* display_ = nullptr;
   std::unique_ptr<UiHarness> harness_;
 };
 
 TEST_F(SteamRowShots, DesktopBeforeAndAfter) {
   const fs::path user = home_ / ".local/share/Steam/userdata/4242/config";
   fs::create_directories(user);
-  LauncherProcess launcher(folder_ / "QuillonLauncher", server_->name(), "");
+  LauncherProcess launcher(folder_ / "QuillonLauncher", displayName(), "");
   ASSERT_TRUE(launcher.started());
   x11::Picture shot;
   const Window window = openAdvanced(launcher, 1.0f, shot);
@@ -152,7 +129,7 @@ TEST_F(SteamRowShots, DesktopBeforeAndAfter) {
 }
 
 TEST_F(SteamRowShots, GameModeLeavesItOut) {
-  LauncherProcess launcher(folder_ / "QuillonLauncher", server_->name(), "gamescope");
+  LauncherProcess launcher(folder_ / "QuillonLauncher", displayName(), "gamescope");
   ASSERT_TRUE(launcher.started());
   x11::Picture shot;
   const Window window = openAdvanced(launcher, 1.25f, shot);

@@ -113,7 +113,12 @@ int run(Display* display, int argc, char** argv) {
   if (command == "click" && argc == 5) {
     const Window window = x11::findWindow(display, argv[2], true);
     if (!window) return 3;
-    x11::click(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
+    // A click sent and left at once (the benchmarks time what follows it):
+    // the pointer there, a moment for the launcher to see it, then the button.
+    x11::movePointer(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    x11::leftButton(display, true);
+    x11::leftButton(display, false);
     return 0;
   }
   if (command == "still" && argc == 5) {

@@ -72,7 +72,7 @@ int Picture::count(int r, int g, int b, int tolerance) const {
 
 bool grab(Display* display, Window window, Picture& out) {
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes)) return false;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
   XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
   if (!image) return false;
   out.width = attributes.width;
@@ -107,28 +107,42 @@ void sendCloseRequest(Display* display, Window window) {
   XFlush(display);
 }
 
-void tapKey(Display* display, KeySym key, int settleMs) {
+void tapKey(Display* display, KeySym key) {
+  const Window root = DefaultRootWindow(display);
   const KeyCode code = XKeysymToKeycode(display, key);
   XTestFakeKeyEvent(display, code, True, CurrentTime);
-  XFlush(display);
+  XSync(display, False);
+  // As long as a finger's tap: a press and a release that reach the launcher
+  // between two of its frames are no tap to it, and a key held longer than
+  // Dear ImGui's repeat delay (0.275 s) is pressed again.
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   XTestFakeKeyEvent(display, code, False, CurrentTime);
-  XFlush(display);
-  std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+  XSync(display, False);
+  waitUntilStill(display, root, 0.3, 30);
 }
 
-void click(Display* display, Window window, int x, int y) {
-  Window child = 0;
-  int rootX = 0, rootY = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
-  XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
-  XFlush(display);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+void click(Display* display, Window window, int x, int y, double changeSeconds) {
+  movePointer(display, window, x, y);
+  // The hover drawn: the launcher has taken the pointer's new place.
+  waitUntilStill(display, window, 0.25, 10);
+  const unsigned long long before = pictureDigest(display, window);
   // Pressed and released at once, as a quick click is: the launcher must see it
   // even when both land within one frame.
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
-  XFlush(display);
+  XSync(display, False);
+  // The launcher reads where the pointer is once a frame, not with each button
+  // event: a pointer moved on before the frame that takes the press carries
+  // the press with it. So the pointer stays until the click is drawn (or the
+  // window has gone, as Play hides it).
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration<double>(changeSeconds);
+  while (Clock::now() < deadline) {
+    const unsigned long long now = pictureDigest(display, window);
+    if (now != before || now == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (pictureDigest(display, window) != 0) waitUntilStill(display, window, 0.3, 30);
 }
 
 void movePointer(Display* display, Window window, int x, int y) {
@@ -146,7 +160,8 @@ void leftButton(Display* display, bool down) {
 
 unsigned long long pictureDigest(Display* display, Window window) {
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes)) return 0;
+  // An unmapped window has no pixels to read (XGetImage would fail with an X error).
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return 0;
   XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
   if (!image) return 0;
   // FNV-1a over 64-bit words: a changed pixel changes the result.
@@ -170,7 +185,8 @@ bool waitUntilStill(Display* display, Window window, double quietSeconds, double
   while (Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const unsigned long long now = pictureDigest(display, window);
-    if (now != last || now == 0) {
+    if (now == 0) return false;  // the window has gone
+    if (now != last) {
       last = now;
       since = Clock::now();
     } else if (Clock::now() - since >= std::chrono::duration<double>(quietSeconds)) {

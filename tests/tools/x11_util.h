@@ -23,9 +23,11 @@ struct Picture {
 bool grab(Display* display, Window window, Picture& out);
 bool writePng(const Picture& picture, const std::string& path);
 void sendCloseRequest(Display* display, Window window);
-// Moves the pointer to (x, y) of the window and clicks the left button (XTest),
-// the press and the release sent together.
-void click(Display* display, Window window, int x, int y);
+// Moves the pointer to (x, y) of the window, waits for the hover to be drawn,
+// clicks the left button (XTest, the press and the release sent together) and
+// keeps the pointer there until the picture changes (up to `changeSeconds`;
+// a click may change nothing) and settles, or the window goes away.
+void click(Display* display, Window window, int x, int y, double changeSeconds = 5);
 // The pointer to (x, y) of the window, and the left button down or up alone
 // (XTest), for a press and a release that come apart as a person's do.
 void movePointer(Display* display, Window window, int x, int y);
@@ -35,14 +37,14 @@ void leftButton(Display* display, bool down);
 // when the grab failed.
 unsigned long long pictureDigest(Display* display, Window window);
 // Takes fingerprints until the picture has stayed the same for `quietSeconds`;
-// false when that did not happen within `timeoutSeconds`.
+// false when that did not happen within `timeoutSeconds` or the window went.
 bool waitUntilStill(Display* display, Window window, double quietSeconds, double timeoutSeconds);
 // The window's picture once two grabs 0.25 s apart agree (the frame has
 // settled), trying for up to 20 s; false when a grab fails.
 bool settledPicture(Display* display, Window window, Picture& shot);
-// A key pressed and released as a player taps it (XTest), then `settleMs` for
-// the launcher to draw what it did.
-void tapKey(Display* display, KeySym key, int settleMs = 400);
+// A key pressed and released as a player taps it (XTest), then the screen
+// still again (what the key did is drawn).
+void tapKey(Display* display, KeySym key);
 // Moves the pointer to (x, y) of the window and turns the mouse wheel by
 // `notches`: positive scrolls down, negative up (XTest buttons 5 and 4).
 void scroll(Display* display, Window window, int x, int y, int notches);
