@@ -148,7 +148,12 @@ void ImGui_ImplRaylib_Shutdown() {
 
 void ImGui_ImplRaylib_OnMouseButton(int button, bool down) {
   // Without the backend (before Init, after Shutdown) the button is raylib's alone.
-  if (ImGui_ImplRaylib_Data* bd = ImGui_ImplRaylib_GetBackendData()) bd->mouseButtons.push_back({button, down});
+  // The pointer may move on before the frame that reads the press: the press
+  // belongs where it happened, not where the pointer is by then.
+  if (ImGui_ImplRaylib_Data* bd = ImGui_ImplRaylib_GetBackendData()) {
+    bd->mouseButtons.push_back(
+        {button, down, true, static_cast<float>(GetMouseX()), static_cast<float>(GetMouseY())});
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -324,11 +329,16 @@ void ImGui_ImplRaylib_AddInputEvents(ImGuiIO& io, const ImGui_ImplRaylib_InputSn
     for (const unsigned c : input.characters) io.AddInputCharacter(c);
   }
 
-  if (!io.WantSetMousePos) io.AddMousePosEvent(input.mouseX, input.mouseY);
+  // Each button at the place it changed, then the pointer where it is now:
+  // ImGui handles a move that follows a button change in the next frame, so a
+  // press and a quick move away within one frame still press what was under it.
   for (const ImGui_ImplRaylib_MouseButtonEvent& event : input.mouseButtons) {
     const int button = ImGui_ImplRaylib_MouseButtonToImGui(event.button);
-    if (button >= 0) io.AddMouseButtonEvent(button, event.down);
+    if (button < 0) continue;
+    if (event.hasPosition && !io.WantSetMousePos) io.AddMousePosEvent(event.x, event.y);
+    io.AddMouseButtonEvent(button, event.down);
   }
+  if (!io.WantSetMousePos) io.AddMousePosEvent(input.mouseX, input.mouseY);
   io.AddMouseWheelEvent(input.wheelX, input.wheelY);
 }
 

@@ -18,8 +18,9 @@ void ImGui_ImplRaylib_Init();
 // Removes exactly what Init installed and destroys the textures.
 void ImGui_ImplRaylib_Shutdown();
 // A mouse button as the window library reported it (GLFW's button number),
-// queued for the next ProcessInput; the program's window callback calls it
-// after raylib's. Ignored without the backend.
+// queued for the next ProcessInput with the pointer's place at that moment
+// (raylib's callbacks have followed the pointer up to this event); the
+// program's window callback calls it after raylib's. Ignored without the backend.
 void ImGui_ImplRaylib_OnMouseButton(int button, bool down);
 // Display size, framebuffer scale, time step and mouse cursor for the frame.
 void ImGui_ImplRaylib_NewFrame(float frameTime);
@@ -41,6 +42,8 @@ struct ImGui_ImplRaylib_KeyChange {
 struct ImGui_ImplRaylib_MouseButtonEvent {
   int button = 0;     // GLFW's button number, which raylib's MOUSE_BUTTON_* names
   bool down = false;
+  bool hasPosition = false;  // where the pointer was when the button changed
+  float x = 0.0f, y = 0.0f;
 };
 struct ImGui_ImplRaylib_FocusAndModifiers {
   bool focused = true;  // as ImGui starts

@@ -239,6 +239,27 @@ TEST_F(BackendInput, PressAndReleaseWithinOneFrameBothReachImGuiInOrder) {
   EXPECT_FALSE(io.MouseDown[ImGuiMouseButton_Left]);
 }
 
+// A click followed by a quick move within one frame: the press lands where the
+// pointer was when the button went down, and the move follows in the next
+// frame. (With only the pointer's place at the frame, the press landed wherever
+// the pointer had gone: a click on a button could miss it.)
+TEST_F(BackendInput, APressLandsWhereThePointerWasWhenTheButtonWentDown) {
+  ImGui_ImplRaylib_InputSnapshot input;
+  input.mouseX = 300.0f;  // where the pointer is by the time the frame reads it
+  input.mouseY = 200.0f;
+  input.mouseButtons = {{MOUSE_BUTTON_LEFT, true, true, 100.0f, 80.0f}};
+  ImGui_ImplRaylib_AddInputEvents(ImGui::GetIO(), input, sent_);
+
+  const ImGuiIO& io = ImGui::GetIO();
+  frame();
+  EXPECT_TRUE(io.MouseClicked[ImGuiMouseButton_Left]);
+  EXPECT_EQ(io.MouseClickedPos[ImGuiMouseButton_Left].x, 100.0f);
+  EXPECT_EQ(io.MouseClickedPos[ImGuiMouseButton_Left].y, 80.0f);
+  frame();
+  EXPECT_EQ(io.MousePos.x, 300.0f) << "then the pointer moves on";
+  EXPECT_EQ(io.MousePos.y, 200.0f);
+}
+
 TEST_F(BackendInput, ButtonsKeepTheOrderGlfwReportedThem) {
   ImGui_ImplRaylib_InputSnapshot input;
   input.mouseButtons = {{MOUSE_BUTTON_RIGHT, true},
