@@ -95,8 +95,9 @@ class BoundedLog {
       data += head;
       size -= head;
       if (size == 0) return;
-      startTail();
     }
+    // Started with the first byte past the head, which may come in a block of its own.
+    if (!tailStarted_) startTail();
     keep(data, size);
     taken_ += size;
     dirty_ = true;
@@ -122,6 +123,7 @@ class BoundedLog {
 
  private:
   void startTail() {
+    tailStarted_ = true;
     // Appending: the head ends where the file does (a process the last game
     // left behind may have added its lines to it).
     tailStart_ = ::lseek(fd_, 0, SEEK_END);
@@ -147,6 +149,7 @@ class BoundedLog {
   int fd_ = -1;
   uint64_t taken_ = 0;      // bytes of output taken in all
   char lastHeadByte_ = '\n';
+  bool tailStarted_ = false;
   off_t tailStart_ = 0;     // where the tail part of the file begins
   std::unique_ptr<char[]> ring_;
   size_t ringSize_ = 0;

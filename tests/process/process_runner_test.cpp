@@ -902,8 +902,9 @@ TEST(GameLog, KeepsTheStartAndTheEndOfALongOutput) {
   const std::string kept = readFile(log);
   const uint64_t leftOut = output.size() - kLogHeadBytes - kLogTailBytes;
   ASSERT_LE(kept.size(), 32u * 1024 * 1024);
-  // The head ends in the middle of a line, so the line about the gap starts on a line of its own.
-  const std::string expected = output.substr(0, kLogHeadBytes) + "\n" + leftOutLine(leftOut) +
+  // The line about the gap starts on a line of its own, also where the head ends inside a line.
+  const std::string breakBefore = output[kLogHeadBytes - 1] == '\n' ? "" : "\n";
+  const std::string expected = output.substr(0, kLogHeadBytes) + breakBefore + leftOutLine(leftOut) +
                                output.substr(output.size() - kLogTailBytes);
   EXPECT_TRUE(kept == expected) << "size " << kept.size() << ", expected " << expected.size()
                                 << "; around the gap: " << kept.substr(kLogHeadBytes - 20, 120);
