@@ -37,6 +37,7 @@
 #include "raylib.h"
 #include "settings/install_layout.h"
 #include "settings/settings.h"
+#include "settings/settings_guard.h"
 #include "state/launcher_state.h"
 #include "widgets/ui.h"
 
@@ -83,11 +84,13 @@ void tearDownUi() {
 }
 
 void loadSettingsAndGame(LauncherState& state) {
-  state.settings = loadSettings();
+  loadSettingsAtStart(state, settingsFile());
   if (applySteamDeckAdjustment(state.settings, processEnvironment(), kDmiProductNameFile)) {
-    saveSettings(state.settings);
+    saveSettingsOf(state, settingsFile());
   }
   resolveGameExecutable(state);
+  // An older launcher made the game's log readable by all; it may hold the join code.
+  if (!state.gameExecutable.empty()) narrowToOwner(gameLogOf(state.gameExecutable));
   startModScan(state.modScan, modsFolder());
 }
 
@@ -302,7 +305,7 @@ int runLauncher(int argc, char** argv) {
     drawNext = waitAfterTurn(pacing, state, info, true, previousDigest);
   }
 
-  saveSettings(state.settings);
+  saveSettingsAtExit(state, settingsFile());
   abandonDiscSetup(state);  // nobody would put a copy still running in place
   // The build's supervisor runs on for a launcher started later, and a game
   // still running when the window closed runs on as well.

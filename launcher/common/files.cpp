@@ -30,12 +30,12 @@ fs::path replacementTarget(const fs::path& file) {
   return ec ? file : target;
 }
 
-// A new, empty file "<target>.<pid>-<n>.tmp" created with the usual 0666 less
-// the umask; returns its descriptor and name, or -1.
-int createTempBeside(const fs::path& target, std::string& name) {
+// A new, empty file "<target>.<pid>-<n>.tmp" created with `mode` less the
+// umask; returns its descriptor and name, or -1.
+int createTempBeside(const fs::path& target, std::string& name, mode_t mode) {
   for (int n = 0; n < 100; ++n) {
     name = target.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -43,22 +43,31 @@ int createTempBeside(const fs::path& target, std::string& name) {
 
 // The new file must look like the old one: same owner and group (a launcher
 // once started with sudo must not leave a launcher.ini the player can no longer
-// write) and the same permissions. False when that cannot be done.
-bool takeOverOwnerAndMode(int fd, const struct stat& old) {
+// write) and the same permissions, narrowed to the owner for a private file of
+// ours. False when that cannot be done.
+bool takeOverOwnerAndMode(int fd, const struct stat& old, bool ownerOnly) {
   struct stat now {};
   if (::fstat(fd, &now) != 0) return false;
   if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
       ::fchown(fd, old.st_uid, old.st_gid) != 0) {
     return false;
   }
-  return ::fchmod(fd, old.st_mode & 07777) == 0;
+  mode_t mode = old.st_mode & 07777;
+  if (ownerOnly && old.st_uid == ::geteuid()) mode &= 0700 & ~S_IXUSR;
+  return ::fchmod(fd, mode) == 0;
 }
 
-bool writeInPlace(const fs::path& target, const std::string& text) {
+// The errno of a call that failed; a write that took nothing sets none.
+int failure() { return errno != 0 ? errno : EIO; }
+
+// 0, or the errno of the step that failed.
+int writeInPlace(const fs::path& target, const std::string& text, bool ownerOnly) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = writeAll(fd, text.data(), text.size());
-  return ::close(fd) == 0 && ok;
+  if (fd < 0) return errno;
+  int error = writeAll(fd, text.data(), text.size()) ? 0 : failure();
+  if (ownerOnly && !narrowToOwner(fd) && error == 0) error = failure();
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
 }
 
 // Reads until the end of the file or `limit` bytes; false on a read error.
@@ -130,6 +139,22 @@ ReadResult readOutsideFile(const fs::path& file, const ReadRules& rules) {
 // ---------------------------------------------------------------------------
 // Writing files
 
+bool narrowToOwner(int fd) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) == 0) return true;
+  return ::fchmod(fd, st.st_mode & 0700 & ~S_IXUSR) == 0;
+}
+
+bool narrowToOwner(const fs::path& file) {
+  // Opened for nothing but its mode, without blocking: a named pipe cannot stop us.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno == ENOENT;
+  const bool ok = narrowToOwner(fd);
+  ::close(fd);
+  return ok;
+}
+
 // We do not truncate the file in place: the new text goes into a temporary
 // file beside it, which is flushed to disk and then renamed over the old one,
 // so a crash or a full disk leaves either the old file or the new one, whole.
@@ -138,36 +163,40 @@ ReadResult readOutsideFile(const fs::path& file, const ReadRules& rules) {
 // work: for something that is not a regular file (a link to /dev/null, say),
 // for a writable file in a folder where we cannot create files, and for one
 // owned by someone else, whose owner a rename would change.
-bool replaceFileText(const fs::path& file, const std::string& text) {
+ReplaceOutcome replaceFileText(const fs::path& file, const std::string& text, const ReplaceRules& rules) {
   const fs::path target = replacementTarget(file);
 
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return {errno};
     ::close(fd);
-    if (!S_ISREG(old.st_mode)) return writeInPlace(target, text);
+    if (!S_ISREG(old.st_mode)) return {writeInPlace(target, text, false)};
   }
 
   std::string temp;
-  const int fd = createTempBeside(target, temp);
+  const int fd = createTempBeside(target, temp, rules.ownerOnly ? 0600 : 0666);
   if (fd < 0) {
-    const bool folderClosed = errno == EACCES || errno == EPERM;
-    return exists && folderClosed && writeInPlace(target, text);
+    const int error = errno;
+    const bool folderClosed = error == EACCES || error == EPERM;
+    if (exists && folderClosed) return {writeInPlace(target, text, rules.ownerOnly)};
+    return {error};
   }
-  if (exists && !takeOverOwnerAndMode(fd, old)) {
+  if (exists && !takeOverOwnerAndMode(fd, old, rules.ownerOnly)) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return writeInPlace(target, text);
+    return {writeInPlace(target, text, rules.ownerOnly)};
   }
-  bool ok = writeAll(fd, text.data(), text.size());
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  int error = writeAll(fd, text.data(), text.size()) ? 0 : failure();
+  if (::fsync(fd) != 0 && error == 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) ::unlink(temp.c_str());
+  return {error};
 }
+
+bool replaceFileText(const fs::path& file, const std::string& text) { return replaceFileText(file, text, {}).ok(); }
 
 bool copyPrivateFile(const fs::path& from, const fs::path& to, size_t maxBytes) {
   const ReadResult source = readOutsideFile(from, {.maxBytes = maxBytes});

@@ -55,11 +55,31 @@ ReadResult readOutsideFile(const std::filesystem::path& file, const ReadRules& r
 // ---------------------------------------------------------------------------
 // Writing files
 
+// A file of ours that others may read (an older launcher made it 0644) is
+// narrowed to its owner's read and write bits; one owned by someone else, or
+// already private, is left alone. False when a needed chmod failed.
+bool narrowToOwner(int fd);
+bool narrowToOwner(const std::filesystem::path& file);
+
 // Replaces the file's whole text as safely as the folder allows (a temporary
 // file beside it, flushed and renamed over it); false, with the file untouched,
 // when it may not be written. A symbolic link is kept and the file it points to
 // replaced; the old file's owner, group and mode carry over.
 bool replaceFileText(const std::filesystem::path& file, const std::string& text);
+
+struct ReplaceRules {
+  // A file only its owner may read (it holds a secret): a new one is made
+  // 0600, and an existing one of ours keeps only its owner's bits.
+  bool ownerOnly = false;
+};
+
+struct ReplaceOutcome {
+  int error = 0;  // 0 when the new text is in place; else errno of the step that failed
+  bool ok() const { return error == 0; }
+};
+
+// replaceFileText by the rules, saying why it failed.
+ReplaceOutcome replaceFileText(const std::filesystem::path& file, const std::string& text, const ReplaceRules& rules);
 
 // Copies an outside file (read by readOutsideFile with at most maxBytes) to `to`
 // through a temporary file beside it created with mode 0600 whatever the umask

@@ -21,6 +21,7 @@
 #include "process/desktop.h"
 #include "settings/install_layout.h"
 #include "settings/settings.h"
+#include "settings/settings_guard.h"
 #include "state/launcher_state.h"
 #include "widgets/icons.h"
 #include "widgets/page_rows.h"
@@ -227,8 +228,12 @@ void drawAdvancedPage(LauncherState& state, PageRecords& records) {
   drawDesktopSection(state, records.steamRow);
   drawExperimentalSection(state.settings);
   ImGui::SetCursorPosX(ui::valueColumn());
-  // Nothing is written here: launcher.ini gets the defaults at the next launch or exit.
-  if (ImGui::Button("Restore default settings")) restoreDefaultSettings(state.settings);
+  // Nothing is written here: launcher.ini gets the defaults at the next launch
+  // or exit, also when it could not be read and was kept until now.
+  if (ImGui::Button("Restore default settings")) {
+    restoreDefaultSettings(state.settings);
+    releaseKeptSettings(state);
+  }
 }
 
 }  // namespace launcher

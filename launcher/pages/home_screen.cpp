@@ -15,6 +15,7 @@
 #include "pages/page_records.h"
 #include "pages/pages.h"
 #include "play/disc_setup.h"
+#include "play/game_launch.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
@@ -34,6 +35,7 @@ constexpr ImGuiWindowFlags kHomeWindowFlags =
 
 constexpr const char* kBuildDialog = "Build the game";
 constexpr const char* kUpdateDialog = "Update Quillon";
+constexpr const char* kUnsavedDialog = "Settings not saved";
 constexpr const char* kReleaseNotesUrl = "https://github.com/Harrowgate/Quillon/releases/latest";
 
 ImU32 rgb(unsigned char r, unsigned char g, unsigned char b) { return IM_COL32(r, g, b, 255); }
@@ -334,6 +336,27 @@ void drawBuildDialog(LauncherState& state) {
   endDialog();
 }
 
+// Asked before the game starts when the settings could not be saved.
+void drawUnsavedSettingsDialog(LauncherState& state) {
+  if (state.settingsDialogRequest) {
+    ImGui::OpenPopup(kUnsavedDialog);
+    state.settingsDialogRequest = false;
+  }
+  if (!beginDialog(kUnsavedDialog)) return;
+  ImGui::TextUnformatted(unsavedSettingsQuestion(state).c_str());
+  ImGui::Spacing();
+  if (ImGui::Button(ui::iconLabel(kIconPlay, "Play anyway").c_str())) {
+    ImGui::CloseCurrentPopup();
+    playWithUnsavedSettings(state);
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Back") || backPressed()) {
+    ImGui::CloseCurrentPopup();
+    keepUnsavedSettings(state);
+  }
+  endDialog();
+}
+
 void drawUpdateDialog(const SharedUpdateInfo& shared) {
   UpdateInfo& info = *shared;
   if (info.updateDialogRequest) {
@@ -389,6 +412,7 @@ void drawHomeScreen(LauncherState& state, PageRecords& records, const HomeFacts&
   ImGui::Spacing();
   drawBottomBar(state, records, facts);
   drawBuildDialog(state);
+  drawUnsavedSettingsDialog(state);
   drawUpdateDialog(records.update);
   ImGui::End();
 }

@@ -8,6 +8,7 @@
 #include "process/desktop.h"
 #include "settings/install_layout.h"
 #include "settings/settings.h"
+#include "settings/settings_guard.h"
 #include "state/launcher_state.h"
 
 namespace launcher {
@@ -98,7 +99,9 @@ std::vector<EnvChange> gameEnvironment(const LauncherSettings& s, bool gameMode)
   return env;
 }
 
-void launchGame(LauncherState& state) {
+namespace {
+
+void startGame(LauncherState& state, bool saveFirst) {
   std::error_code ec;
   if (!gameIsBuilt()) {
     failLaunch(state, "ps2EntryRunner is missing from the launcher's folder.");
@@ -110,7 +113,13 @@ void launchGame(LauncherState& state) {
   }
   if (state.settings.net_mode != kNetOff && !coopReady(state)) return;
 
-  saveSettings(state.settings);
+  if (saveFirst) {
+    if (const int error = saveSettingsOf(state, settingsFile()); error != 0) {
+      state.settingsSaveFailure = settingsSaveFailureText(error);
+      state.settingsDialogRequest = true;
+      return;
+    }
+  }
   const fs::path gameFolder = gameFolderOf(state.gameExecutable);
   const bool echo = state.settings.show_console && !state.gameMode;
   Started started = startGameProcess(rebuiltGameFile().string(), state.gameExecutable.string(), gameFolder,
@@ -125,6 +134,21 @@ void launchGame(LauncherState& state) {
   state.statusText.clear();
   state.statusIsError = false;
   if (state.hideWindow) state.hideWindow();
+}
+
+}  // namespace
+
+void launchGame(LauncherState& state) { startGame(state, true); }
+
+void playWithUnsavedSettings(LauncherState& state) { startGame(state, false); }
+
+void keepUnsavedSettings(LauncherState& state) {
+  failLaunch(state, "Settings not saved: " + state.settingsSaveFailure);
+}
+
+std::string unsavedSettingsQuestion(const LauncherState& state) {
+  return "Your settings could not be saved: " + state.settingsSaveFailure +
+         " Play with them anyway, or go back and fix it first?";
 }
 
 }  // namespace launcher

@@ -3,6 +3,8 @@
 // output in run_log.txt.
 #pragma once
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "process/child_environment.h"
@@ -18,6 +20,18 @@ std::vector<EnvChange> gameEnvironment(const LauncherSettings& settings, bool ga
 // Checks, saves the settings and starts the game. On success `game` holds it,
 // the status cleared and the window hidden; on failure the status says why (and
 // a failed start also shows a warning box).
+// When the settings cannot be saved, nothing starts: state.settingsSaveFailure
+// says why and state.settingsDialogRequest asks the player to play anyway
+// (playWithUnsavedSettings) or go back (keepUnsavedSettings).
 void launchGame(LauncherState& state);
+
+// The player chose to play although the settings could not be saved.
+void playWithUnsavedSettings(LauncherState& state);
+
+// The player went back: the status keeps the reason in sight.
+void keepUnsavedSettings(LauncherState& state);
+
+// "Your settings could not be saved: ..." for the question before the game starts.
+std::string unsavedSettingsQuestion(const LauncherState& state);
 
 }  // namespace launcher

@@ -86,6 +86,12 @@ class ChildProcess {
 
 inline constexpr double kReleaseWaitSeconds = 0.5;
 
+// A pumped log holds at most the first kLogHeadBytes of the output, a line
+// saying how many bytes were left out, and the last kLogTailBytes: under
+// 32 MiB, however long the game runs.
+inline constexpr uint64_t kLogHeadBytes = 16 * 1024 * 1024;
+inline constexpr size_t kLogTailBytes = 16 * 1024 * 1024 - 4096;
+
 // A start's outcome: the child, or why it could not be started.
 struct Started {
   ChildProcess child;  // holds the child when the start succeeded
@@ -97,7 +103,8 @@ struct Started {
 
 // The program (not searched on PATH) with the given argv (argv[0] included),
 // the launcher's start-up environment, stdin /dev/null, stdout and stderr into
-// one pipe that a pump thread copies into logFile (truncated) and, with echo,
+// one pipe that a pump thread copies into logFile (truncated, created 0600,
+// bounded as kLogHeadBytes says) and, with echo,
 // to our stdout. A working directory that cannot be entered is left out (the
 // child starts in ours).
 Started startProcess(const std::string& program, const std::vector<std::string>& argv,

@@ -6,19 +6,23 @@
 #include "process/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -61,6 +65,110 @@ namespace {
 // fast writer's output at little more than half of cat's rate (see
 // scripts/bench_process.sh); at 128 KiB it keeps pace.
 constexpr size_t kPumpBufferSize = 128 * 1024;
+
+// While the end of a long output is held back, it is written out at least
+// this often, so that the log on disk is never far behind a running game.
+constexpr int kTailFlushMilliseconds = 1000;
+
+// ---------------------------------------------------------------------------
+// The bounded log
+
+// The log keeps the first kLogHeadBytes of the output as they come, then holds
+// the newest kLogTailBytes in memory (a ring) and writes them after the head,
+// behind a line that says how much was left out in between. The tail part of
+// the file is cut off and written anew at every flush, so the file never grows
+// past the bound, whatever the game prints. Used by the pump thread only.
+class BoundedLog {
+ public:
+  explicit BoundedLog(int fd) : fd_(fd) {}
+
+  // Takes one block of output.
+  void add(const char* data, size_t size) {
+    if (fd_ < 0) return;
+    if (taken_ < kLogHeadBytes) {
+      const size_t head = static_cast<size_t>(std::min<uint64_t>(size, kLogHeadBytes - taken_));
+      // The whole block, unless the descriptor fails: a short write (a signal,
+      // a nearly full disk) would otherwise drop the rest of it from the log.
+      writeAll(fd_, data, head);
+      taken_ += head;
+      if (head > 0) lastHeadByte_ = data[head - 1];
+      data += head;
+      size -= head;
+      if (size == 0) return;
+    }
+    // Started with the first byte past the head, which may come in a block of its own.
+    if (!tailStarted_) startTail();
+    keep(data, size);
+    taken_ += size;
+    dirty_ = true;
+  }
+
+  // Whether a tail waits to be written.
+  bool dirty() const { return dirty_; }
+
+  // Writes the held tail after the head, replacing the one written before.
+  void flush() {
+    if (!dirty_ || fd_ < 0) return;
+    dirty_ = false;
+    if (::ftruncate(fd_, tailStart_) != 0) return;
+    const uint64_t leftOut = taken_ - kLogHeadBytes - ringUsed_;
+    std::string line = lastHeadByte_ == '\n' ? "" : "\n";
+    line += "[... " + std::to_string(leftOut) + " bytes of the game's output left out ...]\n";
+    writeAll(fd_, line.data(), line.size());
+    // The oldest byte sits at ringNext_ once the ring has filled.
+    const size_t oldest = ringUsed_ < ringSize_ ? 0 : ringNext_;
+    writeAll(fd_, ring_.get() + oldest, ringUsed_ - oldest);
+    writeAll(fd_, ring_.get(), oldest);
+  }
+
+ private:
+  void startTail() {
+    tailStarted_ = true;
+    // Appending: the head ends where the file does (a process the last game
+    // left behind may have added its lines to it).
+    tailStart_ = ::lseek(fd_, 0, SEEK_END);
+    if (tailStart_ < 0) tailStart_ = static_cast<off_t>(kLogHeadBytes);
+    // Without memory for the ring the log keeps its head and says how much followed.
+    ring_.reset(new (std::nothrow) char[kLogTailBytes]);
+    ringSize_ = ring_ ? kLogTailBytes : 0;
+  }
+
+  void keep(const char* data, size_t size) {
+    if (ringSize_ == 0) return;
+    if (size >= ringSize_) {  // only the block's own end stays
+      data += size - ringSize_;
+      size = ringSize_;
+    }
+    const size_t first = std::min(size, ringSize_ - ringNext_);
+    std::memcpy(ring_.get() + ringNext_, data, first);
+    std::memcpy(ring_.get(), data + first, size - first);
+    ringNext_ = (ringNext_ + size) % ringSize_;
+    ringUsed_ = std::min(ringSize_, ringUsed_ + size);
+  }
+
+  int fd_ = -1;
+  uint64_t taken_ = 0;      // bytes of output taken in all
+  char lastHeadByte_ = '\n';
+  bool tailStarted_ = false;
+  off_t tailStart_ = 0;     // where the tail part of the file begins
+  std::unique_ptr<char[]> ring_;
+  size_t ringSize_ = 0;
+  size_t ringNext_ = 0;     // where the next byte goes
+  size_t ringUsed_ = 0;
+  bool dirty_ = false;
+};
+
+// Waits until the pipe has data, or until the held tail is due to be written
+// (false then).
+bool outputReady(int fd, const BoundedLog& log) {
+  if (!log.dirty()) return true;
+  struct pollfd p {fd, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&p, 1, kTailFlushMilliseconds);
+  } while (ready < 0 && errno == EINTR);
+  return ready != 0;
+}
 
 std::string lastComponent(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -162,18 +270,29 @@ void pumpOutput(std::shared_ptr<ChildProcess::Shared> child, std::future<bool> g
   char small[4096];
   char* const buffer = large ? large.get() : small;
   const size_t size = large ? kPumpBufferSize : sizeof small;
+  BoundedLog log(child->logFd);
+  auto lastFlush = std::chrono::steady_clock::now();
   for (;;) {
+    if (!outputReady(child->pipeReadFd, log)) {
+      log.flush();
+      lastFlush = std::chrono::steady_clock::now();
+      continue;
+    }
     const ssize_t n = ::read(child->pipeReadFd, buffer, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      log.flush();
       wakeFrameLoop();  // the game is most likely gone: the loop need not wait out its 0.2 s
       child->outputClosed.store(true, std::memory_order_release);
       return;
     }
-    // The whole block, unless the descriptor fails: a short write (a signal, a
-    // nearly full disk) would otherwise drop the rest of it from the log.
-    if (child->logFd >= 0) writeAll(child->logFd, buffer, static_cast<size_t>(n));
+    log.add(buffer, static_cast<size_t>(n));
     if (child->echo) writeAll(STDOUT_FILENO, buffer, static_cast<size_t>(n));
+    const auto now = std::chrono::steady_clock::now();
+    if (log.dirty() && now - lastFlush >= std::chrono::milliseconds(kTailFlushMilliseconds)) {
+      log.flush();
+      lastFlush = now;
+    }
   }
 }
 
@@ -182,13 +301,17 @@ void pumpOutput(std::shared_ptr<ChildProcess::Shared> child, std::future<bool> g
 // Appending: a process left behind by the previous game may still be pumped
 // into the log it truncated, and its lines then follow the new run's instead
 // of overwriting them (or leaving a hole) at its own offset.
+// The log may hold what the player typed into the game (a name, a code), so
+// only its owner may read it: a new one is made 0600, and one of ours left
+// wider by an older launcher is narrowed.
 // On failure -1, with the open's errno in `error`.
 int openLog(const std::filesystem::path& logFile, int& error) {
-  const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+  const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0600);
   error = fd < 0 ? errno : 0;
   if (fd < 0) return -1;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  narrowToOwner(fd);
   return fd;
 }
 

@@ -5,8 +5,17 @@
 
 #include "settings/install_layout.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <system_error>
 
 #include "common/files.h"
 #include "base/text.h"
@@ -70,6 +79,70 @@ void addLine(std::string& out, const char* key, const std::string& value) {
 
 const char* boolText(bool b) { return b ? "true" : "false"; }
 
+// ---------------------------------------------------------------------------
+// Reading helpers
+
+// One line of key = value text into the map; comments and other lines are skipped.
+void takeIniLine(std::string_view raw, IniMap& map) {
+  const std::string_view line = trimBlanks(raw);
+  if (line.empty() || line[0] == ';' || line[0] == '#') return;
+  const size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return;
+  map.insert_or_assign(lowerAscii(trimBlanks(line.substr(0, eq))), std::string(trimBlanks(line.substr(eq + 1))));
+}
+
+// A line cut at kIniLineMaxBytes counts only when it could be a key line: a
+// long comment or a line without "=" in its kept part is skipped as a whole.
+bool overlongLineMatters(std::string_view kept) {
+  const std::string_view line = trimBlanks(kept);
+  return !line.empty() && line[0] != ';' && line[0] != '#' && line.find('=') != std::string_view::npos;
+}
+
+// Reads the open file line by line into the map. False when a read failed or
+// a key line was too long to keep (the file is then not read whole).
+bool readIniLines(int fd, IniMap& map, int& error) {
+  std::string line;
+  bool overlong = false;
+  char block[65536];
+  for (;;) {
+    const ssize_t n = readRetrying(fd, block, sizeof block);
+    if (n < 0) {
+      error = errno;
+      return false;
+    }
+    if (n == 0) break;
+    std::string_view rest(block, static_cast<size_t>(n));
+    while (!rest.empty()) {
+      const size_t end = rest.find('\n');
+      const std::string_view part = rest.substr(0, end);
+      const size_t room = kIniLineMaxBytes - line.size();
+      if (part.size() > room) overlong = true;
+      line.append(part.substr(0, std::min(room, part.size())));
+      if (end == std::string_view::npos) break;
+      if (overlong && overlongLineMatters(line)) {
+        error = EFBIG;
+        return false;
+      }
+      if (!overlong) takeIniLine(line, map);
+      line.clear();
+      overlong = false;
+      rest.remove_prefix(end + 1);
+    }
+  }
+  if (overlong && overlongLineMatters(line)) {
+    error = EFBIG;
+    return false;
+  }
+  if (!overlong) takeIniLine(line, map);
+  return true;
+}
+
+std::string unreadableReason(ReadStatus status, int error) {
+  if (status == ReadStatus::kNotRegular) return "it is not a regular file";
+  if (error == EFBIG) return "a setting's line is too long";
+  return std::strerror(error);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -79,14 +152,33 @@ IniMap readIniFile(const std::filesystem::path& path, size_t maxBytes) {
   const ReadResult file = readOutsideFile(path, {.maxBytes = maxBytes});
   IniMap map;
   if (!file.ok()) return map;
-  for (const std::string_view raw : splitLines(file.bytes)) {
-    const std::string_view line = trimBlanks(raw);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    map.insert_or_assign(lowerAscii(trimBlanks(line.substr(0, eq))), std::string(trimBlanks(line.substr(eq + 1))));
-  }
+  for (const std::string_view raw : splitLines(file.bytes)) takeIniLine(raw, map);
   return map;
+}
+
+SettingsRead readSettingsFile(const std::filesystem::path& file) {
+  SettingsRead read;
+  struct stat st {};
+  ReadStatus status = ReadStatus::kFailed;
+  const int fd = openOutsideFile(file, st, status);
+  if (fd < 0) {
+    const int error = errno;
+    if (status == ReadStatus::kMissing) return read;
+    read.unreadable = true;
+    read.reason = unreadableReason(status, error);
+    return read;
+  }
+  IniMap map;
+  int error = 0;
+  const bool whole = readIniLines(fd, map, error);
+  ::close(fd);
+  if (!whole) {
+    read.unreadable = true;
+    read.reason = unreadableReason(ReadStatus::kFailed, error);
+    return read;
+  }
+  read.settings = settingsFromIni(map);
+  return read;
 }
 
 bool parseIniBool(const std::string& value) {
@@ -140,9 +232,7 @@ LauncherSettings settingsFromIni(const IniMap& ini) {
   return s;
 }
 
-LauncherSettings loadSettingsFrom(const std::filesystem::path& file) {
-  return settingsFromIni(readIniFile(file));
-}
+LauncherSettings loadSettingsFrom(const std::filesystem::path& file) { return readSettingsFile(file).settings; }
 
 LauncherSettings loadSettings() { return loadSettingsFrom(settingsFile()); }
 
@@ -185,11 +275,75 @@ std::string formatSettingsFile(const LauncherSettings& s) {
   return out;
 }
 
+int saveSettingsReporting(const std::filesystem::path& file, const LauncherSettings& settings) {
+  return replaceFileText(file, formatSettingsFile(settings), {.ownerOnly = true}).error;
+}
+
 bool saveSettingsTo(const std::filesystem::path& file, const LauncherSettings& settings) {
-  return replaceFileText(file, formatSettingsFile(settings));
+  return saveSettingsReporting(file, settings) == 0;
 }
 
 void saveSettings(const LauncherSettings& settings) { saveSettingsTo(settingsFile(), settings); }
+
+std::string settingsSaveFailureText(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "the disk is full. Free some space.";
+    case EISDIR: return "launcher.ini is a folder. Move it away.";
+    case EACCES:
+    case EPERM: return "launcher.ini may not be written. Check its permissions.";
+    case EROFS: return "the launcher's folder is read-only.";
+    default: return std::string(std::strerror(error)) + ".";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Stray temporary files
+
+namespace {
+
+// The pid in "<name>.<pid>-<n>.tmp", or 0 when `entry` is not of that form.
+pid_t tempFileOwner(const std::string& entry, const std::string& name) {
+  const std::string prefix = name + ".";
+  if (entry.size() <= prefix.size() + 4 || entry.compare(0, prefix.size(), prefix) != 0 ||
+      entry.compare(entry.size() - 4, 4, ".tmp") != 0) {
+    return 0;
+  }
+  const std::string middle = entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
+  const size_t dash = middle.find('-');
+  if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size() || dash > 9) return 0;
+  for (size_t i = 0; i < middle.size(); ++i) {
+    if (i != dash && (middle[i] < '0' || middle[i] > '9')) return 0;
+  }
+  return static_cast<pid_t>(std::strtol(middle.c_str(), nullptr, 10));
+}
+
+// The command name of a live process ("" when there is none).
+std::string processName(pid_t pid) {
+  const ReadResult comm = readOutsideFile("/proc/" + std::to_string(pid) + "/comm", {.maxBytes = 64});
+  return comm.ok() ? std::string(trimBlanks(comm.bytes)) : std::string();
+}
+
+}  // namespace
+
+int removeStraySettingsTemps(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::path target = file;
+  if (std::filesystem::is_symlink(file, ec)) target = std::filesystem::weakly_canonical(file, ec);
+  if (ec) return 0;
+  // A launcher running now is named as we are; its save is its own business.
+  const std::string ourName = processName(::getpid());
+  const std::string name = target.filename().string();
+  int removed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {
+    const pid_t pid = tempFileOwner(entry.path().filename().string(), name);
+    if (pid <= 0 || pid == ::getpid() || !entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+    const std::string running = processName(pid);
+    if (!running.empty() && running == ourName) continue;
+    if (std::filesystem::remove(entry.path(), ec)) ++removed;
+  }
+  return removed;
+}
 
 void restoreDefaultSettings(LauncherSettings& settings) {
   LauncherSettings defaults;

@@ -30,13 +30,37 @@ LauncherSettings settingsFromIni(const IniMap& ini);
 // The whole launcher.ini text for a record.
 std::string formatSettingsFile(const LauncherSettings& settings);
 
+// How reading launcher.ini went. A file we could not read whole is kept as
+// it is: nothing is saved over it until the player chooses to.
+struct SettingsRead {
+  LauncherSettings settings;  // the file's values over the defaults
+  bool unreadable = false;    // it exists, but is no regular file, may not be read, or a read failed
+  std::string reason;         // why, in a few plain words, when unreadable
+};
+
+// launcher.ini is read line by line, whatever its size (a player's long
+// comments): only a key line longer than this makes it unreadable.
+inline constexpr size_t kIniLineMaxBytes = 1024 * 1024;
+
+SettingsRead readSettingsFile(const std::filesystem::path& file);
+
 // launcher.ini in the launcher folder; missing or unreadable gives the defaults.
 LauncherSettings loadSettings();
 LauncherSettings loadSettingsFrom(const std::filesystem::path& file);
 
-// Rewrites launcher.ini from the record; failures are silent.
+// Rewrites launcher.ini from the record, readable by its owner only (it holds
+// the join code and the player's name): 0 when saved, else the errno.
+int saveSettingsReporting(const std::filesystem::path& file, const LauncherSettings& settings);
 void saveSettings(const LauncherSettings& settings);
 bool saveSettingsTo(const std::filesystem::path& file, const LauncherSettings& settings);
+
+// Why launcher.ini could not be saved, and what to do, for the player.
+std::string settingsSaveFailureText(int error);
+
+// Removes launcher.ini.<pid>-<n>.tmp files beside `file` (or beside the file
+// its link points to) that a save left when its launcher was killed: only
+// those whose pid is gone or is no launcher. Returns how many were removed.
+int removeStraySettingsTemps(const std::filesystem::path& file);
 
 // Every field back to its default except elf.
 void restoreDefaultSettings(LauncherSettings& settings);

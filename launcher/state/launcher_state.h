@@ -24,6 +24,12 @@ struct LauncherState {
   std::filesystem::path gameExecutable;      // empty when none was found
   ChildProcess game;                         // the running game; empty when none runs
 
+  // launcher.ini: a file we could not read is kept as it is, and nothing is
+  // saved over it until the player restores the defaults.
+  bool settingsKept = false;
+  std::string settingsSaveFailure;           // why the save before the last game start failed
+  bool settingsDialogRequest = false;        // ask the player whether to play with unsaved settings
+
   std::string statusText;                    // empty: the ready line is shown
   bool statusIsError = false;
   bool gameFailed = false;                   // the last game run ended with a non-zero code and left its log

@@ -2,7 +2,8 @@
 //
 // As the game (the demo launcher folder, the end-to-end tests, the launcher's
 // benchmark): it prints its arguments, its working directory and the ZEPH_*
-// variables it was started with, waits a little, then ends. To try the
+// variables it was started with (the value of one named like a secret, the
+// join code among them, as "(hidden)"), waits a little, then ends. To try the
 // launcher's failure handling it can end otherwise:
 //   QUILLON_STANDIN_EXIT=<n>        exit with status n
 //   QUILLON_STANDIN_EXIT=signal:<n> die by signal n (signal:11 is a crash)
@@ -40,6 +41,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -83,13 +85,26 @@ Ending readEnding(int argc, char** argv) {
   return ending;
 }
 
+// A variable whose name says it holds a secret: its value never reaches the log.
+bool namedLikeASecret(const char* entry) {
+  const char* eq = std::strchr(entry, '=');
+  std::string name(entry, eq ? static_cast<size_t>(eq - entry) : std::strlen(entry));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* word : {"CODE", "SECRET", "TOKEN", "PASS", "KEY", "AUTH", "CREDENTIAL"}) {
+    if (name.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
 int playTheGame(int argc, char** argv) {
   std::printf("ps2EntryRunner (Quillon demo stand-in)\n");
   for (int i = 0; i < argc; ++i) std::printf("argv[%d] = %s\n", i, argv[i]);
   std::vector<char> cwd(4096);
   std::printf("working directory = %s\n", getcwd(cwd.data(), cwd.size()) ? cwd.data() : "(unknown)");
   for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "ZEPH_", 5) == 0 || std::strncmp(*e, "LD_LIBRARY_PATH=", 16) == 0) {
+    if (std::strncmp(*e, "ZEPH_", 5) == 0 && namedLikeASecret(*e)) {
+      std::printf("%.*s=(hidden)\n", static_cast<int>(std::strcspn(*e, "=")), *e);
+    } else if (std::strncmp(*e, "ZEPH_", 5) == 0 || std::strncmp(*e, "LD_LIBRARY_PATH=", 16) == 0) {
       std::printf("%s\n", *e);
     }
   }

@@ -143,7 +143,9 @@ TEST(LanFolder, JoinStartsTheGameWithTheHostsCodeAndDelay) {
     EXPECT_EQ(valueOf(run.out, "game_exit"), "0");
     const std::string log = f.runLog();
     EXPECT_NE(log.find("ZEPH_NETPLAY=join\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(std::string("ZEPH_NETPLAY_CODE=") + c.code + "\n"), std::string::npos) << log;
+    // The join code reaches the game but not its log, which others may be shown.
+    EXPECT_NE(log.find("ZEPH_NETPLAY_CODE=(hidden)\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(c.code), std::string::npos) << log;
     EXPECT_NE(log.find(std::string("ZEPH_NETPLAY_DELAY=") + c.delay + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("ZEPH_NETPLAY_NAME=Dana\n"), std::string::npos) << log;
     const std::string ini = readFile(f.dir / "launcher.ini");

@@ -255,6 +255,38 @@ TEST(LaunchGame, StartsTheGameInItsFolderWithItsEnvironment) {
       << "the settings are saved before the start";
 }
 
+// Settings that cannot be saved stop the start until the player answers: the
+// question names the reason, "Play anyway" starts the game, "Back" leaves the
+// reason in the status. Here launcher.ini is a folder, which the probe (it
+// does not keep an unreadable file as the launcher's start does) tries to
+// save over.
+TEST(LaunchGame, UnsavedSettingsAskBeforeTheGameStarts) {
+  struct Case {
+    const char* answer;
+    const char* after;  // what the probe prints once answered
+  };
+  const Case cases[] = {
+      {"play-anyway", "status=\nerror=0\nbuild_dialog=0\nstarted=1\nhidden=1\nexit=0"},
+      {"back", "status=Settings not saved: launcher.ini is a folder. Move it away.\nerror=1\nbuild_dialog=0\n"
+               "started=0\nhidden=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Folder f;
+    f.addGame();
+    fs::create_directory(f.launcher / "launcher.ini");
+    const ProgramRun run = runProgram(f.launcher / "QuillonLauncher", {f.game.string(), c.answer});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("settings_dialog=1\nquestion=Your settings could not be saved: launcher.ini is a "
+                           "folder. Move it away. Play with them anyway"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(c.after), std::string::npos) << run.out;
+    EXPECT_EQ(fs::exists(f.launcher / "record.txt"), std::string(c.answer) == "play-anyway")
+        << "the game starts only when the player says so";
+  }
+}
+
 TEST(LaunchGame, GameThatCannotStartReportsWhy) {
   // The failed start shows a warning box; without a display the dialog tools
   // fail at once and the message goes to standard error instead of waiting here.

@@ -1,10 +1,13 @@
 // Stands in for the launcher program in the game-launch tests: copied into a
 // temporary launcher folder, it loads launcher.ini there, presses Play once
 // (launchGame) for the game executable given as its argument, prints what the
-// launch left behind, and waits for the game when one was started.
+// launch left behind, and waits for the game when one was started. With a
+// second argument "play-anyway" or "back" it answers the question asked when
+// the settings could not be saved.
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "play/game_launch.h"
 #include "process/child_process.h"
@@ -20,6 +23,13 @@ int main(int argc, char** argv) {
   static bool hidden = false;
   state.hideWindow = [] { hidden = true; };
   launchGame(state);
+  std::printf("settings_dialog=%d\nquestion=%s\n", state.settingsDialogRequest,
+              state.settingsDialogRequest ? unsavedSettingsQuestion(state).c_str() : "");
+  if (state.settingsDialogRequest && argc > 2) {
+    state.settingsDialogRequest = false;
+    if (std::string(argv[2]) == "play-anyway") playWithUnsavedSettings(state);
+    else keepUnsavedSettings(state);
+  }
   std::printf("status=%s\nerror=%d\nbuild_dialog=%d\nstarted=%d\nhidden=%d\n", state.statusText.c_str(),
               state.statusIsError, state.buildDialogRequest, static_cast<bool>(state.game), hidden);
   if (state.game) {

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -865,3 +866,124 @@ TEST(PollProcess, MissingOrBlankHandlesTouchNoOtherChild) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The game's log: bounded and private
+
+namespace {
+
+// What `seq 1 last` prints.
+std::string numbersUpTo(int last) {
+  std::string text;
+  text.reserve(static_cast<size_t>(last) * 9);
+  for (int i = 1; i <= last; ++i) text += std::to_string(i) + "\n";
+  return text;
+}
+
+std::string leftOutLine(uint64_t bytes) {
+  return "[... " + std::to_string(bytes) + " bytes of the game's output left out ...]\n";
+}
+
+}  // namespace
+
+// The fault: a game printing without end filled the disk through run_log.txt.
+// A game printing about 96 MB leaves the first and the last part of it, and a
+// line naming exactly how much is missing in between.
+TEST(GameLog, KeepsTheStartAndTheEndOfALongOutput) {
+  TempFolder dir;
+  const fs::path log = dir / "run_log.txt";
+  const int last = 12000000;
+  Started started = launcher::startProcess("/usr/bin/seq", {"seq", "1", std::to_string(last)}, {}, log, false);
+  ASSERT_TRUE(started) << started.error;
+  EXPECT_EQ(waitForEnd(started.child), 0);
+  started.child.close();
+
+  const std::string output = numbersUpTo(last);
+  const std::string kept = readFile(log);
+  const uint64_t leftOut = output.size() - kLogHeadBytes - kLogTailBytes;
+  ASSERT_LE(kept.size(), 32u * 1024 * 1024);
+  // The line about the gap starts on a line of its own, also where the head ends inside a line.
+  const std::string breakBefore = output[kLogHeadBytes - 1] == '\n' ? "" : "\n";
+  const std::string expected = output.substr(0, kLogHeadBytes) + breakBefore + leftOutLine(leftOut) +
+                               output.substr(output.size() - kLogTailBytes);
+  EXPECT_TRUE(kept == expected) << "size " << kept.size() << ", expected " << expected.size()
+                                << "; around the gap: " << kept.substr(kLogHeadBytes - 20, 120);
+}
+
+// While a game runs on after a burst, the end of its output reaches the file
+// without waiting for the game to end.
+TEST(GameLog, TheEndOfTheOutputIsWrittenWhileTheGameRuns) {
+  TempFolder dir;
+  const fs::path log = dir / "run_log.txt";
+  Started started = launcher::startProcess("/bin/sh", {"sh", "-c", "seq 1 5000000; echo last line; exec sleep 60"}, {},
+                                           log, false);
+  ASSERT_TRUE(started) << started.error;
+  // Only the file's end is read on each look: the file is some 32 MB.
+  const bool shown = testing_support::waitFor(
+      [&] {
+        std::ifstream in(log, std::ios::binary);
+        in.seekg(-11, std::ios::end);
+        std::string end(11, '\0');
+        return in.read(end.data(), 11) && end == "\nlast line\n";
+      },
+      20);
+  ::kill(started.child.pid(), SIGKILL);
+  waitForEnd(started.child);
+  started.child.close();
+  EXPECT_TRUE(shown) << "the held tail was not written while the game ran";
+  const std::string kept = readFile(log);
+  EXPECT_NE(kept.find(" bytes of the game's output left out ...]\n"), std::string::npos);
+  EXPECT_LE(kept.size(), 32u * 1024 * 1024);
+}
+
+// The log may hold what the player typed: it is created for its owner only,
+// and one an older launcher left readable by all is narrowed.
+TEST(GameLog, OnlyItsOwnerMayReadIt) {
+  struct Case {
+    const char* name;
+    mode_t before;  // 0: no log yet
+  };
+  const Case cases[] = {{"new log, umask 022", 0}, {"an older log readable by all", 0644}, {"group-writable", 0660}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    const fs::path log = dir / "run_log.txt";
+    if (c.before != 0) {
+      ASSERT_TRUE(writeFile(log, "old run\n"));
+      ASSERT_EQ(::chmod(log.c_str(), c.before), 0);
+    }
+    const mode_t umask = ::umask(022);
+    Started started = launcher::startProcess(kStandin, {kStandin, "out:new run"}, {}, log, false);
+    ::umask(umask);
+    ASSERT_TRUE(started) << started.error;
+    waitForEnd(started.child);
+    started.child.close();
+    struct stat st {};
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(readFile(log), "new run\n");
+  }
+}
+
+// The stand-in game echoes its ZEPH_* variables into the log: never the value
+// of one that holds a secret, the join code first of all.
+TEST(GameLog, TheStandinGameHidesSecrets) {
+  TempFolder dir;
+  const fs::path game = placeStandin(dir / "install", "ps2EntryRunner");
+  const fs::path log = dir / "run_log.txt";
+  const std::vector<EnvChange> env{{"ZEPH_NETPLAY_CODE", "K7QZ-2M4P", false},
+                                   {"ZEPH_NETPLAY_NAME", "Dana", false},
+                                   {"ZEPH_EOS_client_secret", "s3cret", false},
+                                   {"ZEPH_API_TOKEN", "t0ken", false},
+                                   {"QUILLON_STANDIN_SECONDS", "0", false}};
+  Started started = startGameProcess(game.string(), "/games/SLES_246.80", dir.path(), env, log, false);
+  ASSERT_TRUE(started) << started.error;
+  EXPECT_EQ(waitForEnd(started.child), 0);
+  started.child.close();
+  const std::string text = readFile(log);
+  for (const char* line : {"ZEPH_NETPLAY_CODE=(hidden)\n", "ZEPH_EOS_client_secret=(hidden)\n",
+                           "ZEPH_API_TOKEN=(hidden)\n", "ZEPH_NETPLAY_NAME=Dana\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << " missing from:\n" << text;
+  }
+  for (const char* secret : {"K7QZ-2M4P", "s3cret", "t0ken"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}

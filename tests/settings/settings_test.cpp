@@ -522,15 +522,24 @@ TEST(SaveSettings, OldFileIsReplacedWholly) {
   EXPECT_EQ(names, std::set<std::string>{"launcher.ini"});
 }
 
-TEST(SaveSettings, NewFileFollowsTheUmask) {
-  TempFolder dir;
-  const mode_t old = ::umask(027);
-  const bool saved = saveSettingsTo(dir / "launcher.ini", LauncherSettings{});
-  ::umask(old);
-  ASSERT_TRUE(saved);
-  struct stat st {};
-  ASSERT_EQ(::stat((dir / "launcher.ini").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+// launcher.ini holds the join code and the player's name: its owner's alone,
+// and never wider than the umask allows.
+TEST(SaveSettings, NewFileIsTheOwnersAlone) {
+  struct Case {
+    mode_t umask;
+    mode_t expected;
+  };
+  for (const Case& c : {Case{027, 0600}, Case{022, 0600}, Case{0277, 0400}}) {
+    SCOPED_TRACE(c.umask);
+    TempFolder dir;
+    const mode_t old = ::umask(c.umask);
+    const bool saved = saveSettingsTo(dir / "launcher.ini", LauncherSettings{});
+    ::umask(old);
+    ASSERT_TRUE(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "launcher.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+  }
 }
 
 // A launcher.ini kept as a link (to a shared folder, say) stays a link.
@@ -596,7 +605,11 @@ TEST(SaveSettings, FolderAndFilePermissions) {
     struct stat after {};
     if (c.fileMode != 0 && ::stat(file.c_str(), &after) == 0) {
       EXPECT_EQ(after.st_uid, owner.st_uid);
-      EXPECT_EQ(after.st_mode & 07777, c.fileMode);
+      // A file of the saver's own loses what others could read; one of
+      // another user (root's, here) keeps its mode.
+      const mode_t expected =
+          c.saved && owner.st_uid == ::geteuid() && ::geteuid() != 0 ? c.fileMode & 0600 : c.fileMode;
+      EXPECT_EQ(after.st_mode & 07777, expected);
     }
     const std::set<std::string> expected =
         c.fileMode != 0 ? std::set<std::string>{"launcher.ini"} : std::set<std::string>{};
