@@ -13,6 +13,7 @@
 #include "mods/mod_ini.h"
 #include "mods/mod_scan.h"
 #include "mods/mods_folder.h"
+#include "pages/page_records.h"
 #include "pages/pages.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"

@@ -1,6 +1,8 @@
 // Benchmark of the Mods page with a large catalogue: real frames of the home
 // screen with the Mods tab open, built in-process by the UI harness (no
-// window, no GPU), over 10, 1,000 and 10,000 mods. Each mod has a name, a
+// window, no GPU), over 10, 1,000 and 10,000 mods. The frames are built as
+// the launcher builds them, without the page tests' text log (Dear ImGui's
+// list clipper draws every row while a log is being taken). Each mod has a name, a
 // version, an author and a description, so every row is a full one. Prints
 // the fastest, median and slowest frame in milliseconds. Goal: under 1 ms of
 // UI work per frame at 10,000 mods.
@@ -13,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "page_frame.h"
+#include "ui_harness.h"
 
 namespace {
 
@@ -42,7 +44,8 @@ std::vector<ModInfo> makeCatalogue(int count) {
 // Frame times in milliseconds, sorted; the first frames (layout settling,
 // glyphs being baked) are left out.
 std::vector<double> timeFrames(int modCount, int frames) {
-  page_ui::PageFrame ui(page_ui::kModsTab);
+  UiHarness ui(1.0f, ImVec2(1280, 800));
+  ui.state.forcedTab = 3;  // Mods
   ui.state.modList = makeCatalogue(modCount);
   ui.frames(5);
   std::vector<double> ms;
@@ -51,8 +54,8 @@ std::vector<double> timeFrames(int modCount, int frames) {
     ui.frame();
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
-  if (!ui.shows("Mod 00000")) {
-    std::fprintf(stderr, "the first mod is not on the page\n");
+  if (ui.find("##on") == nullptr) {
+    std::fprintf(stderr, "no mod row on the page\n");
     std::exit(1);
   }
   std::sort(ms.begin(), ms.end());
