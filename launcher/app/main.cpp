@@ -263,6 +263,7 @@ int runLauncher(int argc, char** argv) {
 
   UpdateInfo& info = *records.update;
   removeStaleUpdateFolders(systemTempFolder());
+  removeStaleFetchFolders(systemTempFolder());
   startUpdateCheckIfInstalled(records.update);
   state.hideWindow = hideLauncherWindow;
   Pacing pacing;
@@ -312,6 +313,7 @@ int runLauncher(int argc, char** argv) {
   state.build.run.child.detach();
   state.game.detach();
   stopLanWorker(records.lan);  // joins the worker, which releases the online services first
+  stopQuietTools();            // a release check still fetching must not write on after us
   tearDownUi();
   CloseWindow();
   bench.finish();

@@ -1,6 +1,7 @@
 // HTTP through curl or wget.
 #include "build_update/http_fetch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,7 +35,7 @@ FetchLimits fetchLimitsFromEnvironment() {
 bool isHttpsUrl(const std::string& url) { return lowerAscii(url.substr(0, 8)) == "https://"; }
 
 std::vector<std::string> fetchArguments(const std::string& tool, const fs::path& output, const std::string& url,
-                                        const FetchLimits& limits) {
+                                        const FetchLimits& limits, uint64_t maxBytes) {
   const bool https = isHttpsUrl(url);
   std::vector<std::string> args;
   if (tool == "wget") {
@@ -49,12 +50,13 @@ std::vector<std::string> fetchArguments(const std::string& tool, const fs::path&
           "--speed-limit", std::to_string(kStallBytesPerSecond),
           "--speed-time", std::to_string(limits.stallSeconds)};
   if (https) args.insert(args.end(), {"--proto", "=https", "--proto-redir", "=https"});
+  if (maxBytes != 0) args.insert(args.end(), {"--max-filesize", std::to_string(maxBytes)});
   args.insert(args.end(), {"-o", output.string(), "--", url});
   return args;
 }
 
 bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputFile, std::string& error,
-              const FetchLimits& limits, const std::atomic<bool>* cancel) {
+              const FetchLimits& limits, const std::atomic<bool>* cancel, uint64_t maxFileBytes) {
   std::string tool;
   if (commandExists("curl")) tool = "curl";
   else if (commandExists("wget")) tool = "wget";
@@ -68,7 +70,7 @@ bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputF
   fs::path folder;
   fs::path output = outputFile;
   if (body) {
-    folder = makePrivateFolder("quillon-http-");
+    folder = makePrivateFolder(kFetchFolderPrefix);
     if (folder.empty()) {
       error = "Cannot download " + url;
       return false;
@@ -76,7 +78,18 @@ bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputF
     output = folder / ("quillon-http-" + std::to_string(getpid()) + ".txt");
   }
 
-  bool ok = runQuietly(fetchArguments(tool, output, url, limits), cancel);
+  // The tool is stopped when the player cancels or when the file grows past
+  // its bound (a server sending without end); the bound is checked between
+  // naps, so the file may pass it by what arrives in 20 ms.
+  const uint64_t maxBytes = body ? kFetchedDocumentMaxBytes : maxFileBytes;
+  bool tooLarge = false;
+  auto giveUp = [&] {
+    if (cancel && cancel->load(std::memory_order_acquire)) return true;
+    struct stat st {};
+    tooLarge = maxBytes != 0 && ::lstat(output.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_size) > maxBytes;
+    return tooLarge;
+  };
+  bool ok = runQuietly(fetchArguments(tool, output, url, limits, maxBytes), giveUp);
   if (ok && body) {
     // No file is an empty document (a tool may not create one for an empty
     // body); one we cannot read whole, or too large, is a failed fetch.
@@ -85,7 +98,7 @@ bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputF
     *body = document.bytes;
   }
   if (body) removePrivateFolder(folder);
-  if (!ok) error = "Cannot download " + url;
+  if (!ok) error = "Cannot download " + url + (tooLarge ? ": the reply is larger than expected." : "");
   return ok;
 }
 

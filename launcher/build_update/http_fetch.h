@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,7 +14,10 @@
 namespace launcher {
 
 // A document fetched into memory (a release description) larger than this
-// fails the fetch.
+// fails the fetch. curl is told the bound (--max-filesize, which it applies
+// only to a reply that announces its length), and for either tool we watch
+// the file it writes and stop the tool once it holds more: an endless reply
+// must not fill the temporary folder.
 inline constexpr size_t kFetchedDocumentMaxBytes = 16 * 1024 * 1024;
 
 // How long a fetch may wait on a server. curl gives up on a connection not made
@@ -40,16 +44,23 @@ bool isHttpsUrl(const std::string& url);
 // https URL fetched by curl may neither start nor be redirected over anything
 // but https; wget gets --https-only, which it applies to the links it follows
 // recursively only, so with wget alone a redirect may still leave https.
+// With maxBytes, curl gets --max-filesize maxBytes (wget has no such option).
 std::vector<std::string> fetchArguments(const std::string& tool, const std::filesystem::path& output,
-                                        const std::string& url, const FetchLimits& limits = {});
+                                        const std::string& url, const FetchLimits& limits = {},
+                                        uint64_t maxBytes = 0);
 
 // With body: the response goes through a temporary file in a private folder
-// into *body, and the folder is removed. Without body: the response is written
-// to outputFile (left as the tool left it on failure). False with error set
+// into *body, and the folder is removed; it may hold kFetchedDocumentMaxBytes.
+// Without body: the response is written to outputFile (left as the tool left
+// it on failure), which may hold maxFileBytes when that is not 0. False with error set
 // when no tool is installed or the tool fails (a stall past the limits is a
 // failure like any other). With `cancel`, the tool is stopped soon after
 // *cancel turns true and the fetch fails.
 bool fetchUrl(const std::string& url, std::string* body, const std::filesystem::path& outputFile,
-              std::string& error, const FetchLimits& limits = {}, const std::atomic<bool>* cancel = nullptr);
+              std::string& error, const FetchLimits& limits = {}, const std::atomic<bool>* cancel = nullptr,
+              uint64_t maxFileBytes = 0);
+
+// The prefix of the private folders a fetch into memory uses.
+inline constexpr const char* kFetchFolderPrefix = "quillon-http-";
 
 }  // namespace launcher

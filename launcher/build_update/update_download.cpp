@@ -34,20 +34,22 @@ bool isHex(const std::string& s) {
   return true;
 }
 
-// The download is what the release announced: its size, and its digest when given.
-// A digest we cannot check (another algorithm, a malformed value) fails the download.
-bool downloadComplete(const fs::path& file, const UpdateInfo& info) {
+// The download is what the release announced: its size, and its digest when
+// given. Empty when it is; otherwise the text that says why it is not. A
+// digest we cannot check (another algorithm, a malformed value) fails it too.
+const char* downloadMismatch(const fs::path& file, const UpdateInfo& info) {
   if (info.downloadSize != 0) {
     std::error_code ec;
     const uintmax_t size = fs::file_size(file, ec);
-    if (ec || size != info.downloadSize) return false;
+    if (ec || size != info.downloadSize) return kIncompleteDownload;
   }
-  if (info.downloadDigest.empty()) return true;
+  if (info.downloadDigest.empty()) return "";
   const std::string prefix = "sha256:";
   const std::string& digest = info.downloadDigest;
-  if (digest.size() != prefix.size() + 64 || !digest.starts_with(prefix)) return false;
+  if (digest.size() != prefix.size() + 64 || !digest.starts_with(prefix)) return kUncheckableDownload;
   const std::string expected = digest.substr(prefix.size());
-  return isHex(expected) && sha256OfFile(file) == lowerAscii(expected);
+  if (!isHex(expected)) return kUncheckableDownload;
+  return sha256OfFile(file) == lowerAscii(expected) ? "" : kWrongDigestDownload;
 }
 
 // Folders inside a download folder: none of ours has any, so a deep tree is
@@ -100,22 +102,20 @@ bool emptyFolder(int dirFd, int depth) {
 
 // A folder as makePrivateFolder leaves it for us: the prefix and six more
 // characters, a folder itself (not a link), ours, private.
-bool looksLikeOurFolder(const std::string& name, const struct stat& st) {
-  const std::string prefix = kUpdateFolderPrefix;
+bool looksLikeOurFolder(const std::string& name, const std::string& prefix, const struct stat& st) {
   return name.size() == prefix.size() + 6 && name.starts_with(prefix) && S_ISDIR(st.st_mode) &&
          st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
 }
 
-}  // namespace
-
-int removeStaleUpdateFolders(const fs::path& tempFolder, std::chrono::seconds maxAge) {
+// Removes the folders named prefix + six characters that are ours and older than maxAge.
+int removeStaleFolders(const fs::path& tempFolder, const std::string& prefix, std::chrono::seconds maxAge) {
   const int tmpFd = ::open(tempFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (tmpFd < 0) return 0;
   const time_t now = ::time(nullptr);
   int removed = 0;
   for (const std::string& name : folderNames(tmpFd)) {
     struct stat st {};
-    if (::fstatat(tmpFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !looksLikeOurFolder(name, st)) continue;
+    if (::fstatat(tmpFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !looksLikeOurFolder(name, prefix, st)) continue;
     if (now - st.st_mtime < maxAge.count()) continue;
     const int fd = ::openat(tmpFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
@@ -129,6 +129,16 @@ int removeStaleUpdateFolders(const fs::path& tempFolder, std::chrono::seconds ma
   }
   ::close(tmpFd);
   return removed;
+}
+
+}  // namespace
+
+int removeStaleUpdateFolders(const fs::path& tempFolder, std::chrono::seconds maxAge) {
+  return removeStaleFolders(tempFolder, kUpdateFolderPrefix, maxAge);
+}
+
+int removeStaleFetchFolders(const fs::path& tempFolder, std::chrono::seconds maxAge) {
+  return removeStaleFolders(tempFolder, kFetchFolderPrefix, maxAge);
 }
 
 std::string downloadFileName(const std::string& url) {
@@ -165,14 +175,16 @@ void runUpdateDownload(UpdateInfo& info, const FetchLimits& limits) {
   if (info.releaseOverHttps && !isHttpsUrl(info.downloadUrl)) {
     // A release read over https names a setup we would fetch without it.
     error = "Cannot download " + info.downloadUrl + ": not an https address.";
-  } else if (fetchUrl(info.downloadUrl, nullptr, partial, error, limits, &info.cancelRequested) &&
+  } else if (fetchUrl(info.downloadUrl, nullptr, partial, error, limits, &info.cancelRequested,
+                      info.downloadSize) &&
              !info.cancelRequested.load(std::memory_order_acquire)) {
-    if (downloadComplete(partial, info) && chmod(partial.c_str(), 0755) == 0 &&
+    const char* mismatch = downloadMismatch(partial, info);
+    if (*mismatch == '\0' && chmod(partial.c_str(), 0755) == 0 &&
         std::rename(partial.c_str(), info.downloadTarget.c_str()) == 0) {
       info.publish(UpdateState::Downloaded);
       return;
     }
-    error = kIncompleteDownload;
+    error = *mismatch != '\0' ? mismatch : kIncompleteDownload;
   }
   // The folder is this attempt's own; a retry makes a new one.
   removePrivateFolder(info.downloadTarget.parent_path());

@@ -16,7 +16,15 @@ namespace launcher {
 struct LauncherState;
 struct UpdateInfo;
 
+// Why a finished download is not started: it is shorter or longer than the
+// release announced (a retry may help), its SHA-256 digest is not the one the
+// release announced (a retry fetches the same wrong file), or the release gives
+// a digest of a kind we cannot check.
 inline constexpr const char* kIncompleteDownload = "The download is incomplete. Try again.";
+inline constexpr const char* kWrongDigestDownload =
+    "The downloaded file is not the one the release announced (its SHA-256 digest differs). It was not started.";
+inline constexpr const char* kUncheckableDownload =
+    "The release gives a digest the launcher cannot check. The download was not started.";
 
 // Each download gets a folder of its own in the system temporary folder: this
 // prefix and the six characters mkdtemp adds.
@@ -56,6 +64,12 @@ void startUpdateDownload(const std::shared_ptr<UpdateInfo>& info);
 // link inside points to. Returns how many folders were removed.
 int removeStaleUpdateFolders(const std::filesystem::path& tempFolder,
                              std::chrono::seconds maxAge = std::chrono::hours(24));
+
+// The same for the folders a fetch into memory left (kFetchFolderPrefix),
+// when a launcher was killed during a fetch: a fetch lasts seconds, so an hour
+// leaves alone only those of a fetch still running in another launcher.
+int removeStaleFetchFolders(const std::filesystem::path& tempFolder,
+                            std::chrono::seconds maxAge = std::chrono::hours(1));
 
 // Cancel beside the download bar: asks the download to stop. The worker stops
 // the tool, removes the partial file and its folder and returns the update to

@@ -78,6 +78,18 @@ bool isRegularFile(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A link in the mods folder that leads back to it or to a folder above it (a
+// "loop -> ." or "up -> ..") is no mod: its mod.ini would be the mods folder's
+// own, or one further up. A link to a folder elsewhere may be a mod.
+bool leadsToOrAbove(const fs::path& link, const fs::path& canonicalFolder) {
+  std::error_code ec;
+  const fs::path target = fs::canonical(link, ec);
+  if (ec) return true;  // a link we cannot resolve is no folder to list either
+  const std::string t = target.string();
+  const std::string f = canonicalFolder.string();
+  return f == t || t == "/" || (f.size() > t.size() && f.compare(0, t.size(), t) == 0 && f[t.size()] == '/');
+}
+
 ModInfo readMod(const fs::path& folder, const std::string& folderName) {
   ModInfo mod;
   mod.path = folder;
@@ -150,12 +162,15 @@ std::vector<ModInfo> scanMods() { return scanModsIn(modsFolder()); }
 std::vector<ModInfo> scanModsIn(const fs::path& modsFolder) {
   std::vector<ModInfo> mods;
   std::error_code ec;
+  const fs::path canonicalFolder = fs::canonical(modsFolder, ec);
+  if (ec) return mods;
   fs::directory_iterator it(modsFolder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.empty() || name[0] == '_' || name[0] == '.') continue;
     std::error_code typeEc;
     if (!it->is_directory(typeEc)) continue;  // a link is followed
+    if (it->is_symlink(typeEc) && leadsToOrAbove(it->path(), canonicalFolder)) continue;
     mods.push_back(readMod(it->path(), name));
   }
   std::sort(mods.begin(), mods.end(), modNameLess);

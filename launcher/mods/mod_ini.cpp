@@ -3,6 +3,11 @@
 // (a full disk, a read-only file) leaves the old file as it was.
 #include "mods/mod_ini.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +26,38 @@ bool keyMatches(std::string_view line, const std::string& key) {
   const size_t eq = trimmed.find('=');
   if (eq == std::string_view::npos) return false;
   return lowerAscii(trimBlanks(trimmed.substr(0, eq))) == key;
+}
+
+// Why a mod.ini could not be rewritten, as the end of a sentence.
+std::string whyNotWritten(const fs::path& file) {
+  const ReadResult old = readOutsideFile(file, {.maxBytes = kModIniMaxBytes});
+  switch (old.status) {
+    case ReadStatus::kNotRegular: return "it is not a regular file";
+    case ReadStatus::kTooLarge: return "it is larger than 1 MiB";
+    case ReadStatus::kFailed: return std::strerror(old.error != 0 ? old.error : EIO);
+    default: break;
+  }
+  // Readable (or missing): the folder or the file refused the new text.
+  if (::access(file.parent_path().c_str(), W_OK) != 0) return std::strerror(errno);
+  if (old.ok() && ::access(file.c_str(), W_OK) != 0) return std::strerror(errno);
+  return "the disk may be full";
+}
+
+void noteWrite(ModInfo& mod, bool written) {
+  const fs::path file = mod.path / "mod.ini";
+  if (written) {
+    mod.editError.clear();
+    return;
+  }
+  mod.editError = "Could not save mods/" + mod.folderName + "/mod.ini (" + whyNotWritten(file) +
+                  "). Fix the file, then press Refresh.";
+  // The box and the field show what the file says, not what we failed to write.
+  const IniMap ini = readModIni(file);
+  const auto enabled = ini.find("enabled");
+  mod.enabled = enabled == ini.end() || parseIniBool(enabled->second);
+  const auto priority = ini.find("priority");
+  mod.priority = priority == ini.end() ? 0
+                                       : static_cast<int32_t>(parseLeadingInt(priority->second).clamped(INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -61,6 +98,20 @@ bool writeModEnabled(const fs::path& modFolder, bool enabled) {
 
 bool writeModPriority(const fs::path& modFolder, int32_t priority) {
   return setIniValue(modFolder / "mod.ini", "priority", std::to_string(priority));
+}
+
+}  // namespace launcher
+
+namespace launcher {
+
+void changeModEnabled(ModInfo& mod, bool enabled) {
+  mod.enabled = enabled;
+  noteWrite(mod, writeModEnabled(mod.path, enabled));
+}
+
+void changeModPriority(ModInfo& mod, int32_t priority) {
+  mod.priority = priority;
+  noteWrite(mod, writeModPriority(mod.path, priority));
 }
 
 }  // namespace launcher

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "settings/settings.h"
+#include "state/mod_info.h"
 
 namespace launcher {
 
@@ -24,8 +25,16 @@ IniMap readModIni(const std::filesystem::path& file);
 // is too large, is not touched. Returns whether the file was written.
 bool setIniValue(const std::filesystem::path& file, const std::string& key, const std::string& value);
 
-// "enabled" and "priority" for one mod folder.
+// "enabled" and "priority" for one mod folder, written as they are.
 bool writeModEnabled(const std::filesystem::path& modFolder, bool enabled);
 bool writeModPriority(const std::filesystem::path& modFolder, int32_t priority);
+
+// The Mods page's on/off box and priority field: the value goes into the
+// mod's mod.ini. When the file cannot be written (not a regular file, a
+// named pipe, read-only, too large, a full disk) the mod shows what the file
+// says again and editError says why and what to do; a change that is saved
+// clears it.
+void changeModEnabled(ModInfo& mod, bool enabled);
+void changeModPriority(ModInfo& mod, int32_t priority);
 
 }  // namespace launcher

@@ -1,14 +1,19 @@
 // The Mods page: the "Load mods" switch, the mods folder and its README, and
 // one table row per mod with its on/off box and priority, both written into
-// the mod's own mod.ini on the frame they change. Everything a mod folder or
+// the mod's own mod.ini on the frame they change (a change that cannot be
+// saved shows why in its row, and the row shows what the file says). Only
+// the rows on screen are drawn, so a folder of thousands of mods costs a
+// frame no more than a few. Everything a mod folder or
 // mod.ini says is outside text: drawn unformatted, never as a format string.
 #include <string>
 
 #include "imgui.h"
+#include "imgui_internal.h"  // Required for: the focused item's note (NavIdIsAlive)
 #include "mods/mod_catalogue.h"
 #include "mods/mod_ini.h"
 #include "mods/mod_scan.h"
 #include "mods/mods_folder.h"
+#include "pages/page_records.h"
 #include "pages/pages.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"
@@ -73,6 +78,10 @@ void drawEmptyNotice() {
   ImGui::EndChild();
 }
 
+// Every row is three lines high (the name line, the description or why the
+// last change was not saved, the summary), so that the list clipper can lay
+// out the rows off screen without drawing them. A line too long for its
+// column is cut and shown whole in a tooltip.
 void drawModCell(const ModInfo& mod) {
   ImGui::TextUnformatted(mod.name.data(), mod.name.data() + mod.name.size());
   if (!mod.version.empty()) {
@@ -83,8 +92,16 @@ void drawModCell(const ModInfo& mod) {
     ImGui::SameLine();
     ui::mutedText("by " + mod.author);
   }
-  if (!mod.description.empty()) ui::mutedTextWrapped(mod.description);
-  ui::mutedTextWrapped(modSummaryLine(mod));
+  const float width = ImGui::GetContentRegionAvail().x;
+  if (!mod.editError.empty()) {
+    ui::fittedText(ui::kAmber, mod.editError, ui::fitText(mod.editError, width, 1), "##error");
+  } else if (!mod.description.empty()) {
+    ui::fittedText(ui::kMutedGrey, mod.description, ui::fitText(mod.description, width, 1), "##about");
+  } else {
+    ImGui::TextUnformatted("");
+  }
+  const std::string summary = modSummaryLine(mod);
+  ui::fittedText(ui::kMutedGrey, summary, ui::fitText(summary, width, 1), "##summary");
 }
 
 void drawModRow(ModInfo& mod, ModScanner& scanner, bool gameMode) {
@@ -92,15 +109,16 @@ void drawModRow(ModInfo& mod, ModScanner& scanner, bool gameMode) {
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
   if (ImGui::Checkbox("##on", &mod.enabled)) {
-    writeModEnabled(mod.path, mod.enabled);
+    changeModEnabled(mod, mod.enabled);
     noteModEdit(scanner);
   }
   ImGui::TableNextColumn();
   drawModCell(mod);
   ImGui::TableNextColumn();
   ImGui::SetNextItemWidth(-FLT_MIN);
-  if (ImGui::InputInt("##pri", &mod.priority, 1, 10)) {
-    writeModPriority(mod.path, mod.priority);
+  int priority = mod.priority;
+  if (ImGui::InputInt("##pri", &priority, 1, 10)) {
+    changeModPriority(mod, priority);
     noteModEdit(scanner);
   }
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) {
@@ -114,7 +132,14 @@ void drawModRow(ModInfo& mod, ModScanner& scanner, bool gameMode) {
   ImGui::PopID();
 }
 
-void drawModTable(LauncherState& state) {
+// The item with the keyboard or gamepad focus has been drawn this frame. Dear
+// ImGui notes it as the item is submitted; we compare before and after a row.
+bool focusedItemDrawn() { return ImGui::GetCurrentContext()->NavIdIsAlive; }
+
+// Only the rows on screen are drawn. The row that holds the focus is drawn
+// wherever it is, so that an edit in progress and the gamepad's place survive
+// scrolling; the clipper itself brings in the rows a navigation move reaches.
+void drawModTable(LauncherState& state, PageRecords& records) {
   const float fs = ImGui::GetFontSize();
   const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_PadOuterX |
                                 ImGuiTableFlags_ScrollY;
@@ -125,18 +150,31 @@ void drawModTable(LauncherState& state) {
   ImGui::TableSetupColumn("Priority", ImGuiTableColumnFlags_WidthFixed, 6.5f * fs);
   if (!state.gameMode) ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, 2.4f * fs);
   ImGui::TableHeadersRow();
-  for (ModInfo& mod : state.modList) drawModRow(mod, state.modScan, state.gameMode);
+
+  const int count = static_cast<int>(state.modList.size());
+  ImGuiListClipper clipper;
+  clipper.Begin(count);
+  if (records.modsFocusRow >= 0 && records.modsFocusRow < count) clipper.IncludeItemByIndex(records.modsFocusRow);
+  int focusRow = -1;
+  while (clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      const bool seenBefore = focusedItemDrawn();
+      drawModRow(state.modList[static_cast<size_t>(i)], state.modScan, state.gameMode);
+      if (!seenBefore && focusedItemDrawn()) focusRow = i;
+    }
+  }
+  records.modsFocusRow = focusRow;
   ImGui::EndTable();
 }
 
 }  // namespace
 
-void drawModsPage(LauncherState& state, PageRecords&) {
+void drawModsPage(LauncherState& state, PageRecords& records) {
   drawLoadModsRow(state);
   drawFolderButtons(state);
   ImGui::BeginDisabled(!state.settings.mods);
   if (state.modList.empty()) drawEmptyNotice();
-  else drawModTable(state);
+  else drawModTable(state, records);
   ImGui::EndDisabled();
 }
 

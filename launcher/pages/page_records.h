@@ -21,6 +21,7 @@ struct PageRecords {
   FilePick filePick;         // the one pick any page may start
   SteamRowLine steamRow;     // the Advanced page's "Add to Steam" outcome
   int joinCodeLength = 0;    // the co-op page's code field after its last edit
+  int modsFocusRow = -1;     // the Mods page's row holding the focus in the last frame; -1 when none
 };
 
 }  // namespace launcher

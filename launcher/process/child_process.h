@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,5 +148,15 @@ std::string startDetachedProcess(const std::string& program, const std::vector<s
 // exited with status 0. Safe on any thread. With `stop`, the tool is killed
 // (and waited for) soon after *stop turns true, and the answer is false.
 bool runQuietly(const std::vector<std::string>& argv, const std::atomic<bool>* stop = nullptr);
+
+// The same, with the tool killed (and waited for) soon after giveUp() returns
+// true, which is asked every 20 ms on the calling thread: a caller that
+// watches what the tool writes stops it there.
+bool runQuietly(const std::vector<std::string>& argv, const std::function<bool()>& giveUp);
+
+// At exit: kills every tool runQuietly is running on any thread, and makes
+// later calls fail without starting one. The threads waiting for them see the
+// tools end and return false.
+void stopQuietTools();
 
 }  // namespace launcher

@@ -1,8 +1,9 @@
 // Starting, polling and releasing child programs with posix_spawn. The game's
 // output goes through a pipe that a pump thread copies into the log (and, with
 // echo, to our own standard output); the other kinds of children write where
-// their file actions point them. The only child we ever kill is a tool whose
-// caller gave up on it (runQuietly with a stop flag).
+// their file actions point them. The only children we ever kill are a tool
+// whose caller gave up on it (runQuietly with a stop flag) and the tools still
+// running when the launcher exits (stopQuietTools).
 #include "process/child_process.h"
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -469,9 +471,49 @@ std::string startDetachedProcess(const std::string& program, const std::vector<s
   return spawned != 0 ? startError(program, spawned) : std::string();
 }
 
+namespace {
+
+// The tools runQuietly is running, so that the launcher can stop them at
+// exit: a fetch thread is detached and would otherwise leave its tool
+// writing after we are gone. A pid is in the list from its spawn until it is
+// reaped, and it is reaped only under the lock, so that a kill by pid never
+// reaches a process that has taken a reaped tool's pid.
+struct QuietTools {
+  std::mutex mutex;
+  std::vector<pid_t> running;
+  bool stopped = false;  // stopQuietTools has run: no more tools
+};
+
+QuietTools& quietTools() {
+  static QuietTools* tools = new QuietTools;  // never destroyed: detached threads may use it during exit
+  return *tools;
+}
+
+// Reaps the tool when it has ended (or waits for it, with block); -1 while it runs.
+int reapQuietTool(pid_t pid, bool block) {
+  siginfo_t info {};
+  int rc = 0;
+  // Waiting without reaping, then reaping under the lock.
+  do {
+    rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+  } while (rc < 0 && errno == EINTR);
+  if (rc == 0 && info.si_pid == 0) return -1;  // still running
+  QuietTools& tools = quietTools();
+  std::lock_guard<std::mutex> lock(tools.mutex);
+  std::erase(tools.running, pid);
+  int status = 0;
+  pid_t waited = -1;
+  do {
+    waited = ::waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  return waited == pid ? status : 0x7f00;  // an exit status that is no success
+}
+
+}  // namespace
+
 // Only an exit seen with status 0 is a success: when the wait itself fails we
 // do not know how the tool ended, and the caller must not take its output as good.
-bool runQuietly(const std::vector<std::string>& argv, const std::atomic<bool>* stop) {
+bool runQuietly(const std::vector<std::string>& argv, const std::function<bool()>& giveUp) {
   if (argv.empty()) return false;
   // Searched on the PATH of the list the tool gets, not by posix_spawnp, which
   // would read our live environment.
@@ -483,33 +525,43 @@ bool runQuietly(const std::vector<std::string>& argv, const std::atomic<bool>* s
   setup.open(STDOUT_FILENO, "/dev/null", O_WRONLY);
   setup.open(STDERR_FILENO, "/dev/null", O_WRONLY);
   pid_t pid = -1;
-  if (setup.spawn(pid, program, argv, environment) != 0) return false;
+  {
+    QuietTools& tools = quietTools();
+    std::lock_guard<std::mutex> lock(tools.mutex);
+    if (tools.stopped || setup.spawn(pid, program, argv, environment) != 0) return false;
+    tools.running.push_back(pid);
+  }
 
   int status = 0;
-  pid_t waited = -1;
-  if (stop) {
-    // We look at the flag between short naps; the child is still ours to kill
-    // while we have not reaped it, so its pid cannot belong to anyone else.
+  if (giveUp) {
+    // We look between short naps; the child is still ours to kill while we
+    // have not reaped it, so its pid cannot belong to anyone else.
     for (;;) {
-      do {
-        waited = ::waitpid(pid, &status, WNOHANG);
-      } while (waited < 0 && errno == EINTR);
-      if (waited != 0) break;
-      if (stop->load(std::memory_order_acquire)) {
+      status = reapQuietTool(pid, false);
+      if (status != -1) break;
+      if (giveUp()) {
         ::kill(pid, SIGKILL);
-        do {
-          waited = ::waitpid(pid, &status, 0);
-        } while (waited < 0 && errno == EINTR);
+        reapQuietTool(pid, true);
         return false;
       }
       ::usleep(20 * 1000);
     }
-    return waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  } else {
+    status = reapQuietTool(pid, true);
   }
-  do {
-    waited = ::waitpid(pid, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  return waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool runQuietly(const std::vector<std::string>& argv, const std::atomic<bool>* stop) {
+  if (!stop) return runQuietly(argv, std::function<bool()>());
+  return runQuietly(argv, [stop] { return stop->load(std::memory_order_acquire); });
+}
+
+void stopQuietTools() {
+  QuietTools& tools = quietTools();
+  std::lock_guard<std::mutex> lock(tools.mutex);
+  tools.stopped = true;
+  for (const pid_t pid : tools.running) ::kill(pid, SIGKILL);
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@ struct ModInfo {
   int32_t fileCount = 0;
   int32_t textureCount = 0;
   bool hasCode = false;
+  std::string editError;  // why the last change on the Mods page could not be saved; empty otherwise
 };
 
 // The scan's thread and the future that brings its result live in ModScanWork

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include "build_update/update_check.h"
 #include "build_update/update_download.h"
 #include "build_update/update_info.h"
+#include "process/child_process.h"
 #include "state/launcher_state.h"
 #include "support/http_server.h"
 #include "support/programs.h"
@@ -246,10 +250,12 @@ TEST_F(UpdateHttp, DownloadChecksSizeAndDigest) {
       {"complete with its digest", "Quillon-2.0-linux-x86_64.run", setup.size(), good, ""},
       {"no size announced", "Quillon-2.0-linux-x86_64.run", 0, "", ""},
       {"size differs", "Quillon-2.0-linux-x86_64.run", setup.size() + 1, "", "The download is incomplete. Try again."},
+      // A wrong digest is no short download: retrying fetches the same file.
       {"digest differs", "Quillon-2.0-linux-x86_64.run", setup.size(), "sha256:" + std::string(64, '0'),
-       "The download is incomplete. Try again."},
+       "The downloaded file is not the one the release announced (its SHA-256 digest differs). It was not "
+       "started."},
       {"digest we cannot check", "Quillon-2.0-linux-x86_64.run", setup.size(), "md5:abc",
-       "The download is incomplete. Try again."},
+       "The release gives a digest the launcher cannot check. The download was not started."},
       {"server error", "status/404", 10, "", "Cannot download "},
       {"plain http setup of a release read over https", "Quillon-2.0-linux-x86_64.run", setup.size(), "",
        "Cannot download http://", true},
@@ -424,6 +430,81 @@ TEST_F(UpdateHttp, CancelStopsTheToolAndLeavesNothingBehind) {
   }
 }
 
+// A server that sends without end: the release check stops each tool soon
+// after the document passes its bound, the temporary folder is left empty,
+// and curl gets the bound as --max-filesize for a reply that announces its
+// length. The setup download is bounded by the size the release announced.
+TEST_F(UpdateHttp, EndlessReplyIsCutAtTheBound) {
+  struct Case {
+    const char* tool;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"curl", "endless"}, {"curl", "endless-announced"}, {"wget", "endless"}, {"wget", "endless-announced"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.path);
+    ScopedEnv path("PATH", toolFolder(tools_, std::string(c.tool) + "-" + c.path, {c.tool}).string());
+    std::string body = "untouched", error;
+    EXPECT_FALSE(fetchUrl(server_->url(c.path), &body, {}, error));
+    EXPECT_EQ(error.rfind("Cannot download " + server_->url(c.path), 0), 0u) << error;
+    EXPECT_LT(body.size(), kFetchedDocumentMaxBytes);
+    EXPECT_EQ(leftInTmp(), "") << "the partial document went with its folder";
+
+    UpdateInfo info;
+    info.downloadUrl = server_->url(c.path);
+    info.downloadSize = 1024 * 1024;
+    info.publish(UpdateState::Available);
+    ASSERT_TRUE(prepareUpdateDownload(info));
+    runUpdateDownload(info);
+    EXPECT_EQ(info.load(), UpdateState::Available);
+    EXPECT_EQ(info.downloadError.rfind("Cannot download ", 0), 0u) << info.downloadError;
+    EXPECT_EQ(leftInTmp(), "");
+  }
+  const std::vector<std::string> args = fetchArguments("curl", "/o", "http://h/a", {}, kFetchedDocumentMaxBytes);
+  const auto at = std::find(args.begin(), args.end(), "--max-filesize");
+  ASSERT_NE(at, args.end());
+  EXPECT_EQ(*(at + 1), std::to_string(kFetchedDocumentMaxBytes));
+}
+
+// A tool still fetching when the launcher exits is stopped with it: the
+// thread running it sees it end and the fetch fails; no later fetch starts.
+// Runs in a child process, since it stops the tools for the whole process.
+TEST_F(UpdateHttp, ToolsStillRunningAtExitAreStopped) {
+  ScopedEnv path("PATH", toolFolder(tools_, "curl", {"curl"}).string());
+  ScopedEnv stall("QUILLON_HTTP_STALL_SECONDS", "120");
+  writeFile(site_ / "files" / "big.json", std::string(64 * 1024, 'x'));
+  const std::string url = server_->url("stall/big.json");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::atomic<int> result{-1};
+    std::thread fetch([&] {
+      std::string body, error;
+      result = fetchUrl(url, &body, {}, error, fetchLimitsFromEnvironment()) ? 1 : 0;
+    });
+    // Until the tool has written the half the server sends.
+    bool started = false;
+    for (int i = 0; i < 1500 && !started; ++i) {
+      std::error_code ec;
+      for (const auto& entry : fs::recursive_directory_iterator(tmp_.path(), ec)) {
+        started = started || (entry.is_regular_file(ec) && entry.file_size(ec) > 0);
+      }
+      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stopQuietTools();
+    fetch.join();
+    std::string body, error;
+    const bool later = fetchUrl(url, &body, {}, error);
+    ::_exit(!started ? 10 : result != 0 ? 11 : later ? 12 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: the tool never started; 11: the fetch was not stopped; "
+                                       "12: a fetch ran after the stop";
+  EXPECT_EQ(leftInTmp(), "");
+}
+
 // Sets a file's (or a link's own) modification time to `age` ago.
 void makeOld(const fs::path& path, std::chrono::seconds age) {
   struct timespec times[2] = {};
@@ -545,6 +626,24 @@ TEST_F(UpdateHttp, NoThreadForTheCheckOrTheDownload) {
   EXPECT_EQ(result, kOk) << "11: check state, 12: download state or error, 13: folder left, 14: the thread's "
                             "error escaped";
   EXPECT_EQ(leftInTmp(), "");
+}
+
+// Start-up removes the folders of fetches that a killed launcher left, with
+// the same care as the download folders, and leaves a fresh one alone.
+TEST(StaleFetchFolders, OldOnesGoFreshOnesStay) {
+  TempFolder tmp;
+  const fs::path old = tmp / (std::string(kFetchFolderPrefix) + "abcdef");
+  const fs::path fresh = tmp / (std::string(kFetchFolderPrefix) + "ghijkl");
+  for (const fs::path& folder : {old, fresh}) {
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    writeFile(folder / "quillon-http-1.txt", std::string(4096, 'z'));
+  }
+  makeOld(old, std::chrono::hours(2));
+  EXPECT_EQ(removeStaleFetchFolders(tmp.path()), 1);
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(fs::exists(fresh / "quillon-http-1.txt"));
+  EXPECT_EQ(removeStaleUpdateFolders(tmp.path(), std::chrono::seconds(0)), 0) << "not a download folder";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <fcntl.h>
 #include <string>
@@ -77,6 +78,46 @@ TEST(ScanMods, OnlyVisibleFoldersAndLinksToFoldersAreMods) {
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1].path, mods / "Linked");
   EXPECT_EQ(list[1].name, "Linked");
+}
+
+// A link that leads back to the mods folder or above it is no mod: toggling
+// it would write the mods folder's own mod.ini (or one further up). A link
+// to a folder beside the mods folder, or to a mod inside it, still is one.
+TEST(ScanMods, LinksBackToTheModsFolderOrAboveAreNoMods) {
+  TempFolder dir;
+  const fs::path mods = dir / "mods";
+  fs::create_directories(mods / "Alpha");
+  fs::create_directories(dir / "beside");
+  struct Link {
+    const char* name;
+    fs::path target;
+    bool isMod;
+  };
+  const Link links[] = {
+      {"loop", ".", false},
+      {"loop slash", "./", false},
+      {"absolute loop", mods, false},
+      {"parent", "..", false},
+      {"grandparent", "../..", false},
+      {"root", "/", false},
+      {"via the parent", "../mods", false},
+      {"beside", "../beside", true},
+      {"to Alpha", "Alpha", true},
+  };
+  for (const Link& l : links) fs::create_directory_symlink(l.target, mods / l.name);
+
+  std::vector<std::string> expected{"Alpha"};
+  for (const Link& l : links) {
+    if (l.isMod) expected.push_back(l.name);
+  }
+  std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+    return modNameLess(ModInfo{.name = a}, ModInfo{.name = b});
+  });
+  EXPECT_EQ(folderNames(scanModsIn(mods)), expected);
+
+  // Reached through a link itself, the mods folder lists the same.
+  fs::create_directory_symlink(mods, dir / "mods link");
+  EXPECT_EQ(folderNames(scanModsIn(dir / "mods link")), expected);
 }
 
 TEST(ScanMods, MissingOrUnreadableFolderGivesAnEmptyCatalogue) {

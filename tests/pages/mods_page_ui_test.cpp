@@ -4,6 +4,7 @@
 // (its launcher folder, shared with no other test program) for the folder
 // buttons and Refresh. Odd and hostile mod.ini files must leave the page working.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -223,9 +224,49 @@ TEST(ModsPage, HostileModIniFilesKeepThePageWorking) {
   ASSERT_TRUE(ui.click(ui.findAll("+")[0]));
   EXPECT_EQ(readFile(mods / "a huge" / "mod.ini"), huge);
   EXPECT_TRUE(fs::is_directory(mods / "b folder" / "mod.ini"));
-  for (const ModInfo& mod : ui.state.modList) EXPECT_FALSE(mod.enabled) << mod.folderName;
+  // The boxes show what the files say: the two that could not be written are
+  // read as empty (on), the one that could is off.
+  EXPECT_TRUE(ui.state.modList[0].enabled);
+  EXPECT_TRUE(ui.state.modList[1].enabled);
+  EXPECT_FALSE(ui.state.modList[2].enabled);
   ui.frames(3);
   EXPECT_NE(ui.find(kRefresh), nullptr);
+}
+
+// A mod.ini that is a named pipe or may not be written: the box does not
+// silently turn off, it shows what the file says, and the row says why the
+// change was not saved. A link back to the mods folder is no mod at all, so
+// no toggle can write the mods folder's own mod.ini.
+TEST(ModsPage, AChangeThatCannotBeSavedSaysWhyAndKeepsTheFilesWord) {
+  TempFolder dir;
+  const fs::path mods = dir / "mods";
+  fs::create_directories(mods / "Pipe");
+  ASSERT_EQ(::mkfifo((mods / "Pipe" / "mod.ini").c_str(), 0644), 0);
+  writeFile(mods / "Plain" / "mod.ini", "priority = 2\n");
+  fs::create_directory_symlink(".", mods / "loop");
+  fs::create_directory_symlink("..", mods / "up");
+  ModsUi ui;
+  ui.load(mods);
+  ASSERT_EQ(ui.state.modList.size(), 2u) << "the links back are no mods";
+
+  for (const ui_hooks::Item& box : ui.findAll("##on")) ASSERT_TRUE(ui.click(box));
+  ui.frame();
+  EXPECT_FALSE(fs::exists(mods / "mod.ini"));
+  EXPECT_FALSE(fs::exists(dir / "mod.ini"));
+  EXPECT_TRUE(fs::is_fifo(mods / "Pipe" / "mod.ini"));
+  const std::vector<ui_hooks::Item> boxes = ui.findAll("##on");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(boxes[0].checked) << "the pipe says nothing, so the mod is on as before";
+  EXPECT_FALSE(boxes[1].checked);
+  EXPECT_EQ(ui.state.modList[0].editError,
+            "Could not save mods/Pipe/mod.ini (it is not a regular file). Fix the file, then press Refresh.");
+  EXPECT_TRUE(ui.shows("Could not save mods/Pipe/mod.ini")) << "in the row, where the box is";
+  EXPECT_EQ(ui.state.modList[1].editError, "");
+  EXPECT_EQ(readFile(mods / "Plain" / "mod.ini"), "priority = 2\nenabled = false\n");
+
+  // The priority of the pipe's mod goes back to what the file says, too.
+  ASSERT_TRUE(ui.click(ui.findAll("+")[0]));
+  EXPECT_EQ(ui.state.modList[0].priority, 0);
 }
 
 }  // namespace

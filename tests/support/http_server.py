@@ -10,6 +10,9 @@ Serves the files of a folder, plus a few ways to misbehave:
                         sends nothing more and keeps the connection open
   /stall-early/<file>   accepts and reads the request, then never answers
   /redirect/<path>      302 to /<path>
+  /endless              sends zeros without end and without a length, until
+                        the client closes the connection
+  /endless-announced    the same, announcing a length of one tebibyte
 Prints the port it listens on as its first line, then serves until killed.
 
 Usage: http_server.py <folder>
@@ -75,6 +78,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 self._stall()
             elif kind == "stall-early":
                 self._stall()
+            elif kind in ("endless", "endless-announced"):
+                self.send_response(200)
+                if kind == "endless-announced":
+                    self.send_header("Content-Length", str(1 << 40))
+                self.end_headers()
+                block = bytes(64 * 1024)
+                while True:
+                    self.wfile.write(block)
             elif kind == "redirect":
                 self.send_response(302)
                 self.send_header("Location", "/" + rest)
