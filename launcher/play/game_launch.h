@@ -3,7 +3,6 @@
 // output in run_log.txt.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
