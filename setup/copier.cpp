@@ -137,7 +137,7 @@ int createPartFile(const std::string& part, mode_t mode) {
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   int fd = ::open(part.c_str(), kFlags, mode);
   if (fd < 0 && errno == EEXIST) {
-    ::unlink(part.c_str());
+    if (::unlink(part.c_str()) != 0) return -1;  // errno says why it stays (a folder)
     fd = ::open(part.c_str(), kFlags, mode);
   }
   return fd;
@@ -155,7 +155,7 @@ mode_t copyMode(const EntryData& data) {
 // The extra line after a failed copy: the system's reason, or what a short read means.
 std::string failureDetail(int error, bool fromImage) {
   if (error != 0) return std::string("The system said: ") + std::strerror(error) + ".";
-  return fromImage ? "The disc image ends before this file does."
+  return fromImage ? "The disc image could not be read to the end of this file."
                    : "The file is shorter than when the disc folder was read.";
 }
 

@@ -308,7 +308,7 @@ TEST(CopierTest, ImageCutShortInALaterFile) {
     setuptest::writeText(game / "B.BIN", "from an earlier run");
     Captured cap;
     EXPECT_FALSE(setup::copyDiscEntries(disc.entries, disc.source, game, cap.streams(), {kernel}));
-    EXPECT_EQ(cap.errText(), "Copying B.BIN failed (disc image truncated or disk full?)\n");
+    EXPECT_EQ(cap.errText(), "Copying B.BIN failed (disc image truncated or disk full?)\nThe disc image could not be read to the end of this file.\n");
     // A.BIN's two chunks were counted; B.BIN's only chunk was short and was not.
     const uint64_t total = setup::totalSize(disc.entries);
     EXPECT_EQ(cap.outText(), "STEP Copying A.BIN\nPROGRESS " + std::to_string(4 * kMiB * 100 / total) +
@@ -338,7 +338,7 @@ TEST(CopierTest, WriteErrorCountsTheChunkThenFails) {
     EXPECT_FALSE(copied);
     // The progress line of the failed chunk comes first, then the failure.
     EXPECT_EQ(cap.outText(), "STEP Copying A.BIN\nPROGRESS 100\n");
-    EXPECT_EQ(cap.errText(), "Copying A.BIN failed (disc image truncated or disk full?)\n");
+    EXPECT_EQ(cap.errText(), "Copying A.BIN failed (disc image truncated or disk full?)\nThe system said: File too large.\n");
     EXPECT_FALSE(fs::exists(fs::symlink_status(game / "A.BIN.part")));
     EXPECT_FALSE(fs::exists(game / "A.BIN"));
   }
@@ -401,7 +401,7 @@ TEST(CopierTest, FailuresToCreateOrPlaceFiles) {
        "Could not create GAME/DATA: File exists\n", ""},
       {"a folder where the temporary file goes",
        [](const fs::path& g) { fs::create_directories(g / "SLES_246.80.part" / "x"); },
-       "Could not write GAME/SLES_246.80\n", ""},
+       "Could not write GAME/SLES_246.80\nThe system said: Is a directory.\n", ""},
       // The rename fails: the complete .part file stays beside the target.
       {"a non-empty folder where a disc file goes",
        [](const fs::path& g) { fs::create_directories(g / "SLES_246.80" / "x"); },
@@ -445,7 +445,7 @@ TEST(CopierTest, ReadOnlyGameFolder) {
   const Disc disc = folderDisc(dir / "disc");
   Captured cap;
   EXPECT_FALSE(setup::copyDiscEntries(disc.entries, disc.source, dir / "game", cap.streams()));
-  EXPECT_EQ(cap.errText(), "Could not write " + (dir / "game" / "A.BIN").string() + "\n");
+  EXPECT_EQ(cap.errText(), "Could not write " + (dir / "game" / "A.BIN").string() + "\nThe system said: Permission denied.\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -477,13 +477,13 @@ TEST(CopierTest, AFailureUndoesWhatWasCopiedAhead) {
   };
   const Case cases[] = {
       {"a scratch in the middle of a file", true, nullptr, 0,
-       "Copying BAD.BIN failed (disc image truncated or disk full?)\n"},
+       "Copying BAD.BIN failed (disc image truncated or disk full?)\nThe disc image could not be read to the end of this file.\n"},
       {"a folder where the temporary file goes", false,
        [](const fs::path& g) { fs::create_directories(g / "BAD.BIN.part" / "x"); }, 0,
-       "Could not write GAME/BAD.BIN\n"},
+       "Could not write GAME/BAD.BIN\nThe system said: Is a directory.\n"},
       // Only BAD.BIN (6 MiB) is larger than 5 MiB: the disk is full in its second chunk.
       {"a temporary file that cannot be written", false, nullptr, 5 * kMiB,
-       "Copying BAD.BIN failed (disc image truncated or disk full?)\n"},
+       "Copying BAD.BIN failed (disc image truncated or disk full?)\nThe system said: File too large.\n"},
       {"a file where a later folder goes", false, [](const fs::path& g) { setuptest::writeText(g / "LATER", "x"); }, 0,
        "Could not create GAME/LATER: File exists\n"},
   };
