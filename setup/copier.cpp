@@ -31,7 +31,6 @@
 #include <utility>
 
 #include "base/io.h"
-#include "base/progress_line.h"
 #include "setup/verify.h"
 
 namespace setup {
@@ -65,6 +64,12 @@ bool makeFoldersNoting(const std::filesystem::path& folder, std::string& reason,
     error = errno;
   }
   if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  // A link that names nothing "exists" for mkdir; say what it is instead.
+  std::error_code ec;
+  if (error == EEXIST && std::filesystem::is_symlink(folder, ec) && !std::filesystem::exists(folder, ec)) {
+    reason = "it is a link to " + std::filesystem::read_symlink(folder, ec).string() + ", which does not exist";
+    return false;
+  }
   reason = std::strerror(error);
   return false;
 }
@@ -113,6 +118,7 @@ ChunkResult moveChunk(Worker& worker, std::atomic<bool>& kernelCopy, EntryData& 
   if (moved == length) return ChunkResult::Moved;
   if (!worker.buffer) worker.buffer.reset(new std::byte[kChunkSize]);
   const size_t rest = length - moved;
+  errno = 0;  // a read that merely comes back short leaves it 0
   if (!readEntryBytes(data, pos + moved, worker.buffer.get(), rest)) return ChunkResult::ShortRead;
   if (!writeAll(out, worker.buffer.get(), rest)) return ChunkResult::WriteFailed;
   return ChunkResult::Moved;
@@ -126,14 +132,31 @@ size_t chunkLength(const DiscEntry& entry, uint64_t chunk) {
 // interrupted run, a link the player or another program put there) is removed first
 // and never written through: with O_EXCL and O_NOFOLLOW the open makes a new file or
 // fails. A folder of that name cannot be removed, and the second open fails on it.
-int createPartFile(const std::string& part) {
+// The file is made with no more permission than mode allows (the umask applies too).
+int createPartFile(const std::string& part, mode_t mode) {
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(part.c_str(), kFlags, 0666);
+  int fd = ::open(part.c_str(), kFlags, mode);
   if (fd < 0 && errno == EEXIST) {
-    ::unlink(part.c_str());
-    fd = ::open(part.c_str(), kFlags, 0666);
+    if (::unlink(part.c_str()) != 0) return -1;  // errno says why it stays (a folder)
+    fd = ::open(part.c_str(), kFlags, mode);
   }
   return fd;
+}
+
+// The permissions of a copy: read and write as the umask allows, but never more than
+// the source file has, so a file only its owner may read stays so. Files from an
+// image have no permissions of their own.
+mode_t copyMode(const EntryData& data) {
+  struct stat st {};
+  if (!data.ownFile || ::fstat(data.ownFile->fd(), &st) != 0) return 0666;
+  return st.st_mode & 0666;
+}
+
+// The extra line after a failed copy: the system's reason, or what a short read means.
+std::string failureDetail(int error, bool fromImage) {
+  if (error != 0) return std::string("The system said: ") + std::strerror(error) + ".";
+  return fromImage ? "The disc image could not be read to the end of this file."
+                   : "The file is shorter than when the disc folder was read.";
 }
 
 // ---------------------------------------------------------------------------
@@ -157,7 +180,7 @@ struct EntryState {
   bool partMade = false;               // a .part file of ours is there
   dev_t partDevice = 0;                // which file it is: only that one is renamed or removed
   ino_t partInode = 0;
-  std::string reason;                  // FolderFailed: the system's text
+  std::string reason;                  // FolderFailed: the system's text; a failed file: the detail line
   std::vector<std::string> madeFolders;  // folders made while claiming this entry
 };
 
@@ -186,7 +209,7 @@ class CopyRun {
   void claimNext(std::unique_lock<std::mutex>& lock, Worker& worker, uint64_t* counted = nullptr);
   void noteFolder(const std::string& path);
   void copyFile(size_t index, Worker& worker, uint64_t* counted);
-  void publish(size_t index, Outcome outcome, bool partMade);
+  void publish(size_t index, Outcome outcome, bool partMade, std::string reason = {});
   bool commit(size_t index);
   void countChunk(uint64_t length);
   void undoAhead(size_t failed);
@@ -352,9 +375,15 @@ void CopyRun::noteFolder(const std::string& path) {
 void CopyRun::copyFile(size_t index, Worker& worker, uint64_t* counted) {
   const DiscEntry& entry = entries_[index];
   const std::string part = targetOf(index).string() + ".part";
-  const int out = createPartFile(part);
+  // The source is opened first: its permissions bound the copy's from the start.
+  EntryData data;
+  if (!openEntryData(source_, entry, data)) {
+    publish(index, Outcome::CopyFailed, false, failureDetail(errno, false));
+    return;
+  }
+  const int out = createPartFile(part, copyMode(data));
   if (out < 0) {
-    publish(index, Outcome::OpenFailed, false);
+    publish(index, Outcome::OpenFailed, false, failureDetail(errno, false));
     return;
   }
   struct stat made {};
@@ -365,11 +394,11 @@ void CopyRun::copyFile(size_t index, Worker& worker, uint64_t* counted) {
     states_[index].partInode = made.st_ino;
   }
   Outcome outcome = Outcome::Copied;
-  EntryData data;
-  if (!openEntryData(source_, entry, data)) outcome = Outcome::CopyFailed;
+  std::string reason;
   for (uint64_t pos = 0; outcome == Outcome::Copied && pos < entry.size;) {
     const size_t length = static_cast<size_t>(std::min<uint64_t>(kChunkSize, entry.size - pos));
     const ChunkResult result = moveChunk(worker, kernelCopy_, data, pos, length, out);
+    if (result != ChunkResult::Moved) reason = failureDetail(errno, source_.isImage());
     if (result == ChunkResult::ShortRead) outcome = Outcome::CopyFailed;
     if (result == ChunkResult::WriteFailed) outcome = Outcome::WriteFailed;
     if (result != ChunkResult::Moved) break;
@@ -389,16 +418,20 @@ void CopyRun::copyFile(size_t index, Worker& worker, uint64_t* counted) {
     pos += length;
   }
   // close reports write errors the file system kept until now.
-  if (::close(out) != 0 && outcome == Outcome::Copied) outcome = Outcome::CopyFailed;
-  publish(index, outcome, true);
+  if (::close(out) != 0 && outcome == Outcome::Copied) {
+    outcome = Outcome::CopyFailed;
+    reason = failureDetail(errno, false);
+  }
+  publish(index, outcome, true, std::move(reason));
 }
 
-void CopyRun::publish(size_t index, Outcome outcome, bool partMade) {
+void CopyRun::publish(size_t index, Outcome outcome, bool partMade, std::string reason) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     EntryState& state = states_[index];
     state.outcome = outcome;
     state.partMade = partMade;
+    if (!reason.empty()) state.reason = std::move(reason);
     // Nothing after a failed entry can be committed, so nothing after it is claimed.
     if (outcome != Outcome::Copied) limit_ = std::min(limit_, index + 1);
   }
@@ -412,7 +445,7 @@ bool CopyRun::commit(size_t index) {
   EntryState& state = states_[index];
   // The file's turn has come (a worker may have begun it already): its step line goes
   // out before its first progress line, and before the next file's step line.
-  if (!entry.isFolder) progress::writeStepLine(streams_.out, "Copying " + entry.relativePath);
+  if (!entry.isFolder) reportStep(streams_, "Copying " + entry.relativePath);
   std::unique_lock<std::mutex> lock(mutex_);
   uint64_t counted = 0;
   if (inline_) claimNext(lock, ownWorker_, &counted);
@@ -438,12 +471,16 @@ bool CopyRun::commit(size_t index) {
       return false;
     case Outcome::OpenFailed:
       reportError(streams_, "Could not write " + target.string() + "\n");
+      reportDetail(streams_, state.reason);
       return false;
     case Outcome::WriteFailed:
       countChunk(chunkLength(entry, counted));
       [[fallthrough]];
     case Outcome::CopyFailed:
       reportError(streams_, "Copying " + entry.relativePath + " failed (disc image truncated or disk full?)\n");
+      // A damaged image says what is wrong with it on its own line (the caller
+      // writes it); the system's reason would only repeat the short read.
+      if (source_.damage().empty()) reportDetail(streams_, state.reason);
       removeOurPart(part, state);
       return false;
     case Outcome::Copied:
@@ -474,7 +511,7 @@ void CopyRun::countChunk(uint64_t length) {
   const int percent =
       total_ == 0 ? 100 : static_cast<int>(static_cast<unsigned __int128>(done_) * 100 / total_);
   if (percent == lastPercent_) return;
-  progress::writeProgressLine(streams_.out, percent);
+  reportProgress(streams_, percent);
   lastPercent_ = percent;
 }
 

@@ -1,7 +1,8 @@
 // qln_setup: reads the game disc (an ISO 9660 image or an extracted disc folder),
 // checks that its SLES_246.80 is the supported version and copies the disc's files
 // into the game folder, reporting progress on standard output as a "STEP Copying
-// <path>" line per file and "PROGRESS n" lines.
+// <path>" line per file and "PROGRESS n" lines (buffered, and flushed at least every
+// tenth of a second and before any message on standard error).
 // Exit codes: 0 done, 1 command line or input/output, 2 not a readable image, 3 wrong
 // or missing game executable. The image may be an ISO, a CHD, a raw .bin with or
 // without its .cue, or a drive; a failure's message may be followed by one more line
@@ -9,13 +10,13 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/progress_line.h"
 #include "setup/copier.h"
 #include "setup/disc_image.h"
 #include "setup/disc_serial.h"
@@ -47,15 +48,8 @@ struct SetupRun {
   FolderLock lock;         // held on the game folder from the moment it exists
 };
 
-// The line that follows a message and says what exactly is wrong. Its text may come
-// from the disc (a serial, a file name), so control bytes cannot reach the terminal.
-void reportDetail(const SetupRun& run, std::string detail) {
-  if (detail.empty()) return;
-  for (char& c : detail) {
-    if (static_cast<unsigned char>(c) < 32) c = '?';
-  }
-  reportError(run.streams, detail + "\n");
-}
+// The line that follows a message and says what exactly is wrong.
+void reportDetail(const SetupRun& run, const std::string& detail) { setup::reportDetail(run.streams, detail); }
 
 std::optional<FolderId> folderId(const std::string& path) {
   struct stat st {};
@@ -85,8 +79,12 @@ int listDisc(SetupRun& run) {
     return kExitFailure;
   }
   // A game folder inside the disc folder is our output, not part of the disc.
-  if (listDiscFolder(run.discPath, run.entries, game)) return -1;
+  FolderNotes notes;
+  const bool listed = listDiscFolder(run.discPath, run.entries, game, &notes);
+  for (const std::string& skipped : notes.skipped) reportDetail(run, skipped);
+  if (listed) return -1;
   reportError(run.streams, "Could not read the folder " + run.discPath + "\n");
+  reportDetail(run, notes.problem);
   return kExitFailure;
 }
 
@@ -152,13 +150,26 @@ int copyGameFiles(SetupRun& run) {
   const std::filesystem::path game(run.gameFolder);
   makeFolders(game / "mc0", reason);
   makeFolders(game / "mc1", reason);
-  progress::writeProgressLine(run.streams.out, 100);
+  reportProgress(run.streams, 100);
   reportLine(run.streams, "Game files ready in " + run.gameFolder + "\n");
   return kExitDone;
 }
 
+// How the step and progress lines are written. Normally they are buffered and
+// flushed at least every OutputPacer::kInterval. The copy's benchmark sets
+// QLN_BENCH_SETUP_LINES to "none" (no step lines) or "each" (every line flushed as
+// it is written) to measure what the lines cost; nothing else reads it.
+void chooseLineWriting(SetupStreams& streams, OutputPacer& pacer) {
+  const char* mode = std::getenv("QLN_BENCH_SETUP_LINES");
+  const std::string_view bench = mode != nullptr ? mode : "";
+  streams.pacer = bench == "each" ? nullptr : &pacer;
+  streams.stepLines = bench != "none";
+}
+
 int runSetup(int argc, char** argv) {
   SetupRun run;
+  OutputPacer pacer(run.streams.out);  // flushes the rest when the run returns
+  chooseLineWriting(run.streams, pacer);
   if (argc != 3) {
     reportError(run.streams, kUsage);
     return kExitFailure;

@@ -1,16 +1,19 @@
 // The copier: progress lines, the .part file and its rename, and every failure it
 // reports, through the kernel copy and through the plain buffer path alike.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "setup/copier.h"
 #include "setup/disc_folder.h"
@@ -308,7 +311,7 @@ TEST(CopierTest, ImageCutShortInALaterFile) {
     setuptest::writeText(game / "B.BIN", "from an earlier run");
     Captured cap;
     EXPECT_FALSE(setup::copyDiscEntries(disc.entries, disc.source, game, cap.streams(), {kernel}));
-    EXPECT_EQ(cap.errText(), "Copying B.BIN failed (disc image truncated or disk full?)\n");
+    EXPECT_EQ(cap.errText(), "Copying B.BIN failed (disc image truncated or disk full?)\nThe disc image could not be read to the end of this file.\n");
     // A.BIN's two chunks were counted; B.BIN's only chunk was short and was not.
     const uint64_t total = setup::totalSize(disc.entries);
     EXPECT_EQ(cap.outText(), "STEP Copying A.BIN\nPROGRESS " + std::to_string(4 * kMiB * 100 / total) +
@@ -338,7 +341,7 @@ TEST(CopierTest, WriteErrorCountsTheChunkThenFails) {
     EXPECT_FALSE(copied);
     // The progress line of the failed chunk comes first, then the failure.
     EXPECT_EQ(cap.outText(), "STEP Copying A.BIN\nPROGRESS 100\n");
-    EXPECT_EQ(cap.errText(), "Copying A.BIN failed (disc image truncated or disk full?)\n");
+    EXPECT_EQ(cap.errText(), "Copying A.BIN failed (disc image truncated or disk full?)\nThe system said: File too large.\n");
     EXPECT_FALSE(fs::exists(fs::symlink_status(game / "A.BIN.part")));
     EXPECT_FALSE(fs::exists(game / "A.BIN"));
   }
@@ -401,7 +404,7 @@ TEST(CopierTest, FailuresToCreateOrPlaceFiles) {
        "Could not create GAME/DATA: File exists\n", ""},
       {"a folder where the temporary file goes",
        [](const fs::path& g) { fs::create_directories(g / "SLES_246.80.part" / "x"); },
-       "Could not write GAME/SLES_246.80\n", ""},
+       "Could not write GAME/SLES_246.80\nThe system said: Is a directory.\n", ""},
       // The rename fails: the complete .part file stays beside the target.
       {"a non-empty folder where a disc file goes",
        [](const fs::path& g) { fs::create_directories(g / "SLES_246.80" / "x"); },
@@ -445,7 +448,7 @@ TEST(CopierTest, ReadOnlyGameFolder) {
   const Disc disc = folderDisc(dir / "disc");
   Captured cap;
   EXPECT_FALSE(setup::copyDiscEntries(disc.entries, disc.source, dir / "game", cap.streams()));
-  EXPECT_EQ(cap.errText(), "Could not write " + (dir / "game" / "A.BIN").string() + "\n");
+  EXPECT_EQ(cap.errText(), "Could not write " + (dir / "game" / "A.BIN").string() + "\nThe system said: Permission denied.\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -477,13 +480,13 @@ TEST(CopierTest, AFailureUndoesWhatWasCopiedAhead) {
   };
   const Case cases[] = {
       {"a scratch in the middle of a file", true, nullptr, 0,
-       "Copying BAD.BIN failed (disc image truncated or disk full?)\n"},
+       "Copying BAD.BIN failed (disc image truncated or disk full?)\nThe disc image could not be read to the end of this file.\n"},
       {"a folder where the temporary file goes", false,
        [](const fs::path& g) { fs::create_directories(g / "BAD.BIN.part" / "x"); }, 0,
-       "Could not write GAME/BAD.BIN\n"},
+       "Could not write GAME/BAD.BIN\nThe system said: Is a directory.\n"},
       // Only BAD.BIN (6 MiB) is larger than 5 MiB: the disk is full in its second chunk.
       {"a temporary file that cannot be written", false, nullptr, 5 * kMiB,
-       "Copying BAD.BIN failed (disc image truncated or disk full?)\n"},
+       "Copying BAD.BIN failed (disc image truncated or disk full?)\nThe system said: File too large.\n"},
       {"a file where a later folder goes", false, [](const fs::path& g) { setuptest::writeText(g / "LATER", "x"); }, 0,
        "Could not create GAME/LATER: File exists\n"},
   };
@@ -682,3 +685,134 @@ TEST(CopierTest, MakeFolders) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Paced output
+// ---------------------------------------------------------------------------
+
+namespace pacing {
+
+// An image in memory whose reads wait until the test opens the gate: a copy held in
+// the middle, as behind a slow drive.
+class GatedImage final : public setup::ImageBytes {
+ public:
+  explicit GatedImage(const Bytes& bytes)
+      : bytes_(bytes), memory_({reinterpret_cast<const std::byte*>(bytes_.data()), bytes_.size()}) {}
+  size_t readAt(uint64_t offset, std::byte* out, size_t n) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (held_) opened_.wait(lock, [this] { return !gated_; });
+    return memory_.readAt(offset, out, n);
+  }
+  uint64_t size() const override { return bytes_.size(); }
+  void hold() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = true;
+  }
+  void open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      gated_ = false;
+    }
+    opened_.notify_all();
+  }
+
+ private:
+  Bytes bytes_;
+  setup::MemoryImage memory_;
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool held_ = false;  // set once the disc is listed: listing reads freely
+  bool gated_ = true;
+};
+
+// Counts the writes that reach the file underneath a stdio stream.
+struct CountedWrites {
+  std::string bytes;
+  int writes = 0;
+  static ssize_t write(void* cookie, const char* data, size_t size) {
+    auto* self = static_cast<CountedWrites*>(cookie);
+    self->bytes.append(data, size);
+    ++self->writes;
+    return static_cast<ssize_t>(size);
+  }
+};
+
+}  // namespace pacing
+
+// A line the copy wrote reaches the reader while the copy is held, though nothing
+// else is written after it: the pacer flushes it within its interval.
+TEST(CopierTest, PacedLinesReachTheReaderWhileTheCopyIsHeld) {
+  const Bytes image = isotest::buildIso({{"A.BIN", false, setuptest::patternBytes(100000, 1), 0}});
+  auto gated = std::make_unique<pacing::GatedImage>(image);
+  pacing::GatedImage* gate = gated.get();
+  const Disc disc = memoryDisc(std::move(gated));
+  gate->hold();
+  int fds[2] = {-1, -1};
+  ASSERT_EQ(::pipe(fds), 0);
+  std::FILE* out = ::fdopen(fds[1], "w");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(std::setvbuf(out, nullptr, _IOFBF, 64 * 1024), 0);  // as stdout into a pipe or a file
+  TempFolder dir;
+  Captured cap;
+  bool copied = false;
+  std::string seen;
+  {
+    setup::OutputPacer pacer(out);
+    setup::SetupStreams streams{out, cap.err.get(), &pacer};
+    std::thread copy([&] { copied = setup::copyDiscEntries(disc.entries, disc.source, dir / "game", streams); });
+    // The bound is generous for a slow machine; the pacer's interval is 100 ms.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      char buffer[256];
+      const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+      if (n > 0) seen.append(buffer, static_cast<size_t>(n));
+    }
+    gate->open();
+    copy.join();
+  }
+  std::fclose(out);
+  EXPECT_EQ(seen, "STEP Copying A.BIN\n") << "the step line stayed in the buffer while the copy was held";
+  EXPECT_TRUE(copied);
+  char buffer[256];
+  for (ssize_t n = ::read(fds[0], buffer, sizeof buffer); n > 0; n = ::read(fds[0], buffer, sizeof buffer)) {
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  EXPECT_EQ(seen, "STEP Copying A.BIN\nPROGRESS 100\n");
+}
+
+// Thousands of small files: paced, the lines are the same bytes as when each is
+// flushed, in far fewer writes (the cost of a write per line was a quarter of the
+// copy's time through a pipe).
+TEST(CopierTest, PacedLinesAreTheSameBytesInFewWrites) {
+  std::vector<isotest::Node> nodes = {{"DATA", true, {}, 0}};
+  for (int i = 0; i < 2000; ++i) nodes.push_back({"DATA/F" + std::to_string(i) + ".BIN", false, setuptest::patternBytes(1, i), 0});
+  TempFolder dir;
+  setuptest::writeFile(dir / "many.iso", isotest::buildIso(nodes));
+  std::string text[2];
+  int writes[2] = {0, 0};
+  for (int paced = 0; paced < 2; ++paced) {
+    SCOPED_TRACE(paced ? "paced" : "flushed line by line");
+    const Disc disc = imageDisc(dir / "many.iso");
+    pacing::CountedWrites counted;
+    std::FILE* out = ::fopencookie(&counted, "w", {nullptr, &pacing::CountedWrites::write, nullptr, nullptr});
+    ASSERT_NE(out, nullptr);
+    Captured cap;
+    {
+      setup::OutputPacer pacer(out);
+      const setup::SetupStreams streams{out, cap.err.get(), paced ? &pacer : nullptr};
+      EXPECT_TRUE(setup::copyDiscEntries(disc.entries, disc.source, dir / ("game" + std::to_string(paced)), streams));
+    }
+    std::fclose(out);
+    text[paced] = counted.bytes;
+    writes[paced] = counted.writes;
+  }
+  EXPECT_EQ(text[1], text[0]);
+  const size_t lines = static_cast<size_t>(std::count(text[0].begin(), text[0].end(), '\n'));
+  EXPECT_GE(lines, 2000u);
+  EXPECT_GE(static_cast<size_t>(writes[0]), lines);
+  // One write per buffer's worth, plus one per interval of a slow run at most.
+  EXPECT_LT(static_cast<size_t>(writes[1]), lines / 10) << writes[1] << " writes for " << lines << " lines";
+}

@@ -81,36 +81,65 @@ TEST(DiscFolderTest, SymbolicLinks) {
   fs::create_directories(dir / "outside");
   setuptest::writeFile(disc / "REAL" / "F.BIN", setuptest::patternBytes(123, 1));
   setuptest::writeFile(dir / "outside" / "SECRET", setuptest::patternBytes(77, 2));
+  // Links that stay inside the disc folder stand for what they name.
   fs::create_symlink("REAL/F.BIN", disc / "LINKED.BIN");     // a file: listed with its target's size
-  fs::create_symlink("../outside", disc / "OUT");            // a folder: listed, not entered
   fs::create_symlink("..", disc / "REAL" / "UP");            // a loop: listed, not entered
+  // Links that lead outside are left out, each with a line naming it.
+  fs::create_directory_symlink("../outside", disc / "OUT");  // a folder outside
+  fs::create_symlink("../../outside/SECRET", disc / "REAL" / "SECRET.BIN");
+  fs::create_symlink("/etc/passwd", disc / "PASSWD");        // a system file, named absolutely
+  fs::create_symlink("../outside/NONE", disc / "GONE");      // outside, naming nothing
+  fs::create_symlink("OUT/SECRET", disc / "VIA.BIN");        // inside at first, then out through OUT
 
   std::vector<DiscEntry> entries;
-  ASSERT_TRUE(setup::listDiscFolder(disc, entries));
+  setup::FolderNotes notes;
+  ASSERT_TRUE(setup::listDiscFolder(disc, entries, std::nullopt, &notes)) << notes.problem;
   const auto found = byPath(entries);
-  EXPECT_EQ(found.size(), 5u);
+  EXPECT_EQ(found.size(), 4u);
   ASSERT_TRUE(found.count("LINKED.BIN"));
   EXPECT_FALSE(found.at("LINKED.BIN")->isFolder);
   EXPECT_EQ(found.at("LINKED.BIN")->size, 123u);
-  ASSERT_TRUE(found.count("OUT") && found.count("REAL/UP"));
-  EXPECT_TRUE(found.at("OUT")->isFolder);
+  ASSERT_TRUE(found.count("REAL/UP"));
   EXPECT_TRUE(found.at("REAL/UP")->isFolder);
-  EXPECT_FALSE(found.count("OUT/SECRET"));
-  // No path climbs out of the disc, whatever the links name.
-  for (const DiscEntry& e : entries) EXPECT_EQ(e.relativePath.find(".."), std::string::npos) << e.relativePath;
+  // No path climbs out of the disc, whatever the links name, and nothing read
+  // lies outside it.
+  const std::string root = fs::canonical(disc).string();
+  for (const DiscEntry& e : entries) {
+    EXPECT_EQ(e.relativePath.find(".."), std::string::npos) << e.relativePath;
+    const std::string source = fs::weakly_canonical(e.sourcePath).string();
+    EXPECT_TRUE(source == root || source.rfind(root + "/", 0) == 0) << e.sourcePath;
+  }
+  std::set<std::string> skipped(notes.skipped.begin(), notes.skipped.end());
+  const std::set<std::string> expected = {
+      "Skipped OUT, a link to ../outside outside the disc folder.",
+      "Skipped REAL/SECRET.BIN, a link to ../../outside/SECRET outside the disc folder.",
+      "Skipped PASSWD, a link to /etc/passwd outside the disc folder.",
+      "Skipped GONE, a link to ../outside/NONE outside the disc folder.",
+      "Skipped VIA.BIN, a link to OUT/SECRET outside the disc folder.",
+  };
+  EXPECT_EQ(skipped, expected);
 }
 
-TEST(DiscFolderTest, ListingFails) {
+TEST(DiscFolderTest, ListingFailsNamingTheEntry) {
   struct Case {
     const char* name;
     void (*make)(const fs::path& disc);
+    const char* problem;  // with DISC standing for the disc folder
   };
   const Case cases[] = {
-      {"missing folder", [](const fs::path& disc) { fs::remove_all(disc); }},
-      {"dangling link", [](const fs::path& disc) { fs::create_symlink("nowhere", disc / "DATA" / "GONE"); }},
+      {"missing folder", [](const fs::path& disc) { fs::remove_all(disc); },
+       "Could not open DISC: No such file or directory."},
+      {"dangling link", [](const fs::path& disc) { fs::create_symlink("nowhere", disc / "DATA" / "GONE"); },
+       "DATA/GONE is a link to nowhere, which does not exist."},
       // Opening a FIFO to copy it would wait for a writer for ever.
-      {"FIFO", [](const fs::path& disc) { ASSERT_EQ(::mkfifo((disc / "DATA" / "PIPE").c_str(), 0600), 0); }},
-      {"link to a device", [](const fs::path& disc) { fs::create_symlink("/dev/null", disc / "NULL"); }},
+      {"FIFO", [](const fs::path& disc) { ASSERT_EQ(::mkfifo((disc / "DATA" / "PIPE").c_str(), 0600), 0); },
+       "DATA/PIPE is a FIFO (named pipe), not a file: a disc holds only files and folders."},
+      {"link to a FIFO in the disc",
+       [](const fs::path& disc) {
+         ASSERT_EQ(::mkfifo((disc / "DATA" / "PIPE").c_str(), 0600), 0);
+         fs::create_symlink("DATA/PIPE", disc / "P");
+       },
+       nullptr},  // P or DATA/PIPE, whichever the folder lists first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,9 +148,18 @@ TEST(DiscFolderTest, ListingFails) {
     fs::create_directories(disc / "DATA");
     setuptest::writeFile(disc / "SLES_246.80", {1});
     c.make(disc);
+    if (testing::Test::HasFatalFailure()) return;
     std::vector<DiscEntry> entries;
-    EXPECT_FALSE(setup::listDiscFolder(disc, entries));
+    setup::FolderNotes notes;
+    EXPECT_FALSE(setup::listDiscFolder(disc, entries, std::nullopt, &notes));
     EXPECT_TRUE(entries.empty());
+    if (c.problem == nullptr) {
+      EXPECT_NE(notes.problem.find("FIFO (named pipe)"), std::string::npos) << notes.problem;
+      continue;
+    }
+    std::string expected = c.problem;
+    if (const size_t at = expected.find("DISC"); at != std::string::npos) expected.replace(at, 4, disc.string());
+    EXPECT_EQ(notes.problem, expected);
   }
 }
 

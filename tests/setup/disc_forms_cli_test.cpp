@@ -307,7 +307,7 @@ TEST(DiscFormsCliTest, DamagedImagesEndWithTheirOwnLine) {
          ASSERT_NE(at, std::string::npos);
          setuptest::writeFile(disc, Bytes(mode2.begin(), mode2.begin() + static_cast<long>(at)));
        },
-       1, kDiscOk, ""},
+       1, kDiscOk, "The disc image could not be read to the end of this file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

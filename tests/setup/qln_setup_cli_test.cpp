@@ -267,7 +267,8 @@ TEST(QlnSetupCliTest, DiscsThatFailBeforeTheCopy) {
          folder(d);
          ASSERT_EQ(::mkfifo((d / "disc" / "PIPE").c_str(), 0600), 0);
        },
-       "disc", "game", 1, "", "Could not read the folder DIR/disc\n"},
+       "disc", "game", 1, "", "Could not read the folder DIR/disc\n"
+                              "PIPE is a FIFO (named pipe), not a file: a disc holds only files and folders.\n"},
       {"no executable", image({{"DATA", true, {}, 0}, {"DATA/SLES_246.80", false, exe, 0}}), "disc", "game", 3, "",
        kNoExe + kNotPs2},
       {"executable in lower case", image({{"sles_246.80", false, exe, 0}}), "disc", "game", 3, "", kNoExe + kNotPs2},
@@ -294,6 +295,12 @@ TEST(QlnSetupCliTest, DiscsThatFailBeforeTheCopy) {
          setuptest::writeFile(d / "disc", iso);
        },
        "disc", "game", 1, "", "Could not read SLES_246.80 from the disc.\n"},
+      {"game folder a link to nothing",
+       [folder](const fs::path& d) {
+         folder(d);
+         fs::create_directory_symlink("gone", d / "game");
+       },
+       "disc", "game", 1, kDiscOk, "Could not create DIR/game: it is a link to gone, which does not exist\n"},
       {"game folder that cannot be created",
        [folder](const fs::path& d) {
          folder(d);
@@ -610,23 +617,69 @@ TEST(QlnSetupCliTest, GameFolderInsideTheDiscFolder) {
   }
 }
 
+// Links that stay inside the disc folder are copied as what they name. Links that
+// lead out of it (a planted DATA/x -> /etc/shadow, run as root) are left out, each
+// named on standard error, and the copy goes on; nothing outside is read or written.
 TEST(QlnSetupCliTest, LinksInTheDiscFolderStayInsideTheGameFolder) {
   REQUIRE_STANDIN_DIGEST();
   TempFolder dir;
-  fs::create_directories(dir / "disc");
+  fs::create_directories(dir / "disc" / "DATA");
   fs::create_directories(dir / "outside");
   setuptest::writeFile(dir / "disc" / "SLES_246.80", setuptest::standinExecutable());
+  setuptest::writeText(dir / "disc" / "DATA" / "IN.TXT", "inside");
   setuptest::writeText(dir / "outside" / "OTHER.TXT", "outside");
+  fs::create_symlink("IN.TXT", dir / "disc" / "DATA" / "SAME.TXT");
+  fs::create_directory_symlink("DATA", dir / "disc" / "ALSO");
   fs::create_directory_symlink("../outside", dir / "disc" / "OUT");
-  fs::create_symlink("../outside/OTHER.TXT", dir / "disc" / "COPY.TXT");
+  fs::create_symlink("/etc/shadow", dir / "disc" / "DATA" / "x");
   const auto outsideBefore = setuptest::snapshotTree(dir / "outside");
   const ProgramRun r = runSetup({(dir / "disc").string(), (dir / "game").string()});
-  expectSuccessfulOutput(r, dir / "game");
-  // The folder link becomes an empty folder; the file link a copy of its file.
-  EXPECT_TRUE(fs::is_directory(dir / "game" / "OUT") && !fs::is_symlink(dir / "game" / "OUT"));
-  EXPECT_TRUE(fs::is_empty(dir / "game" / "OUT"));
-  EXPECT_EQ(setuptest::readFile(dir / "game" / "COPY.TXT").size(), 7u);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> err = lines(r.err);
+  std::sort(err.begin(), err.end());
+  EXPECT_EQ(err, (std::vector<std::string>{"Skipped DATA/x, a link to /etc/shadow outside the disc folder.",
+                                           "Skipped OUT, a link to ../outside outside the disc folder."}));
+  EXPECT_EQ(setuptest::readFile(dir / "game" / "DATA" / "SAME.TXT").size(), 6u);
+  // The folder link becomes an empty folder, as it is not entered.
+  EXPECT_TRUE(fs::is_directory(dir / "game" / "ALSO") && !fs::is_symlink(dir / "game" / "ALSO"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "game" / "OUT")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "game" / "DATA" / "x")));
   EXPECT_EQ(setuptest::snapshotTree(dir / "outside"), outsideBefore);
+  EXPECT_EQ(lines(r.out).back(), "Game files ready in " + (dir / "game").string());
+}
+
+// A copy never gets wider permissions than its source, whatever the umask allows.
+TEST(QlnSetupCliTest, CopiesKeepTheirSourcesNarrowPermissions) {
+  REQUIRE_STANDIN_DIGEST();
+  struct Case {
+    const char* name;
+    mode_t source;
+    mode_t copy;  // under the usual umask 022
+  };
+  const Case cases[] = {
+      {"owner only", 0600, 0600},
+      {"read-only for everyone", 0444, 0444},
+      {"open to all", 0666, 0644},
+      {"executable", 0750, 0640},
+  };
+  TempFolder dir;
+  fs::create_directories(dir / "disc");
+  setuptest::writeFile(dir / "disc" / "SLES_246.80", setuptest::standinExecutable());
+  for (const Case& c : cases) {
+    const fs::path file = dir / "disc" / (std::string(c.name) + ".BIN");
+    setuptest::writeText(file, c.name);
+    ASSERT_EQ(::chmod(file.c_str(), c.source), 0);
+  }
+  const mode_t saved = ::umask(022);
+  const ProgramRun r = runSetup({(dir / "disc").string(), (dir / "game").string()});
+  ::umask(saved);
+  expectSuccessfulOutput(r, dir / "game");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "game" / (std::string(c.name) + ".BIN")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.copy);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -650,7 +703,7 @@ TEST(QlnSetupCliTest, ImageCutInALaterFile) {
   const std::string first = std::to_string((exe.size()) * 100 / total);
   const std::string second = std::to_string((exe.size() + (4u << 20)) * 100 / total);
   EXPECT_EQ(r.out, kDiscOk + "STEP Copying SLES_246.80\nPROGRESS " + first + "\nSTEP Copying LATER.BIN\nPROGRESS " +
-                       second + "\nCopying LATER.BIN failed (disc image truncated or disk full?)\n");
+                       second + "\nCopying LATER.BIN failed (disc image truncated or disk full?)\nThe disc image could not be read to the end of this file.\n");
   EXPECT_EQ(setuptest::readFile(game / "SLES_246.80"), exe);
   EXPECT_FALSE(fs::exists(game / "LATER.BIN"));
   EXPECT_FALSE(fs::exists(game / "LATER.BIN.part"));
@@ -665,7 +718,8 @@ TEST(QlnSetupCliTest, FullDisk) {
   // 2 MiB per file: the small files fit, the 10 MiB one does not.
   const ProgramRun r = runSetupWithFileLimit(2048, {(dir / "disc.iso").string(), game.string()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "Copying DATA/TEN.BIN failed (disc image truncated or disk full?)\n");
+  EXPECT_EQ(r.err, "Copying DATA/TEN.BIN failed (disc image truncated or disk full?)\n"
+                   "The system said: File too large.\n");
   EXPECT_EQ(r.out.rfind(kDiscOk, 0), 0u);
   EXPECT_FALSE(fs::exists(game / "DATA" / "TEN.BIN.part"));
   EXPECT_FALSE(fs::exists(game / "DATA" / "TEN.BIN"));
@@ -690,7 +744,7 @@ TEST(QlnSetupCliTest, ReadOnlyGameFolder) {
   }
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, kDiscOk + "STEP Copying SLES_246.80\n");
-  EXPECT_EQ(r.err, "Could not write " + (dir / "game" / "SLES_246.80").string() + "\n");
+  EXPECT_EQ(r.err, "Could not write " + (dir / "game" / "SLES_246.80").string() + "\nThe system said: Permission denied.\n");
   EXPECT_TRUE(fs::is_empty(dir / "game"));
 }
 
@@ -708,7 +762,7 @@ TEST(QlnSetupCliTest, DiscFolderWithAnUnreadableSubfolder) {
   }
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Could not read the folder " + (dir / "disc").string() + "\n");
+  EXPECT_EQ(r.err, "Could not read the folder " + (dir / "disc").string() + "\nCould not open LOCKED: Permission denied.\n");
 }
 
 // ---------------------------------------------------------------------------
