@@ -80,8 +80,9 @@ void drawEmptyNotice() {
 
 // Every row is three lines high (the name line, the description or why the
 // last change was not saved, the summary), so that the list clipper can lay
-// out the rows off screen without drawing them. A line too long for its
-// column is cut and shown whole in a tooltip.
+// out the rows off screen without drawing them; a mod without a description
+// has its summary right under its name and the row's last line empty. A line
+// too long for its column is cut and shown whole in a tooltip.
 void drawModCell(const ModInfo& mod) {
   ImGui::TextUnformatted(mod.name.data(), mod.name.data() + mod.name.size());
   if (!mod.version.empty()) {
@@ -97,11 +98,10 @@ void drawModCell(const ModInfo& mod) {
     ui::fittedText(ui::kAmber, mod.editError, ui::fitText(mod.editError, width, 1), "##error");
   } else if (!mod.description.empty()) {
     ui::fittedText(ui::kMutedGrey, mod.description, ui::fitText(mod.description, width, 1), "##about");
-  } else {
-    ImGui::TextUnformatted("");
   }
   const std::string summary = modSummaryLine(mod);
   ui::fittedText(ui::kMutedGrey, summary, ui::fitText(summary, width, 1), "##summary");
+  if (mod.editError.empty() && mod.description.empty()) ImGui::TextUnformatted("");
 }
 
 void drawModRow(ModInfo& mod, ModScanner& scanner, bool gameMode) {
