@@ -274,6 +274,7 @@ int runLauncher(int argc, char** argv) {
   setUpUi(state, records);
   loadSettingsAndGame(state);
   followRunningBuild(state);  // a build started by a launcher before us
+  followRunningSetup(state);  // and a disc copy
 
   UpdateInfo& info = *records.update;
   removeStaleUpdateFolders(systemTempFolder());

@@ -80,6 +80,8 @@ struct LauncherFolderClaim::Listener {
   }
 };
 
+LauncherFolderClaim::LauncherFolderClaim() = default;
+
 LauncherFolderClaim::Result LauncherFolderClaim::claim(const std::filesystem::path& folder) {
   if (folderFd_ >= 0) ::close(folderFd_);
   folderFd_ = openFolder(folder);

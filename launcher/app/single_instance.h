@@ -23,6 +23,10 @@ class LauncherFolderClaim {
     kUnguarded  // the folder cannot hold the lock (read-only, say): go on alone
   };
 
+  LauncherFolderClaim();
+  LauncherFolderClaim(const LauncherFolderClaim&) = delete;
+  LauncherFolderClaim& operator=(const LauncherFolderClaim&) = delete;
+
   // Takes the folder's lock and, when it is ours, starts listening for the
   // knocks of later launchers (each one wakes the frame loop).
   Result claim(const std::filesystem::path& folder);
