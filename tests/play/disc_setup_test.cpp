@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -330,6 +331,9 @@ TEST_F(DiscSetup, ACopyOutlivesAKilledLauncherAndTheNextOneFollowsIt) {
     const std::optional<BuildRecord> record = runningRecord(folder);
     ASSERT_TRUE(record) << "no record of a running copy: " << readFile(folder / "setup_output.txt");
     ::kill(-record->supervisorPid, SIGSTOP);
+    // A test that fails half-way leaves no copy held still behind.
+    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> ender(
+        &record->supervisorPid, [](const pid_t* group) { ::kill(-*group, SIGKILL); });
     ASSERT_TRUE(testing_support::waitFor([&] { return readFile(dir / "first.txt") == "started\n"; }, 30))
         << readFile(dir / "first.txt");
     first.kill();
