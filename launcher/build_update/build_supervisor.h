@@ -5,7 +5,8 @@
 // script with the session, output and environment it was given, waits for it,
 // and keeps what it knows in build_status.txt beside build_output.txt. A
 // launcher started later reads that record to follow the build and to learn
-// how it ended.
+// how it ended. The disc setup runs qln_setup under the same supervisor, with
+// its record in setup_status.txt (play/disc_setup.h).
 #pragma once
 
 #include <sys/types.h>
