@@ -274,7 +274,11 @@ int runLauncher(int argc, char** argv) {
   setUpUi(state, records);
   loadSettingsAndGame(state);
   followRunningBuild(state);  // a build started by a launcher before us
-  followRunningSetup(state);  // and a disc copy
+  // A disc copy runs under our own program as its supervisor, and one that an
+  // earlier launcher started is followed.
+  std::error_code ownProgramError;
+  state.discSetup.supervisor = std::filesystem::read_symlink("/proc/self/exe", ownProgramError);
+  followRunningSetup(state);
 
   UpdateInfo& info = *records.update;
   removeStaleUpdateFolders(systemTempFolder());

@@ -106,12 +106,6 @@ SetupPaths setupPaths(const LauncherState& state) {
           folder / kSetupStatusName};
 }
 
-fs::path supervisorProgram(const DiscSetupRun& setup) {
-  if (!setup.supervisor.empty()) return setup.supervisor;
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec);
-}
-
 // True while the copy runs. Our own supervisor is polled as our child; a
 // followed one is looked for by its pid and start time.
 bool setupRuns(DiscSetupRun& setup, int32_t& supervisorExit) {
@@ -289,10 +283,16 @@ void startDiscSetup(LauncherState& state, const fs::path& disc) {
   // An absolute path can never be taken for qln_setup's "--check".
   const fs::path discArgument = disc.is_absolute() ? disc : fs::absolute(disc, ec);
   // Under the supervisor the copy outlives a launcher that is killed, and a
-  // launcher started later learns from its record how it ended.
-  const std::vector<std::string> args = {kSuperviseBuildArgument, paths.status.string(), paths.tool.string(),
-                                         discArgument.string(), staging.string()};
-  Started started = startLoggedProcess(supervisorProgram(setup).string(), args, discSetupFolder(state), paths.output);
+  // launcher started later learns from its record how it ended. Without one
+  // (a caller that is no launcher) qln_setup is our child itself.
+  Started started =
+      setup.supervisor.empty()
+          ? startLoggedProcess(paths.tool.string(), {discArgument.string(), staging.string()}, discSetupFolder(state),
+                               paths.output)
+          : startLoggedProcess(setup.supervisor.string(),
+                               {kSuperviseBuildArgument, paths.status.string(), paths.tool.string(),
+                                discArgument.string(), staging.string()},
+                               discSetupFolder(state), paths.output);
   if (!started) {
     setStatus(state, started.error, true);
     setup.failure = started.error;

@@ -11,9 +11,10 @@
 // where it did: the copy goes to the folder it points to, the partial copy
 // beside that folder. Everything here runs on the frame loop's thread; the
 // copy itself runs in qln_setup, in a session of its own under the supervisor
-// that also runs the build (build_update/build_supervisor.h), which keeps its
-// pids and exit status in setup_status.txt beside setup_output.txt. So a copy
-// outlives a launcher that is killed, and the next launcher follows it.
+// that also runs the build (build_update/build_supervisor.h) when the program
+// names one (DiscSetupRun::supervisor), which keeps its pids and exit status
+// in setup_status.txt beside setup_output.txt. So a copy outlives a launcher
+// that is killed, and the next launcher follows it.
 #pragma once
 
 #include <cstdint>

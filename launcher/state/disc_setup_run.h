@@ -19,7 +19,9 @@ struct DiscSetupRun {
   ProgressRun run;
   bool followed = false;               // started by an earlier launcher
   uint64_t supervisorStart = 0;        // the supervisor's start time, to tell its record from another's
-  std::filesystem::path supervisor;    // the supervisor's program; empty: the launcher's own
+  // The supervisor's program: the launcher's own, set by the program. Empty:
+  // qln_setup runs as our child without one, and is not followed by a later launcher.
+  std::filesystem::path supervisor;
   std::filesystem::path folder;        // holds qln_setup, extracted and setup_output.txt; empty: the launcher folder
   std::filesystem::path disc;          // the image, folder or drive the player chose
   bool cancelRequested = false;        // Cancel was pressed: the copy is stopped and removed

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   if (argc != 4 || std::string(argv[1]) != "start") return 2;
   LauncherState state;
   state.discSetup.folder = argv[2];
+  state.discSetup.supervisor = std::filesystem::read_symlink("/proc/self/exe");  // as the launcher does
   startDiscSetup(state, argv[3]);
   if (!state.discSetup.run.running()) {
     std::printf("failed: %s\n", state.statusText.c_str());
