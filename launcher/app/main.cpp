@@ -2,6 +2,8 @@
 // finds the game, then runs one frame loop on the main thread until the window
 // is closed. Nothing is configured on the command line: the one argument it
 // knows starts the build's hidden supervisor mode (build_update/build_supervisor.h).
+// One launcher runs per launcher folder: a second start brings the first one's
+// window to the front and ends (app/single_instance.h).
 // The loop draws only when the picture can change and sleeps in between
 // (core/frame_pacing.h says when, app/frame_waiter.h how, on the events the
 // window glue counts, app/window_glue.h).
@@ -12,6 +14,7 @@
 
 #include "app/bench_stats.h"
 #include "app/frame_waiter.h"
+#include "app/single_instance.h"
 #include "app/window_glue.h"
 #include "app/window_scale.h"
 #include "common/files.h"
@@ -117,6 +120,16 @@ void takeDroppedFiles(LauncherState& state) {
 }
 
 void hideLauncherWindow() { SetWindowState(FLAG_WINDOW_HIDDEN); }
+
+// One launcher per folder (app/single_instance.h): false when another runs
+// here; it has then been asked to come to the front.
+bool claimLauncherFolder(LauncherFolderClaim& claim) {
+  const std::filesystem::path folder = launcherFolder();
+  if (claim.claim(folder) != LauncherFolderClaim::Result::kTaken) return true;
+  if (askRunningLauncherToShow(folder, 3.0)) return false;
+  // Nobody answered: the other launcher may have closed in the meantime.
+  return claim.claim(folder) != LauncherFolderClaim::Result::kTaken;
+}
 
 // While the game runs nothing is drawn and the loop wakes every 0.2 s, or as
 // soon as the game's output closes. Returns true when the game still runs (the
@@ -245,6 +258,10 @@ int runLauncher(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == kSuperviseBuildArgument) {
     return runBuildSupervisor(std::vector<std::string>(argv + 2, argv + argc));
   }
+  // Before anything in the folder is read or written: a second launcher here
+  // only brings the first one forward.
+  LauncherFolderClaim folderClaim;
+  if (!claimLauncherFolder(folderClaim)) return 0;
   BenchStats bench;
   openWindow();
 
@@ -260,6 +277,11 @@ int runLauncher(int argc, char** argv) {
   setUpUi(state, records);
   loadSettingsAndGame(state);
   followRunningBuild(state);  // a build started by a launcher before us
+  // A disc copy runs under our own program as its supervisor, and one that an
+  // earlier launcher started is followed.
+  std::error_code ownProgramError;
+  state.discSetup.supervisor = std::filesystem::read_symlink("/proc/self/exe", ownProgramError);
+  followRunningSetup(state);
 
   UpdateInfo& info = *records.update;
   removeStaleUpdateFolders(systemTempFolder());
@@ -281,6 +303,10 @@ int runLauncher(int argc, char** argv) {
     handOffUpdate(state, info);
     takeModScan(state.modScan, state.modList);
     takeDroppedFiles(state);
+    if (folderClaim.takeShowRequest()) {
+      bringWindowToFront();
+      drawNext = true;
+    }
     if (!drawNext && !buildMoved && !info.quitRequested) {
       drawNext = waitAfterTurn(pacing, state, info, false, pacing.digest);
       continue;
@@ -314,6 +340,7 @@ int runLauncher(int argc, char** argv) {
   state.game.detach();
   stopLanWorker(records.lan);  // joins the worker, which releases the online services first
   stopQuietTools();            // a release check still fetching must not write on after us
+  folderClaim.stopListening();  // the lock itself is held until we return
   tearDownUi();
   CloseWindow();
   bench.finish();

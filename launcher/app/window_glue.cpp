@@ -203,4 +203,18 @@ bool takeContentScaleChange(float& newScale) {
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// Asked by the program
+// ---------------------------------------------------------------------------
+// Restored when minimised, mapped when hidden or unmapped behind raylib's
+// back, then given the input focus (through the window manager when there is
+// one). Showing a window that shows already changes nothing.
+void bringWindowToFront() {
+  GLFWwindow* window = glueData().window;
+  if (window == nullptr) return;
+  if (glfwGetWindowAttrib(window, GLFW_ICONIFIED)) glfwRestoreWindow(window);
+  glfwShowWindow(window);
+  glfwFocusWindow(window);
+}
+
 }  // namespace launcher

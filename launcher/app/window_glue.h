@@ -30,4 +30,8 @@ uint64_t windowRepaintCount();
 // vertical scale (the component the UI scale has always used).
 bool takeContentScaleChange(float& newScale);
 
+// Brings the window to the front: restored, shown and focused (a second
+// launcher started in our folder asks for it).
+void bringWindowToFront();
+
 }  // namespace launcher

@@ -2,6 +2,7 @@
 // record it keeps in build_status.txt, one "key = value" line each.
 #include "build_update/build_supervisor.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -57,6 +58,12 @@ bool applyRecordLine(std::string_view key, std::string_view value, BuildRecord& 
   }
   return true;
 }
+
+// A SIGTERM to the run's process group (a disc copy the player cancelled)
+// reaches the script too; we outlive it, so that its end is recorded and our
+// own end means that the script has ended. A caught signal, unlike an ignored
+// one, is back to its default in the script.
+void onStopRequest(int) {}
 
 }  // namespace
 
@@ -117,6 +124,12 @@ int runBuildSupervisor(const std::vector<std::string>& args) {
   const fs::path statusFile = args[0];
   const std::string script = args[1];
   const std::vector<std::string> scriptArgs(args.begin() + 2, args.end());
+
+  struct sigaction stop {};
+  stop.sa_handler = onStopRequest;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &stop, nullptr);
 
   BuildRecord record;
   record.supervisorPid = ::getpid();

@@ -5,7 +5,8 @@
 // script with the session, output and environment it was given, waits for it,
 // and keeps what it knows in build_status.txt beside build_output.txt. A
 // launcher started later reads that record to follow the build and to learn
-// how it ended.
+// how it ended. The disc setup runs qln_setup under the same supervisor, with
+// its record in setup_status.txt (play/disc_setup.h).
 #pragma once
 
 #include <sys/types.h>
@@ -52,7 +53,9 @@ bool supervisorRuns(const BuildRecord& record);
 // The helper mode: `args` are what follows kSuperviseBuildArgument. Starts the
 // script, records it as running, waits for it and records its exit status.
 // Returns the script's exit status (128 + n for death by signal n), or 1 when
-// the script could not be started or the arguments are incomplete.
+// the script could not be started or the arguments are incomplete. A SIGTERM
+// ends only the script (the whole group gets it when a copy is cancelled):
+// the supervisor records its end and then ends.
 int runBuildSupervisor(const std::vector<std::string>& args);
 
 }  // namespace launcher

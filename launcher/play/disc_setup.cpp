@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "common/files.h"
 #include "base/progress_line.h"
 #include "base/text.h"
+#include "build_update/build_supervisor.h"
 #include "play/game_executable.h"
 #include "process/child_process.h"
 #include "settings/install_layout.h"
@@ -65,14 +69,68 @@ std::string readTail(const fs::path& file) {
   return bytes;
 }
 
+// Where the copy goes: "extracted" beside qln_setup or, when that is a link
+// (to a folder on another disk, say), the folder it points to. The partial
+// copy then lies beside that folder, the move into place is a rename on its
+// disk, and the link stays as it is.
+fs::path copyTarget(const fs::path& extracted) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(extracted, ec))) return extracted;
+  fs::path target = fs::canonical(extracted, ec);
+  if (ec) {  // a link to a folder not made yet: where it would be
+    fs::path link = fs::read_symlink(extracted, ec);
+    if (ec) return extracted;
+    if (link.is_relative()) link = extracted.parent_path() / link;
+    target = fs::weakly_canonical(link, ec);
+    if (ec) return extracted;
+  }
+  if (!target.has_filename() || target == target.root_path()) return extracted;
+  return target;
+}
+
+// The copy's record, kept by its supervisor beside the output.
+constexpr const char* kSetupStatusName = "setup_status.txt";
+
 struct SetupPaths {
-  fs::path tool, extracted, staging, output;
+  fs::path tool, extracted, staging, output, status;
 };
 
 SetupPaths setupPaths(const LauncherState& state) {
   const fs::path folder = discSetupFolder(state);
-  return {folder / setupToolFile().filename(), folder / extractedFolder().filename(),
-          folder / setupStagingFolder().filename(), folder / setupOutputFile().filename()};
+  const fs::path extracted = copyTarget(folder / extractedFolder().filename());
+  fs::path staging = folder / setupStagingFolder().filename();
+  if (extracted != folder / extractedFolder().filename()) {
+    staging = extracted.parent_path() / (extracted.filename().string() + ".partial");
+  }
+  return {folder / setupToolFile().filename(), extracted, staging, folder / setupOutputFile().filename(),
+          folder / kSetupStatusName};
+}
+
+// True while the copy runs. Our own supervisor is polled as our child; a
+// followed one is looked for by its pid and start time.
+bool setupRuns(DiscSetupRun& setup, int32_t& supervisorExit) {
+  if (!setup.followed) return setup.run.child.poll(supervisorExit);
+  return setup.supervisorStart != 0 && processStartTime(setup.run.child.pid()) == setup.supervisorStart;
+}
+
+// How a copy ended: qln_setup's exit code, or the error of its start, from
+// its supervisor's record when there is one for this supervisor.
+struct SetupEnd {
+  int32_t exitCode = 0;
+  int startError = 0;
+  bool unseen = false;  // a followed copy that left no record: nobody saw how it ended
+};
+
+SetupEnd endOfSetup(const DiscSetupRun& setup, const fs::path& statusFile, int32_t supervisorExit) {
+  std::optional<BuildRecord> record = readBuildRecord(statusFile);
+  if (record && record->ended && record->supervisorPid == setup.run.child.pid() &&
+      (setup.supervisorStart == 0 || record->supervisorStart == setup.supervisorStart)) {
+    record->reported = true;
+    writeBuildRecord(statusFile, *record);
+    return {record->exitCode, record->startError, false};
+  }
+  if (setup.followed) return {1, 0, true};
+  return {supervisorExit, 0, false};
 }
 
 void removeQuietly(const fs::path& folder) {
@@ -119,7 +177,11 @@ void useSetUpFiles(LauncherState& state, const fs::path& extracted, const fs::pa
   state.focusRequest = true;  // on to BUILD GAME
 }
 
-void finishSetup(LauncherState& state, int32_t exitCode) {
+std::string cannotStart(const fs::path& tool, int error) {
+  return "Cannot start " + tool.filename().string() + ": " + std::strerror(error);
+}
+
+void finishSetup(LauncherState& state, const SetupEnd& end) {
   DiscSetupRun& setup = state.discSetup;
   const SetupPaths paths = setupPaths(state);
   const bool cancelled = setup.cancelRequested;
@@ -130,9 +192,16 @@ void finishSetup(LauncherState& state, int32_t exitCode) {
     state.focusRequest = true;
     return;
   }
-  if (exitCode != 0) {
+  if (end.exitCode != 0 || end.startError != 0) {
     removeQuietly(paths.staging);
-    setup.failure = setupFailureText(exitCode, setupMessages(paths.output));
+    const std::string messages = setupMessages(paths.output);
+    if (end.startError != 0) {
+      setup.failure = cannotStart(paths.tool, end.startError);
+    } else if (end.unseen && messages.empty()) {
+      setup.failure = "qln_setup stopped unexpectedly. setup_output.txt has the details.";
+    } else {
+      setup.failure = setupFailureText(end.exitCode, messages);
+    }
     setup.failureStatus = setupFailureStatus(setup.failure);
     setStatus(state, setup.failureStatus, true);
     return;
@@ -144,6 +213,13 @@ void finishSetup(LauncherState& state, int32_t exitCode) {
     return;
   }
   useSetUpFiles(state, paths.extracted, keptAs);
+}
+
+// Stops the copy with everything it started: our own supervisor as our child,
+// an earlier launcher's by its pid and start time.
+void stopSetup(DiscSetupRun& setup) {
+  if (setup.followed) stopFollowedGroup(setup.run.child.pid(), setup.supervisorStart);
+  else setup.run.child.stopGroup();
 }
 
 }  // namespace
@@ -184,6 +260,13 @@ void startDiscSetup(LauncherState& state, const fs::path& disc) {
   if (setup.run.running() || state.build.run.running() || disc.empty()) return;
   const SetupPaths paths = setupPaths(state);
   const fs::path& staging = paths.staging;
+  if (::access(paths.tool.c_str(), X_OK) != 0) {
+    const std::string error = cannotStart(paths.tool, errno);
+    setStatus(state, error, true);
+    setup.failure = error;
+    setup.failureStatus = error;
+    return;
+  }
   std::error_code ec;
   fs::remove_all(staging, ec);
   if (ec) {
@@ -192,13 +275,24 @@ void startDiscSetup(LauncherState& state, const fs::path& disc) {
   }
   setup.disc = disc;
   setup.cancelRequested = false;
+  setup.followed = false;
+  setup.supervisorStart = 0;
   setup.run.restart(paths.output, kReadingTheDisc, kDiscSetupReadInterval);
   setup.failure.clear();
   setup.failureStatus.clear();
   // An absolute path can never be taken for qln_setup's "--check".
   const fs::path discArgument = disc.is_absolute() ? disc : fs::absolute(disc, ec);
-  Started started = startLoggedProcess(paths.tool.string(), {discArgument.string(), staging.string()},
-                                       discSetupFolder(state), paths.output);
+  // Under the supervisor the copy outlives a launcher that is killed, and a
+  // launcher started later learns from its record how it ended. Without one
+  // (a caller that is no launcher) qln_setup is our child itself.
+  Started started =
+      setup.supervisor.empty()
+          ? startLoggedProcess(paths.tool.string(), {discArgument.string(), staging.string()}, discSetupFolder(state),
+                               paths.output)
+          : startLoggedProcess(setup.supervisor.string(),
+                               {kSuperviseBuildArgument, paths.status.string(), paths.tool.string(),
+                                discArgument.string(), staging.string()},
+                               discSetupFolder(state), paths.output);
   if (!started) {
     setStatus(state, started.error, true);
     setup.failure = started.error;
@@ -206,6 +300,7 @@ void startDiscSetup(LauncherState& state, const fs::path& disc) {
     return;
   }
   setup.run.child = std::move(started.child);
+  setup.supervisorStart = processStartTime(setup.run.child.pid());
   setup.cancelFocusRequest = true;
   state.statusText.clear();
   state.statusIsError = false;
@@ -215,29 +310,63 @@ void cancelDiscSetup(LauncherState& state) {
   DiscSetupRun& setup = state.discSetup;
   if (!setup.run.running() || setup.cancelRequested) return;
   setup.cancelRequested = true;
-  setup.run.child.stopGroup();
+  stopSetup(setup);
 }
 
 void abandonDiscSetup(LauncherState& state, double seconds) {
-  ChildProcess& child = state.discSetup.run.child;
-  if (!child) return;
-  child.stopGroup();
+  DiscSetupRun& setup = state.discSetup;
+  if (!setup.run.child) return;
+  stopSetup(setup);
   int32_t exitCode = 0;
-  for (int waited = 0; child.poll(exitCode) && waited < seconds * 100; ++waited) ::usleep(10000);
-  child.close();  // a qln_setup that outlived the wait is left to end by itself
+  for (int waited = 0; setupRuns(setup, exitCode) && waited < seconds * 100; ++waited) ::usleep(10000);
+  setup.run.child.close();  // a qln_setup that outlived the wait is left to end by itself
+  setup.followed = false;
   removeQuietly(setupPaths(state).staging);
 }
 
+void followRunningSetup(LauncherState& state) {
+  DiscSetupRun& setup = state.discSetup;
+  if (setup.run.running()) return;
+  const SetupPaths paths = setupPaths(state);
+  std::optional<BuildRecord> record = readBuildRecord(paths.status);
+  if (!record) return;
+  if (!record->ended) {
+    if (!supervisorRuns(*record)) return;  // stopped with the launcher that watched it
+    setup.run.restart(paths.output, kReadingTheDisc, kDiscSetupReadInterval);
+    setup.run.child = ChildProcess::following(record->supervisorPid);
+    setup.followed = true;
+    setup.supervisorStart = record->supervisorStart;
+    setup.cancelRequested = false;
+    setup.failure.clear();
+    setup.failureStatus.clear();
+    state.statusText.clear();
+    state.statusIsError = false;
+    return;
+  }
+  if (record->reported) return;
+  // It ended while no launcher watched: a good copy goes in place now, a
+  // failure is shown once.
+  record->reported = true;
+  writeBuildRecord(paths.status, *record);
+  const SetupEnd end{record->exitCode, record->startError, false};
+  std::error_code ec;
+  if (end.exitCode == 0 && end.startError == 0 && !fs::is_directory(paths.staging, ec)) return;  // nothing left
+  finishSetup(state, end);
+}
+
 void pollDiscSetup(LauncherState& state, double now) {
-  ProgressRun& run = state.discSetup.run;
+  DiscSetupRun& setup = state.discSetup;
+  ProgressRun& run = setup.run;
   if (!run.running()) return;
   int32_t exitCode = 0;
-  const bool running = run.child.poll(exitCode);
+  const bool running = setupRuns(setup, exitCode);
   // The read that sees the end ignores the interval: the bar ends where the copy did.
   ProgressSummary output;
   if (!run.readWhenDue(now, !running, output) || running) return;
+  const SetupEnd end = endOfSetup(setup, setupPaths(state).status, exitCode);
   run.child.close();
-  finishSetup(state, exitCode);
+  setup.followed = false;
+  finishSetup(state, end);
 }
 
 std::string setupMessages(const fs::path& outputFile) {

@@ -7,8 +7,14 @@
 // The copy goes first into "extracted.partial", so a cancelled or failed
 // setup is removed whole without touching anything that was there before; a
 // finished one is renamed to "extracted" (an earlier, different "extracted"
-// is kept as "extracted.old"). Everything here runs on the frame loop's
-// thread; the copy itself runs in qln_setup, in a session of its own.
+// is kept as "extracted.old"). An "extracted" that is a link keeps pointing
+// where it did: the copy goes to the folder it points to, the partial copy
+// beside that folder. Everything here runs on the frame loop's thread; the
+// copy itself runs in qln_setup, in a session of its own under the supervisor
+// that also runs the build (build_update/build_supervisor.h) when the program
+// names one (DiscSetupRun::supervisor), which keeps its pids and exit status
+// in setup_status.txt beside setup_output.txt. So a copy outlives a launcher
+// that is killed, and the next launcher follows it.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +61,12 @@ void cancelDiscSetup(LauncherState& state);
 // When the launcher closes: a copy nobody would put in place is stopped
 // (waiting up to `seconds` for qln_setup to end) and removed.
 void abandonDiscSetup(LauncherState& state, double seconds = 3.0);
+
+// At start-up: follows a copy that an earlier launcher started and that still
+// runs, with its bar and Cancel as if we had started it; or finishes one that
+// ended while no launcher watched it (once): a good copy is put in place, a
+// failure shown and its partial copy removed.
+void followRunningSetup(LauncherState& state);
 
 // Once per frame while a setup runs: re-reads the output at most every 0.3 s
 // (`now` is the frame loop's clock in seconds); when qln_setup has ended,

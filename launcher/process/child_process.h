@@ -139,6 +139,12 @@ int32_t waitForProcess(pid_t pid);
 // reused. 0 when the process does not exist or has ended (a zombie).
 uint64_t processStartTime(pid_t pid);
 
+// Asks a process we did not start, which leads a session of its own (a disc
+// copy's supervisor that an earlier launcher left), to stop with everything
+// it started: SIGTERM to its process group, but only while `leader` is still
+// the process that started at `startTime`.
+void stopFollowedGroup(pid_t leader, uint64_t startTime);
+
 // The downloaded setup: made executable, started in a new session, never
 // waited for. Empty when it started; otherwise why it could not.
 std::string startDetachedProcess(const std::string& program, const std::vector<std::string>& args);

@@ -599,6 +599,11 @@ void ChildProcess::stopGroup() {
   ::kill(-shared_->pid, SIGTERM);
 }
 
+void stopFollowedGroup(pid_t leader, uint64_t startTime) {
+  if (leader <= 0 || startTime == 0 || processStartTime(leader) != startTime) return;
+  ::kill(-leader, SIGTERM);
+}
+
 bool ChildProcess::poll(int32_t& exitCode) {
   if (!shared_) return false;
   Shared& child = *shared_;

@@ -2,6 +2,7 @@
 // into the launcher folder, touched only by the frame loop.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -10,9 +11,17 @@
 namespace launcher {
 
 struct DiscSetupRun {
-  // qln_setup with setup_output.txt; its child is empty when no setup runs.
+  // qln_setup's supervisor (build_update/build_supervisor.h, the same helper
+  // mode the build uses) with setup_output.txt; its child is empty when no
+  // setup runs. For a copy an earlier launcher started, the supervisor is not
+  // our child: the handle only names its pid, and `followed` is set.
   // The bar says "Copying DATA/SOUND.BIN", or "Reading the disc" before the first file.
   ProgressRun run;
+  bool followed = false;               // started by an earlier launcher
+  uint64_t supervisorStart = 0;        // the supervisor's start time, to tell its record from another's
+  // The supervisor's program: the launcher's own, set by the program. Empty:
+  // qln_setup runs as our child without one, and is not followed by a later launcher.
+  std::filesystem::path supervisor;
   std::filesystem::path folder;        // holds qln_setup, extracted and setup_output.txt; empty: the launcher folder
   std::filesystem::path disc;          // the image, folder or drive the player chose
   bool cancelRequested = false;        // Cancel was pressed: the copy is stopped and removed

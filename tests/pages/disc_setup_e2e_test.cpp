@@ -30,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/home_logic.h"
 #include "launcher_process.h"
@@ -167,16 +168,30 @@ pid_t processOf(const fs::path& tool, pid_t parent) {
 
 pid_t anyProcessOf(const fs::path& tool) { return processOf(tool, 0); }
 
-// A child of the launcher (started from any of its threads) running `tool`;
-// 0 when none. The kernel's lists of children are quick to read; without
-// them, the walk over /proc.
-pid_t setupChild(pid_t launcher, const fs::path& tool) {
-  const fs::path tasks = "/proc/" + std::to_string(launcher) + "/task";
-  if (!fs::exists(tasks / std::to_string(launcher) / "children")) return processOf(tool, launcher);
+// The children of a process (started from any of its threads), from the
+// kernel's lists; empty when it has none or the lists are not there.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> found;
+  const fs::path tasks = "/proc/" + std::to_string(parent) + "/task";
   std::error_code ec;
   for (fs::directory_iterator it(tasks, ec), end; !ec && it != end; it.increment(ec)) {
     std::ifstream children(it->path() / "children");
-    for (pid_t pid = 0; children >> pid;) {
+    for (pid_t pid = 0; children >> pid;) found.push_back(pid);
+  }
+  return found;
+}
+
+// The launcher's qln_setup, running `tool` under the copy's supervisor (a
+// child of the launcher); 0 when none. The kernel's lists of children are
+// quick to read; without them, the walk over /proc.
+pid_t setupChild(pid_t launcher, const fs::path& tool) {
+  const fs::path tasks = "/proc/" + std::to_string(launcher) + "/task";
+  if (!fs::exists(tasks / std::to_string(launcher) / "children")) {
+    const pid_t supervisor = processOf(exeOf(launcher), launcher);
+    return supervisor != 0 ? processOf(tool, supervisor) : 0;
+  }
+  for (const pid_t supervisor : childrenOf(launcher)) {
+    for (const pid_t pid : childrenOf(supervisor)) {
       if (exeOf(pid) == tool) return pid;
     }
   }

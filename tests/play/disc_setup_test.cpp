@@ -3,22 +3,31 @@
 // followed and ended by the same calls the frame loop makes. A good disc ends
 // as "extracted" with its game executable in use; a bad one leaves qln_setup's
 // own words as the status and nothing half-copied; Cancel stops the copy and
-// removes it. The plain rules (which names may be picked, the messages read
+// removes it. A copy outlives a launcher killed during it: the next launcher
+// follows it, or puts it in place when it ended unwatched. An "extracted"
+// that is a link gets the copy where it points. The plain rules (which names may be picked, the messages read
 // back, the move into place) are checked by tables.
 #include "play/disc_setup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "build_update/build_runner.h"
+#include "build_update/build_supervisor.h"
 #include "play/game_executable.h"
 #include "process/child_process.h"
 #include "state/launcher_state.h"
@@ -54,6 +63,59 @@ void makeImage(const fs::path& tree, const fs::path& image) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
 }
 
+// The disc with a large file (DATA/MOVIES.PSS, `mebibytes` MiB), so that a
+// copy can be caught in the middle.
+void makeLargeImage(const fs::path& tree, const fs::path& image, int mebibytes) {
+  makeDiscTree(tree);
+  {
+    std::ofstream big(tree / "DATA" / "MOVIES.PSS", std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 % 251);
+    for (int i = 0; i < mebibytes; ++i) big.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  makeImage(tree, image);
+  fs::remove_all(tree / "DATA" / "MOVIES.PSS");
+}
+
+// A launcher in its own process that starts a copy and waits to be killed.
+class CopyingLauncher {
+ public:
+  CopyingLauncher(const fs::path& folder, const fs::path& disc, const fs::path& output) {
+    std::vector<std::string> args = {QLN_DISC_SETUP_PROBE, "start", folder.string(), disc.string()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    started_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~CopyingLauncher() { kill(); }
+  bool started() const { return started_; }
+  void kill() {
+    if (!started_) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    started_ = false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool started_ = false;
+};
+
+// The copy's record (setup_status.txt) as soon as it names a running
+// qln_setup, looked for every millisecond: a copy takes a fraction of a second.
+std::optional<BuildRecord> runningRecord(const fs::path& folder) {
+  for (const auto deadline = Clock::now() + std::chrono::seconds(30); Clock::now() < deadline;) {
+    std::optional<BuildRecord> record = readBuildRecord(folder / "setup_status.txt");
+    if (record && !record->ended && record->scriptPid > 0) return record;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return std::nullopt;
+}
+
 class DiscSetup : public ::testing::Test {
  protected:
   TempFolder dir;
@@ -65,6 +127,7 @@ class DiscSetup : public ::testing::Test {
     fs::create_directories(folder);
     fs::copy_file(QLN_SETUP_PATH, folder / "qln_setup");
     state.discSetup.folder = folder;
+    state.discSetup.supervisor = QLN_DISC_SETUP_PROBE;
     state.statusText = kGameFilesNotFound;
     state.statusIsError = true;
   }
@@ -221,7 +284,7 @@ TEST_F(DiscSetup, CancelStopsTheCopyAndRemovesThePartialCopy) {
          it.increment(ec)) {
       if (it->path().filename() == "MOVIES.PSS.part" && it->is_regular_file(ec) && it->file_size(ec) > 0) partial = true;
     }
-    if (partial) ::kill(pid, SIGSTOP);
+    if (partial) ::kill(-pid, SIGSTOP);  // the copy's whole group: its supervisor and qln_setup
     else std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(partial) << "the large file was never seen half-copied";
@@ -230,7 +293,7 @@ TEST_F(DiscSetup, CancelStopsTheCopyAndRemovesThePartialCopy) {
 
   cancelDiscSetup(state);
   EXPECT_TRUE(state.discSetup.cancelRequested);
-  ::kill(pid, SIGCONT);  // a stopped process takes its SIGTERM once it goes on
+  ::kill(-pid, SIGCONT);  // a stopped process takes its SIGTERM once it goes on
   ASSERT_TRUE(runToEnd());
 
   EXPECT_FALSE(exists(folder / "extracted.partial"));
@@ -250,6 +313,161 @@ TEST_F(DiscSetup, CancelStopsTheCopyAndRemovesThePartialCopy) {
   EXPECT_EQ(::kill(second, 0), -1) << "qln_setup is gone";
   EXPECT_FALSE(exists(folder / "extracted.partial"));
   EXPECT_FALSE(exists(folder / "extracted"));
+}
+
+// A launcher killed in the middle of a copy: the copy goes on under its
+// supervisor, and the next launcher shows it with its bar and Cancel. Let go,
+// it ends in place; cancelled, it is stopped and removed. The copy is held
+// still (SIGSTOP to its group, as soon as its record shows it) while the first
+// launcher dies and the next one starts, so the next one surely meets it running.
+TEST_F(DiscSetup, ACopyOutlivesAKilledLauncherAndTheNextOneFollowsIt) {
+  makeLargeImage(tree, dir / "Hearthmoor.iso", 128);
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "let go");
+    fs::remove_all(folder / "extracted");
+    fs::remove(folder / "setup_status.txt");
+    CopyingLauncher first(folder, dir / "Hearthmoor.iso", dir / "first.txt");
+    ASSERT_TRUE(first.started());
+    const std::optional<BuildRecord> record = runningRecord(folder);
+    ASSERT_TRUE(record) << "no record of a running copy: " << readFile(folder / "setup_output.txt");
+    ::kill(-record->supervisorPid, SIGSTOP);
+    // A test that fails half-way leaves no copy held still behind.
+    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> ender(
+        &record->supervisorPid, [](const pid_t* group) { ::kill(-*group, SIGKILL); });
+    ASSERT_TRUE(testing_support::waitFor([&] { return readFile(dir / "first.txt") == "started\n"; }, 30))
+        << readFile(dir / "first.txt");
+    first.kill();
+
+    LauncherState next;
+    next.discSetup.folder = folder;
+    next.discSetup.supervisor = QLN_DISC_SETUP_PROBE;
+    next.statusText = kGameFilesNotFound;
+    next.statusIsError = true;
+    followRunningSetup(next);
+    ASSERT_TRUE(discSetupRunning(next)) << "the running copy is not followed";
+    EXPECT_EQ(next.statusText, "") << "the bar stands instead of the not-found status";
+    EXPECT_FALSE(discSetupOffered(next, true)) << "no second copy beside the running one";
+    pollDiscSetup(next, seconds() + 1);
+    ASSERT_TRUE(discSetupRunning(next)) << "held still, not ended";
+
+    if (cancel) cancelDiscSetup(next);
+    ::kill(-record->supervisorPid, SIGCONT);
+    state = std::move(next);
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_FALSE(exists(folder / "extracted.partial"));
+    EXPECT_TRUE(testing_support::waitFor([&] { return ::kill(record->scriptPid, 0) != 0; }, 10)) << "qln_setup runs on";
+    if (cancel) {
+      EXPECT_FALSE(exists(folder / "extracted"));
+      EXPECT_EQ(state.statusText, kGameFilesNotFound);
+      EXPECT_TRUE(discSetupOffered(state, true));
+    } else {
+      EXPECT_EQ(readFile(folder / "extracted" / "SLES_246.80"), readFile(tree / "SLES_246.80"));
+      EXPECT_EQ(fs::file_size(folder / "extracted" / "DATA" / "MOVIES.PSS"), 128u << 20);
+      EXPECT_EQ(state.gameExecutable, folder / "extracted" / "SLES_246.80");
+      EXPECT_EQ(state.statusText, "");
+      EXPECT_FLOAT_EQ(state.discSetup.run.progress, 1.0f);
+      const std::optional<BuildRecord> ended = readBuildRecord(folder / "setup_status.txt");
+      ASSERT_TRUE(ended);
+      EXPECT_TRUE(ended->ended && ended->reported && ended->exitCode == 0);
+    }
+  }
+}
+
+// A copy that ended while no launcher watched: the next launcher puts a good
+// one in place, or shows why it failed and removes what it left; once only.
+TEST_F(DiscSetup, ACopyThatEndedUnwatchedIsFinishedAtTheNextStartOnce) {
+  makeDiscTree(tree);
+  makeImage(tree, dir / "Hearthmoor.iso");
+  writeFile(dir / "not a disc.iso", "just some text\n");
+  struct Case {
+    const char* disc;
+    const char* status;  // the next launcher's status starts with it
+  };
+  for (const Case& c : {Case{"Hearthmoor.iso", ""}, Case{"not a disc.iso", "This is not a readable PS2 disc image"}}) {
+    SCOPED_TRACE(c.disc);
+    fs::remove_all(folder / "extracted");
+    {
+      CopyingLauncher first(folder, dir / c.disc, dir / "first.txt");
+      ASSERT_TRUE(first.started());
+      ASSERT_TRUE(testing_support::waitFor([&] { return readFile(dir / "first.txt") == "started\n"; }, 30));
+    }  // killed
+    ASSERT_TRUE(testing_support::waitFor(
+        [&] {
+          const std::optional<BuildRecord> record = readBuildRecord(folder / "setup_status.txt");
+          return record && record->ended;
+        },
+        60));
+    const bool good = std::string(c.status).empty();
+    EXPECT_EQ(exists(folder / "extracted.partial"), good) << "a good copy waits for the next launcher";
+
+    LauncherState next;
+    next.discSetup.folder = folder;
+    next.statusText = kGameFilesNotFound;
+    next.statusIsError = true;
+    followRunningSetup(next);
+    EXPECT_FALSE(discSetupRunning(next));
+    EXPECT_EQ(next.statusText.substr(0, std::string(c.status).size()), c.status) << next.statusText;
+    EXPECT_EQ(next.statusIsError, !good);
+    EXPECT_FALSE(exists(folder / "extracted.partial"));
+    EXPECT_EQ(exists(folder / "extracted"), good);
+    if (good) {
+      EXPECT_EQ(readFile(folder / "extracted" / "DATA" / "SOUND.BIN"), readFile(tree / "DATA" / "SOUND.BIN"));
+      EXPECT_EQ(next.gameExecutable, folder / "extracted" / "SLES_246.80");
+    }
+
+    LauncherState later;
+    later.discSetup.folder = folder;
+    later.statusText = kGameFilesNotFound;
+    followRunningSetup(later);
+    EXPECT_EQ(later.statusText, kGameFilesNotFound) << "the outcome is news once";
+    EXPECT_FALSE(exists(folder / "extracted.old")) << "nothing is put in place twice";
+  }
+}
+
+// A player's "extracted" that is a link (to a folder on another disk): the
+// copy lands where it points, the partial copy beside that folder, and the
+// link stays as it was.
+TEST_F(DiscSetup, AnExtractedLinkGetsTheCopyWhereItPoints) {
+  makeDiscTree(tree);
+  makeImage(tree, dir / "Hearthmoor.iso");
+  struct Case {
+    const char* name;
+    std::string link;     // the link's text
+    fs::path target;      // where it points
+    bool playerFiles;     // the target holds the player's file, to be kept aside
+  };
+  const fs::path disk = dir / "other disk";
+  const std::vector<Case> cases = {
+      {"to a folder with files", (disk / "games").string(), disk / "games", true},
+      {"to an empty folder", (disk / "empty").string(), disk / "empty", false},
+      {"relative, to a folder not made yet", "../other disk/new", disk / "new", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder / "extracted");
+    fs::remove_all(disk);
+    fs::create_directories(disk);
+    if (c.playerFiles) writeFile(c.target / "mine.txt", "the player's");
+    else if (std::string(c.name) == "to an empty folder") fs::create_directories(c.target);
+    fs::create_symlink(c.link, folder / "extracted");
+
+    startDiscSetup(state, dir / "Hearthmoor.iso");
+    ASSERT_TRUE(runToEnd());
+
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(folder / "extracted")));
+    EXPECT_EQ(fs::read_symlink(folder / "extracted").string(), c.link);
+    EXPECT_EQ(readFile(c.target / "SLES_246.80"), readFile(tree / "SLES_246.80"));
+    EXPECT_EQ(readFile(c.target / "DATA" / "TOWN.BIN"), readFile(tree / "DATA" / "TOWN.BIN"));
+    EXPECT_EQ(exists(fs::path(c.target.string() + ".old") / "mine.txt"), c.playerFiles);
+    for (const fs::path& left : {folder / "extracted.partial", folder / "extracted.old",
+                                 fs::path(c.target.string() + ".partial")}) {
+      EXPECT_FALSE(exists(left)) << left;
+    }
+    std::error_code ec;
+    EXPECT_TRUE(fs::equivalent(state.gameExecutable, folder / "extracted" / "SLES_246.80", ec)) << state.gameExecutable;
+    EXPECT_FALSE(state.statusIsError) << state.statusText;
+  }
 }
 
 TEST(DiscSetupRules, WhatThePickerOffers) {
