@@ -115,6 +115,40 @@ TEST(HomeScreenUi, ClickAndStartOpenTheDialogsAndBClosesThem) {
   EXPECT_FALSE(ui.popupOpen("Update Quillon"));
 }
 
+// A save that failed at Play asks before the game starts, in both layouts, and
+// a gamepad alone answers: B goes back with the reason in the status, A on the
+// focused "Play anyway" goes on to the game's start (which here stops at the
+// missing game, so the status names that instead).
+TEST(HomeScreenUi, UnsavedSettingsAskBeforeTheGameStartsAndThePadAnswers) {
+  const std::string playAnyway = std::string(kIconPlay) + "  Play anyway";
+  for (const bool gameMode : {false, true}) {
+    SCOPED_TRACE(gameMode ? "Game Mode" : "desktop");
+    UiHarness ui(gameMode ? 2.0f : 1.0f, gameMode ? ImVec2(1280, 800) : ImVec2(820, 640));
+    ui.state.gameMode = gameMode;
+    ui.input.pad.available = true;
+    ui.frames(2);
+    for (const bool goBack : {true, false}) {
+      ui.state.settingsSaveFailure = "the disk is full. Free some space.";
+      ui.state.settingsDialogRequest = true;
+      ui.frames(2);
+      ASSERT_TRUE(ui.popupOpen("Settings not saved"));
+      const ui_hooks::Item* play = ui.find(playAnyway);
+      ASSERT_NE(play, nullptr);
+      ASSERT_NE(ui.find("Back"), nullptr);
+      EXPECT_LE(play->max.x, gameMode ? 1280.0f : 820.0f) << "the buttons fit in the window";
+      ui.pressPad(goBack ? kPadB : kPadA);
+      ui.frame();
+      EXPECT_FALSE(ui.popupOpen("Settings not saved"));
+      EXPECT_TRUE(ui.state.statusIsError);
+      if (goBack) {
+        EXPECT_EQ(ui.state.statusText, "Settings not saved: the disk is full. Free some space.");
+      } else {
+        EXPECT_EQ(ui.state.statusText, "ps2EntryRunner is missing from the launcher's folder.");
+      }
+    }
+  }
+}
+
 TEST(HomeScreenUi, StartDoesNothingWhileBuilding) {
   UiHarness ui;
   ui.facts.gameBuilt = false;
