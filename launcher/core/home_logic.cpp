@@ -203,7 +203,10 @@ void resolveGameExecutable(LauncherState& state) {
   } else {
     state.gameExecutable = findGameExecutable();
   }
-  if (state.gameExecutable.empty()) {
+  // A status the start-up has set already (a launcher.ini that could not be
+  // read, settings the last run could not save) matters more: the offer to set
+  // the game files up stands beside it all the same.
+  if (state.gameExecutable.empty() && state.statusText.empty()) {
     state.statusText = kGameFilesNotFound;
     state.statusIsError = true;
   }

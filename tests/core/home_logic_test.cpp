@@ -385,6 +385,24 @@ TEST(HomeLogic, ChosenElfIsUsedWhenItIsAnElfFile) {
   rmdir(dir);
 }
 
+// Found nowhere: the bar says so, unless the start-up has said something that
+// matters more (here a launcher.ini that could not be read and stops saving).
+TEST(HomeLogic, NoGameExecutableKeepsAStatusTheStartUpSet) {
+  LauncherState state;
+  state.settings.elf = "/nonexistent/SLES_246.80";
+  resolveGameExecutable(state);
+  if (!state.gameExecutable.empty()) GTEST_SKIP() << "a game executable lies above the test: " << state.gameExecutable;
+  EXPECT_EQ(state.statusText, kGameFilesNotFound);
+
+  LauncherState kept;
+  kept.settings.elf = "/nonexistent/SLES_246.80";
+  kept.statusText = "launcher.ini could not be read (Is a named pipe), so changes will not be saved.";
+  kept.statusIsError = true;
+  resolveGameExecutable(kept);
+  EXPECT_EQ(kept.statusText, "launcher.ini could not be read (Is a named pipe), so changes will not be saved.");
+  EXPECT_TRUE(kept.statusIsError);
+}
+
 // After a game run the mods folder is listed again (on the scan thread): an
 // entry that is no longer there goes away.
 TEST(HomeLogic, FinishedGameRunRescansTheMods) {
