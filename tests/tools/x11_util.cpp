@@ -131,10 +131,10 @@ void click(Display* display, Window window, int x, int y, double changeSeconds) 
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XSync(display, False);
-  // The launcher reads where the pointer is once a frame, not with each button
-  // event: a pointer moved on before the frame that takes the press carries
-  // the press with it. So the pointer stays until the click is drawn (or the
-  // window has gone, as Play hides it).
+  // The pointer stays until the click is drawn (or the window has gone, as
+  // Play hides it), so that the picture a test takes next shows the click's
+  // doing. (The launcher gives each press the place the pointer had when the
+  // button went down, so a pointer moved on at once would not carry it along.)
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::duration<double>(changeSeconds);
   while (Clock::now() < deadline) {
