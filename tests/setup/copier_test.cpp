@@ -726,11 +726,17 @@ class GatedImage final : public setup::ImageBytes {
 };
 
 // Counts the writes that reach the file underneath a stdio stream.
+// The pacer's thread and the copy's both write through the stream. The C
+// library already calls us one at a time, under the stream's own lock; the
+// ThreadSanitizer build cannot see that lock inside the library, so we take
+// one of our own that it can see.
 struct CountedWrites {
+  std::mutex mutex;
   std::string bytes;
   int writes = 0;
   static ssize_t write(void* cookie, const char* data, size_t size) {
     auto* self = static_cast<CountedWrites*>(cookie);
+    std::lock_guard<std::mutex> lock(self->mutex);
     self->bytes.append(data, size);
     ++self->writes;
     return static_cast<ssize_t>(size);
