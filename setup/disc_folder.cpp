@@ -31,7 +31,7 @@ bool isSkipped(const Listing& listing, const struct stat& st) {
 bool isInside(const Listing& listing, const std::string& resolved) {
   if (listing.root == "/") return true;
   return resolved == listing.root ||
-         (resolved.size() > listing.root.size() && resolved.compare(0, listing.root.size(), listing.root) == 0 &&
+         (resolved.size() > listing.root.size() && resolved.starts_with(listing.root) &&
           resolved[listing.root.size()] == '/');
 }
 

@@ -87,7 +87,7 @@ bool leadsToOrAbove(const fs::path& link, const fs::path& canonicalFolder) {
   if (ec) return true;  // a link we cannot resolve is no folder to list either
   const std::string t = target.string();
   const std::string f = canonicalFolder.string();
-  return f == t || t == "/" || (f.size() > t.size() && f.compare(0, t.size(), t) == 0 && f[t.size()] == '/');
+  return f == t || t == "/" || (f.size() > t.size() && f.starts_with(t) && f[t.size()] == '/');
 }
 
 ModInfo readMod(const fs::path& folder, const std::string& folderName) {

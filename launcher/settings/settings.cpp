@@ -305,8 +305,7 @@ namespace {
 // The pid in "<name>.<pid>-<n>.tmp", or 0 when `entry` is not of that form.
 pid_t tempFileOwner(const std::string& entry, const std::string& name) {
   const std::string prefix = name + ".";
-  if (entry.size() <= prefix.size() + 4 || entry.compare(0, prefix.size(), prefix) != 0 ||
-      entry.compare(entry.size() - 4, 4, ".tmp") != 0) {
+  if (entry.size() <= prefix.size() + 4 || !entry.starts_with(prefix) || !entry.ends_with(".tmp")) {
     return 0;
   }
   const std::string middle = entry.substr(prefix.size(), entry.size() - prefix.size() - 4);

@@ -102,7 +102,7 @@ void saveSettingsAtExit(const LauncherState& state, const fs::path& file) {
 void releaseKeptSettings(LauncherState& state) {
   if (!state.settingsKept) return;
   state.settingsKept = false;
-  if (state.statusText.rfind("launcher.ini could not be read", 0) == 0) {
+  if (state.statusText.starts_with("launcher.ini could not be read")) {
     state.statusText.clear();
     state.statusIsError = false;
   }
