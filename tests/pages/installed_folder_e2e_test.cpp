@@ -18,13 +18,14 @@
 
 #include "imgui.h"
 #include "launcher_process.h"
-#include "launcher_screen.h"
+#include "pages/pages.h"
 #include "settings/install_layout.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
 #include "ui_harness.h"
 #include "widgets/icons.h"
 #include "widgets/ui.h"
+#include "launcher_screen.h"  // last: X11's macros (Status) would spoil the launcher's headers
 
 using namespace launcher;
 
