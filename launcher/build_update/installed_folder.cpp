@@ -37,8 +37,8 @@ bool readLinkTarget(const fs::path& link, std::string& target) {
   return true;
 }
 
-// Text lines of a notice: control bytes other than the line breaks and tabs
-// mean it is not one of ours.
+// Text lines of a notice: control bytes other than the line breaks (LF or
+// CRLF) and tabs mean it is not one of ours.
 bool splitNoticeLines(const std::string& bytes, std::vector<std::string>& lines) {
   for (const char c : bytes) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -49,6 +49,7 @@ bool splitNoticeLines(const std::string& bytes, std::vector<std::string>& lines)
     size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
     lines.emplace_back(trimBlanks(std::string_view(bytes).substr(start, end - start)));
+    if (lines.back().find('\r') != std::string::npos) return false;  // a carriage return inside a line
     start = end + 1;
   }
   return true;

@@ -87,6 +87,7 @@ TEST(InstallNotice, MalformedOrUnknownIsIgnored) {
       {"rollback with empty reason", "rolled-back\n1.4\n  \n"},
       {"binary", std::string("installed\n1.0\0\x01\x02", 16)},
       {"escape sequence", "updated\n1.3\x1b[2J\n"},
+      {"carriage return inside a line", "rolled-back\n1.4\nit exited\rwith code 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
