@@ -1,7 +1,7 @@
 // The installed folder's records on real folders of links: the installer's
 // notices and the junk that may stand in their place, skip_version.txt, the
 // versions of current and previous, going back and forth (and undoing it), and
-// the stable program path a desktop entry names.
+// the stable program path the applications-menu entry and the Steam shortcut name.
 #include "build_update/installed_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "process/app_menu.h"
+#include "steam/steam_shortcut.h"
 #include "support/temp_folder.h"
 
 using namespace launcher;
@@ -314,6 +315,32 @@ TEST(StableProgramPath, AppMenuEntrySurvivesAnUpdate) {
   ASSERT_TRUE(goBackToPreviousVersion(dir.path(), done, error)) << error;
   const fs::path now = dir / ".quillon" / "versions" / "1.0" / "QuillonLauncher";
   EXPECT_EQ(appMenuEntryFor(places, stableProgramPath(now)), AppMenuEntry::kThisLauncher);
+}
+
+// The Steam shortcut likewise: it names the folder's link, and the launcher
+// of the next version finds it as its own instead of adding a second one.
+TEST(StableProgramPath, SteamShortcutSurvivesAnUpdate) {
+  TempFolder dir;
+  makeInstalledFolder(dir.path());
+  VdfDocument document;
+  document.items.push_back(vdfNode("shortcuts"));
+  SteamShortcut shortcut;
+  shortcut.program = stableProgramPath(dir / ".quillon" / "versions" / "1.1" / "QuillonLauncher");
+  shortcut.startFolder = shortcut.program.parent_path();
+  uint32_t appId = 0;
+  ASSERT_TRUE(addShortcut(document, shortcut, dir / "grid", appId));
+  const VdfItem* exe = findVdfItem(document.items[0].children.at(0), "Exe");
+  ASSERT_NE(exe, nullptr);
+  EXPECT_EQ(exe->value, quotedPath(dir / "QuillonLauncher"));
+
+  GoBack done;
+  std::string error;
+  ASSERT_TRUE(goBackToPreviousVersion(dir.path(), done, error)) << error;
+  shortcut.program = stableProgramPath(dir / ".quillon" / "versions" / "1.0" / "QuillonLauncher");
+  uint32_t sameId = 0;
+  EXPECT_FALSE(addShortcut(document, shortcut, dir / "grid", sameId)) << "ours is there already";
+  EXPECT_EQ(sameId, appId);
+  EXPECT_EQ(document.items[0].children.size(), 1u);
 }
 
 }  // namespace
