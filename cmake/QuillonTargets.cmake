@@ -89,7 +89,7 @@ endfunction()
 
 # qln_add_e2e_test(<name> SOURCES <files...> [LINKS <libraries...>]
 #                  [DEFINITIONS <definitions...>] [DEPENDS <targets...>]
-#                  [LOCK <resource>] [ALONE])
+#                  [LOCK <resource>] [ALONE] [OUTPUT_DIRECTORY <folder>])
 # A test of the built launcher under a private Xvfb. It derives its fixture
 # from the shared set-up (tests/tools/launcher_screen.h) and may use the
 # in-process harness to find where widgets are; it knows the program's path
@@ -97,9 +97,10 @@ endfunction()
 # the launcher, gets five minutes per test and the label "e2e". LOCK names a
 # resource its tests take turns with other tests for; ALONE runs it with no
 # other test beside it: two software-rendered launchers at once slow each
-# other's frames down.
+# other's frames down. OUTPUT_DIRECTORY as for qln_add_test: a folder of its
+# own for a test whose harness uses files beside the program.
 function(qln_add_e2e_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "ALONE" "LOCK" "SOURCES;LINKS;DEFINITIONS;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "ALONE" "LOCK;OUTPUT_DIRECTORY" "SOURCES;LINKS;DEFINITIONS;DEPENDS")
   set(properties TIMEOUT 300 LABELS e2e)
   if(arg_LOCK)
     list(APPEND properties RESOURCE_LOCK ${arg_LOCK})
@@ -107,10 +108,15 @@ function(qln_add_e2e_test name)
   if(arg_ALONE)
     list(APPEND properties RUN_SERIAL TRUE)
   endif()
+  set(output_directory)
+  if(arg_OUTPUT_DIRECTORY)
+    set(output_directory OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY})
+  endif()
   qln_add_test(${name} SOURCES ${arg_SOURCES} LINKS qln_launcher_screen qln_ui_harness ${arg_LINKS}
                DEFINITIONS QLN_LAUNCHER_PATH="$<TARGET_FILE:QuillonLauncher>"
                            QLN_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots" ${arg_DEFINITIONS}
                DEPENDS QuillonLauncher ${arg_DEPENDS}
+               ${output_directory}
                DISCOVER NO_PRETTY_VALUES PROPERTIES ${properties})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
 endfunction()

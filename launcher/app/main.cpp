@@ -1,13 +1,15 @@
 // QuillonLauncher: opens the window, sets up the UI, loads the settings and
 // finds the game, then runs one frame loop on the main thread until the window
-// is closed. Nothing is configured on the command line: the one argument it
-// knows starts the build's hidden supervisor mode (build_update/build_supervisor.h).
+// is closed. Nothing is configured on the command line: one argument starts
+// the build's hidden supervisor mode (build_update/build_supervisor.h), and
+// --add-to-app-menu only writes the applications-menu entry (for the installer).
 // One launcher runs per launcher folder: a second start brings the first one's
 // window to the front and ends (app/single_instance.h).
 // The loop draws only when the picture can change and sleeps in between
 // (core/frame_pacing.h says when, app/frame_waiter.h how, on the events the
 // window glue counts, app/window_glue.h).
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "common/files.h"
 #include "build_update/build_runner.h"
 #include "build_update/build_supervisor.h"
+#include "build_update/installed_folder.h"
 #include "build_update/update_check.h"
 #include "build_update/update_download.h"
 #include "build_update/update_info.h"
@@ -32,6 +35,7 @@
 #include "core/ui_input.h"
 #include "imgui.h"
 #include "mods/mod_scan.h"
+#include "page_logic/app_menu_options.h"
 #include "pages/home_screen.h"
 #include "pages/page_records.h"
 #include "play/disc_setup.h"
@@ -52,6 +56,7 @@ namespace {
 
 constexpr int kWindowWidth = 820;
 constexpr int kWindowHeight = 640;
+constexpr const char* kAddToAppMenuArgument = "--add-to-app-menu";
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -95,14 +100,18 @@ void loadSettingsAndGame(LauncherState& state) {
   // An older launcher made the game's log readable by all; it may hold the join code.
   if (!state.gameExecutable.empty()) narrowToOwner(gameLogOf(state.gameExecutable));
   startModScan(state.modScan, modsFolder());
+  // What the installer left to say (said once: the notice is removed).
+  applyInstallNotice(state, takeInstallNotice(launcherFolderOfProgramFolder(launcherFolder())));
 }
 
 // The installed version is the first line of version.txt; without one there is
-// no check and no update text anywhere.
+// no check and no update text anywhere. A version the player went back from
+// (or the installer rolled back) is not offered again.
 void startUpdateCheckIfInstalled(const SharedUpdateInfo& info) {
   const std::string installed = readInstalledVersion(versionFile());
   if (installed.empty()) return;
   info->installedVersion = installed;
+  info->skipVersion = readSkipVersion(launcherFolderOfProgramFolder(launcherFolder()));
   info->publish(UpdateState::Checking);
   startUpdateCheck(info);
 }
@@ -120,6 +129,20 @@ void takeDroppedFiles(LauncherState& state) {
 }
 
 void hideLauncherWindow() { SetWindowState(FLAG_WINDOW_HIDDEN); }
+
+// The command line's one other job: the applications-menu entry, as the
+// Advanced page's button writes it, without a window, the lock or launcher.ini.
+int addToAppMenuAndExit() {
+  std::filesystem::path entry;
+  std::string error;
+  const std::string icon(reinterpret_cast<const char*>(qln_window_icon), qln_window_icon_size);
+  if (!addLauncherToAppMenu(icon, entry, error)) {
+    std::fprintf(stderr, "QuillonLauncher: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s\n", entry.c_str());
+  return 0;
+}
 
 // One launcher per folder (app/single_instance.h): false when another runs
 // here; it has then been asked to come to the front.
@@ -258,6 +281,7 @@ int runLauncher(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == kSuperviseBuildArgument) {
     return runBuildSupervisor(std::vector<std::string>(argv + 2, argv + argc));
   }
+  if (argc > 1 && std::string(argv[1]) == kAddToAppMenuArgument) return addToAppMenuAndExit();
   // Before anything in the folder is read or written: a second launcher here
   // only brings the first one forward.
   LauncherFolderClaim folderClaim;
@@ -288,6 +312,8 @@ int runLauncher(int argc, char** argv) {
   removeStaleFetchFolders(systemTempFolder());
   startUpdateCheckIfInstalled(records.update);
   state.hideWindow = hideLauncherWindow;
+  state.releaseFolder = [&folderClaim] { folderClaim.release(); };
+  state.claimFolderAgain = [&folderClaim] { folderClaim.claim(launcherFolder()); };
   Pacing pacing;
   pacing.lastInput = GetTime();  // the first frames settle like those after input
   bool drawNext = true;
@@ -332,7 +358,7 @@ int runLauncher(int argc, char** argv) {
     drawNext = waitAfterTurn(pacing, state, info, true, previousDigest);
   }
 
-  saveSettingsAtExit(state, settingsFile());
+  if (!state.settingsSavedForRestart) saveSettingsAtExit(state, settingsFile());
   abandonDiscSetup(state);  // nobody would put a copy still running in place
   // The build's supervisor runs on for a launcher started later, and a game
   // still running when the window closed runs on as well.

@@ -129,11 +129,15 @@ void LauncherFolderClaim::stopListening() {
   ::unlinkat(folderFd_, kSocketName, 0);
 }
 
-LauncherFolderClaim::~LauncherFolderClaim() {
+void LauncherFolderClaim::release() {
   stopListening();
   if (lockFd_ >= 0) ::close(lockFd_);  // lets go of the lock
   if (folderFd_ >= 0) ::close(folderFd_);
+  lockFd_ = -1;
+  folderFd_ = -1;
 }
+
+LauncherFolderClaim::~LauncherFolderClaim() { release(); }
 
 bool askRunningLauncherToShow(const std::filesystem::path& folder, double seconds) {
   const int folderFd = openFolder(folder);

@@ -39,7 +39,12 @@ class LauncherFolderClaim {
   void stopListening();
 
   // Stops listening, removes the socket and lets go of the lock, in that
-  // order, so a launcher that takes the lock next keeps its own socket.
+  // order, so a launcher that takes the lock next keeps its own socket. For a
+  // launcher that starts another one in its folder (going back to the kept
+  // version) and then closes; claim() takes the folder again.
+  void release();
+
+  // As release().
   ~LauncherFolderClaim();
 
  private:

@@ -43,6 +43,7 @@ using SharedUpdateInfo = std::shared_ptr<UpdateInfo>;
 struct UpdateInfo {
   std::atomic<int32_t> state{static_cast<int32_t>(UpdateState::Idle)};
   std::string installedVersion;
+  std::string skipVersion;  // a version not offered again (see .quillon/skip_version.txt)
   std::string latestVersion;
   std::string downloadUrl;
   uint64_t downloadSize = 0;

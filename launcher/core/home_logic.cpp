@@ -212,6 +212,14 @@ void resolveGameExecutable(LauncherState& state) {
   }
 }
 
+void applyInstallNotice(LauncherState& state, const InstallNotice& notice) {
+  if (notice.kind == NoticeKind::kNone) return;
+  const bool replaceable = state.statusText.empty() || state.statusText == kGameFilesNotFound;
+  if (!replaceable && !notice.isError) return;
+  state.statusText = notice.text;
+  state.statusIsError = notice.isError;
+}
+
 void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     if (!isGameExecutableName(std::filesystem::path(path).filename().string())) continue;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "build_update/installed_folder.h"
 #include "build_update/update_info.h"
 #include "play/game_executable.h"  // kGameFilesNotFound
 #include "state/launcher_state.h"
@@ -101,6 +102,12 @@ void finishGameRun(LauncherState& state, int32_t exitCode, int logError = 0);
 // Start-up: the elf setting when it names an existing ELF file, else the
 // automatic search; sets the not-found status when nothing is found.
 void resolveGameExecutable(LauncherState& state);
+
+// Start-up, after the game executable: the installer's notice becomes the
+// status line, in place of an empty one or of "Game files not found" (the
+// offer to set them up still stands beside it); a rollback, which is an
+// error, in place of any.
+void applyInstallNotice(LauncherState& state, const InstallNotice& notice);
 
 // Files dropped on the window: the last one whose name looks like the game
 // executable becomes the game executable and the elf setting.

@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "build_update/installed_folder.h"
 #include "settings/install_layout.h"
 
 namespace launcher {
@@ -26,10 +27,12 @@ AppMenuRow appMenuRow(AppMenuEntry entry, const std::string& otherProgram) {
   return row;
 }
 
+// In an installed folder the running program lies in a version folder that a
+// later update removes; the entry names the folder's own link to it instead.
 std::filesystem::path launcherProgram() {
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec && program.is_absolute()) return program;
+  if (!ec && program.is_absolute()) return stableProgramPath(program);
   return launcherFolder() / "QuillonLauncher";
 }
 
@@ -40,6 +43,16 @@ AppMenuRow currentAppMenuRow() {
   std::string other;
   const AppMenuEntry entry = appMenuEntryFor(places, launcherProgram(), &other);
   return appMenuRow(entry, other);
+}
+
+bool addLauncherToAppMenu(const std::string& iconPng, std::filesystem::path& entry, std::string& error) {
+  AppMenuPlaces places;
+  if (!appMenuPlaces(kAppMenuIconSize, places, error) || !addToAppMenu(places, launcherProgram(), iconPng, error)) {
+    return false;
+  }
+  refreshAppMenuDatabase(places);
+  entry = places.entry;
+  return true;
 }
 
 // Success shows in the row itself; the status line keeps what it said (say,

@@ -24,9 +24,14 @@ struct AppMenuRow {
 // an entry that starts another copy of the launcher (may be empty).
 AppMenuRow appMenuRow(AppMenuEntry entry, const std::string& otherProgram);
 
-// The running launcher program (/proc/self/exe), or QuillonLauncher in the
-// launcher folder when that link cannot be read.
+// The running launcher program (/proc/self/exe), by the path that keeps
+// leading to it in an installed folder (<folder>/QuillonLauncher), or
+// QuillonLauncher in the launcher folder when that link cannot be read.
 std::filesystem::path launcherProgram();
+
+// Adds (or replaces) the entry for this launcher and its icon (PNG bytes),
+// for the command line: the entry's path, or false with the reason.
+bool addLauncherToAppMenu(const std::string& iconPng, std::filesystem::path& entry, std::string& error);
 
 // The row for the entry in place now, looked up afresh.
 AppMenuRow currentAppMenuRow();

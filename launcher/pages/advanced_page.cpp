@@ -12,6 +12,7 @@
 #include "imgui.h"
 #include "misc/cpp/imgui_stdlib.h"
 #include "page_logic/advanced_options.h"
+#include "page_logic/version_options.h"
 #include "pages/app_menu_row.h"
 #include "pages/disc_setup_pick.h"
 #include "pages/page_records.h"
@@ -163,6 +164,21 @@ void drawGameBuildSection(LauncherState& state, UpdateInfo& info) {
   ui::helpText(button.help);
 }
 
+// The version in use and, when an earlier one is kept, the way back to it
+// (asked first, in the home screen's dialog).
+void drawVersionSection(LauncherState& state) {
+  const VersionRow row = currentVersionRow(versionsFolder());  // looked up each frame: an install may change it
+  if (!row.shown) return;
+  ui::sectionHeader("Quillon");
+  ui::settingRow("Version");
+  ImGui::TextUnformatted(row.version.c_str());
+  if (!row.goBackLabel.empty()) {
+    ImGui::SetCursorPosX(ui::valueColumn());
+    if (ImGui::Button(ui::iconLabel(kIconRotateLeft, row.goBackLabel).c_str())) state.goBackDialogRequest = true;
+  }
+  ui::helpText(row.help.c_str());
+}
+
 // ---------------------------------------------------------------------------
 // Community, troubleshooting, experimental
 
@@ -223,6 +239,7 @@ void drawAdvancedPage(LauncherState& state, PageRecords& records) {
   drawExecutableRow(state, records.filePick);
   drawDiscSetupRow(state, records.filePick);
   drawGameBuildSection(state, *records.update);
+  drawVersionSection(state);
   drawCommunitySection();
   drawTroubleshootingSection(state);
   drawDesktopSection(state, records.steamRow);

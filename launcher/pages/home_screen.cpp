@@ -11,11 +11,13 @@
 #include "build_update/update_download.h"
 #include "core/home_logic.h"
 #include "imgui.h"
+#include "page_logic/version_options.h"
 #include "pages/disc_setup_pick.h"
 #include "pages/page_records.h"
 #include "pages/pages.h"
 #include "play/disc_setup.h"
 #include "play/game_launch.h"
+#include "process/child_process.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
@@ -36,6 +38,7 @@ constexpr ImGuiWindowFlags kHomeWindowFlags =
 constexpr const char* kBuildDialog = "Build the game";
 constexpr const char* kUpdateDialog = "Update Quillon";
 constexpr const char* kUnsavedDialog = "Settings not saved";
+constexpr const char* kGoBackDialog = "Go back to an earlier version";
 constexpr const char* kReleaseNotesUrl = "https://github.com/Harrowgate/Quillon/releases/latest";
 
 ImU32 rgb(unsigned char r, unsigned char g, unsigned char b) { return IM_COL32(r, g, b, 255); }
@@ -357,6 +360,32 @@ void drawUnsavedSettingsDialog(LauncherState& state) {
   endDialog();
 }
 
+// Asked before the launcher goes back to the version kept in its folder.
+void drawGoBackDialog(LauncherState& state, UpdateInfo& info) {
+  if (state.goBackDialogRequest) {
+    ImGui::OpenPopup(kGoBackDialog);
+    state.goBackDialogRequest = false;
+  }
+  if (!beginDialog(kGoBackDialog)) return;
+  const std::filesystem::path folder = versionsFolder();
+  const VersionRow row = currentVersionRow(folder);
+  if (row.goBackLabel.empty()) {  // the folder changed under us
+    ImGui::CloseCurrentPopup();
+    endDialog();
+    return;
+  }
+  ImGui::TextUnformatted(goBackQuestion(row).c_str());
+  ImGui::Spacing();
+  if (ImGui::Button(ui::iconLabel(kIconRotateLeft, "Go back and restart").c_str())) {
+    ImGui::CloseCurrentPopup();
+    const auto start = [](const std::string& program) { return startDetachedProcess(program, {}); };
+    if (goBackAndRestart(state, folder, start)) info.quitRequested = true;
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Cancel") || backPressed()) ImGui::CloseCurrentPopup();
+  endDialog();
+}
+
 void drawUpdateDialog(const SharedUpdateInfo& shared) {
   UpdateInfo& info = *shared;
   if (info.updateDialogRequest) {
@@ -414,6 +443,7 @@ void drawHomeScreen(LauncherState& state, PageRecords& records, const HomeFacts&
   drawBuildDialog(state);
   drawUnsavedSettingsDialog(state);
   drawUpdateDialog(records.update);
+  drawGoBackDialog(state, *records.update);
   ImGui::End();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "build_update/installed_folder.h"
 #include "imgui.h"
 #include "settings/install_layout.h"
 #include "steam/steam_shortcut.h"
@@ -29,8 +30,9 @@ fs::path homeFolder() {
 
 void addLauncherToSteam(SteamRowLine& line) {
   SteamShortcut shortcut;
-  shortcut.program = launcherFolder() / "QuillonLauncher";
-  shortcut.startFolder = launcherFolder();
+  // In an installed folder: the folder's own link, which outlives the version running now.
+  shortcut.program = stableProgramPath(launcherFolder() / "QuillonLauncher");
+  shortcut.startFolder = shortcut.program.parent_path();
   const SteamPictures pictures = makeSteamPictures();
   shortcut.iconPng = pictures.icon;
   shortcut.portraitPng = pictures.portrait;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,14 @@ struct LauncherState {
   // Hides the launcher window while the game runs; set by the program, left
   // empty where there is no window (the tests).
   void (*hideWindow)() = nullptr;
+
+  // Going back to the kept version: the program lets go of the launcher
+  // folder's lock and socket before the other launcher starts there, and takes
+  // them again when that start failed. Empty where there is no program (the tests).
+  std::function<void()> releaseFolder;
+  std::function<void()> claimFolderAgain;
+  bool goBackDialogRequest = false;      // ask before going back
+  bool settingsSavedForRestart = false;  // saved before another launcher started: not again at exit
 };
 
 }  // namespace launcher

@@ -469,4 +469,36 @@ TEST(HomeLogic, GameRunEndsWithItsExitAndTheFateOfItsLog) {
   }
 }
 
+// The installer's notice at start-up: it takes the place of an empty status or
+// of "Game files not found", a rollback that of any; kNone changes nothing.
+TEST(HomeLogic, InstallNoticeBecomesTheStatus) {
+  const std::string kKept = "launcher.ini could not be read: it is kept as it is.";
+  const InstallNotice updated = parseInstallNotice("updated\n1.3\n", "/q");
+  const InstallNotice rolledBack = parseInstallNotice("rolled-back\n1.4\nno window\n", "/q");
+  struct Case {
+    const char* name;
+    std::string status;
+    bool statusIsError;
+    InstallNotice notice;
+    std::string expected;
+    bool expectedError;
+  };
+  const Case cases[] = {
+      {"empty status", "", false, updated, updated.text, false},
+      {"game files not found", kGameFilesNotFound, true, updated, updated.text, false},
+      {"a kept launcher.ini stays", kKept, true, updated, kKept, true},
+      {"a rollback wins", kKept, true, rolledBack, rolledBack.text, true},
+      {"no notice", kGameFilesNotFound, true, InstallNotice{}, kGameFilesNotFound, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LauncherState state;
+    state.statusText = c.status;
+    state.statusIsError = c.statusIsError;
+    applyInstallNotice(state, c.notice);
+    EXPECT_EQ(state.statusText, c.expected);
+    EXPECT_EQ(state.statusIsError, c.expectedError);
+  }
+}
+
 }  // namespace

@@ -172,6 +172,15 @@ std::vector<Seed> discDrivesSeeds() {
           {"odd_escapes", joined({"lots", "a\\x2\\xZZ\\x00\\"})}};
 }
 
+std::vector<Seed> installNoticeSeeds() {
+  using namespace std::string_literals;
+  return {{"installed", "installed\n1.2\n"},
+          {"updated_crlf", "updated\r\n1.3\r\n"},
+          {"rolled_back", "rolled-back\n1.4\nit did not open its window within 30 s\n"},
+          {"unknown", "downgraded\n1.0\n"},
+          {"binary", "installed\n1.0\x00\x1b[2J"s}};
+}
+
 bool writeSeeds(const fs::path& folder, const std::vector<Seed>& seeds) {
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -199,7 +208,8 @@ int main(int argc, char** argv) {
       {"progress_file_fuzzer", progressFileSeeds()}, {"build_record_fuzzer", buildRecordSeeds()},
       {"steam_shortcuts_fuzzer", steamShortcutsSeeds()},
       {"desktop_entry_fuzzer", desktopEntrySeeds()},
-      {"disc_drives_fuzzer", discDrivesSeeds()}};
+      {"disc_drives_fuzzer", discDrivesSeeds()},
+      {"install_notice_fuzzer", installNoticeSeeds()}};
   for (const auto& [name, seeds] : targets) {
     if (!writeSeeds(top / name, seeds)) {
       std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", (top / name).c_str());
