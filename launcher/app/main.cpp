@@ -7,7 +7,11 @@
 // The loop draws only when the picture can change and sleeps in between
 // (core/frame_pacing.h says when, app/frame_waiter.h how, on the events the
 // window glue counts, app/window_glue.h).
+#include <fcntl.h>   // Required for: open() of the ready file
+#include <unistd.h>  // Required for: close()
+
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +67,15 @@ void openWindow() {
   SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_VSYNC_HINT);
   InitWindow(kWindowWidth, kWindowHeight, "Quillon Launcher");
   SetExitKey(KEY_NULL);  // Escape never closes the window
+}
+
+// The installer that started us waits for this file to learn that we opened our
+// window and drew into it; it puts the previous version back when it never comes.
+void signalDrawn() {
+  const char* readyFile = std::getenv("QUILLON_READY_FILE");
+  if (!readyFile || !*readyFile) return;
+  const int fd = ::open(readyFile, O_CREAT | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) ::close(fd);
 }
 
 void setWindowIcon() {
@@ -291,6 +304,7 @@ int runLauncher(int argc, char** argv) {
   Pacing pacing;
   pacing.lastInput = GetTime();  // the first frames settle like those after input
   bool drawNext = true;
+  bool drawnOnce = false;
   while (!WindowShouldClose() && !info.quitRequested) {
     if (state.game) {
       if (watchGame(state)) continue;
@@ -319,6 +333,10 @@ int runLauncher(int argc, char** argv) {
                                  pacing.lastStart > 0 ? static_cast<float>(start - pacing.lastStart) : 0.0f);
     pacing.lastStart = start;
     bench.frameDone(shown);
+    if (shown && !drawnOnce) {
+      drawnOnce = true;
+      signalDrawn();
+    }
     if (info.quitRequested) break;  // the update's setup has started: no more waiting
     // Input often shows one frame later (a tab is selected, a popup opens in the
     // frame after the click): when the frame that took it looked the same, the
