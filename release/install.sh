@@ -86,8 +86,6 @@ unset QUILLON_TARGET_GIVEN
 if [ -z "$folder" ] && [ -n "${QUILLON_UPDATE_FOLDER:-}" ]; then
   folder=$QUILLON_UPDATE_FOLDER
 fi
-updating_by_launcher=0
-[ -n "${QUILLON_UPDATE_FOLDER:-}" ] && updating_by_launcher=1
 unset QUILLON_UPDATE_FOLDER
 [ -n "$folder" ] || folder=${XDG_DATA_HOME:-$HOME/.local/share}/Quillon
 
