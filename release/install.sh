@@ -105,14 +105,6 @@ q=$folder/.quillon
 mkdir -p "$q/versions" 2>/dev/null || fail "cannot write in $folder"
 checkpoint  # 1
 
-# Leftovers of installers that died: their staged copies and their trash.
-for leftover in "$q/versions"/*.partial-* "$q"/trash-*; do
-  [ -e "$leftover" ] || continue
-  pid=${leftover##*-}
-  if [ "$pid" != $$ ] && ! kill -0 "$pid" 2>/dev/null; then rm -rf "$leftover"; fi
-done
-rm -f "$folder"/.*.quillon-link-* "$q"/*.new-* 2>/dev/null
-
 # ---------------------------------------------------------------------------
 # Wait for the folder's launcher to close (it holds an flock on launcher.lock)
 # ---------------------------------------------------------------------------
@@ -125,6 +117,18 @@ if command -v flock >/dev/null 2>&1; then
   lock_held=1
 fi
 checkpoint  # 2
+
+# Leftovers of installers that died: their staged copies, their trash, their
+# half-made links, and a copy `--target` unpacked into the folder.
+for leftover in "$q/versions"/*.partial-* "$q"/trash-*; do
+  [ -e "$leftover" ] || continue
+  pid=${leftover##*-}
+  if [ "$pid" != $$ ] && ! kill -0 "$pid" 2>/dev/null; then rm -rf "$leftover"; fi
+done
+rm -f "$folder"/.*.quillon-link-* "$q"/*.new-* "$q"/ready-* "$q"/launcher-pid-* 2>/dev/null
+for leftover in "$folder"/.quillon-release-*; do
+  [ -d "$leftover" ] && [ "$leftover" != "$payload" ] && rm -rf "$leftover"
+done
 
 # ---------------------------------------------------------------------------
 # What the folder holds now
@@ -315,9 +319,13 @@ start_launcher() {
   status=$q/launcher-status-$$
   pidfile=$q/launcher-pid-$$
   rm -f "$ready" "$status" "$pidfile"
+  : > "$status.wanted"
+  # The subshell waits for the launcher and notes how it ended, while we still
+  # want to know (a launcher that drew its window runs on after we end).
   ( cd "$folder" && QUILLON_READY_FILE=$ready setsid sh -c 'echo $$ > "$1"; shift; exec "$@"' sh \
       "$pidfile" "$folder/QuillonLauncher" </dev/null >/dev/null 2>"$err"
-    echo $? > "$status.tmp" && mv "$status.tmp" "$status" ) &
+    code=$?
+    [ -e "$status.wanted" ] && echo $code > "$status.tmp" && mv "$status.tmp" "$status" ) </dev/null >/dev/null 2>&1 &
   timeout=${QUILLON_READY_TIMEOUT:-30}
   waited=0
   launcher_outcome=
@@ -343,7 +351,7 @@ start_launcher() {
   done
   rm -f "$ready" "$pidfile"
   [ "$launcher_outcome" = ready ] || wait
-  rm -f "$status"
+  rm -f "$status.wanted" "$status"
 }
 
 start_launcher

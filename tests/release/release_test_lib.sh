@@ -30,9 +30,11 @@ make_player_files() {
 }
 
 # player_fingerprint FOLDER: every file outside .quillon that is not a link into
-# it, with its bytes' digest.
+# it, with its bytes' digest. The lock file and the installer's own unpacked copy
+# (which `--target` puts in the folder until the installer ends) are not the player's.
 player_fingerprint() {
-  (cd "$1" && find . -path ./.quillon -prune -o -type f ! -name launcher.lock -print0 |
+  (cd "$1" && find . \( -path ./.quillon -o -path './.quillon-release-*' \) -prune -o \
+     -type f ! -name launcher.lock -print0 |
      sort -z | xargs -0 -r sha256sum)
 }
 
