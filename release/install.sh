@@ -243,14 +243,18 @@ staged=
 checkpoint
 
 # Every top-level name of the new version links into current (names the current
-# version lacks dangle until the switch; a player's own plain file is left alone).
+# version lacks dangle until the switch). A plain file under a name the current
+# version lists is the old copy a converting installer did not get to (the version
+# folder holds the same); any other is the player's and is left alone.
 while IFS= read -r name; do
   [ -n "$name" ] || continue
   if [ -L "$folder/$name" ]; then
     [ "$(readlink "$folder/$name")" = ".quillon/current/$name" ] && continue
   elif [ -e "$folder/$name" ]; then
-    warn "$folder/$name is not Quillon's; it is left as it is"
-    continue
+    if [ -z "$old_current" ] || ! grep -qxF -- "$name" "$q/$old_current/program-files.txt" 2>/dev/null; then
+      warn "$folder/$name is not Quillon's; it is left as it is"
+      continue
+    fi
   fi
   trash=$q/trash-$$
   mkdir -p "$trash"

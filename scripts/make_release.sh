@@ -222,7 +222,7 @@ for lib in "$payload"/lib/*; do
   [ "$(basename "$lib")" = $online_services_library ] || own_size=$((own_size + $(stat -c %s "$lib")))
 done
 newest_glibc=$(for f in "$payload/QuillonLauncher" "$payload/qln_setup" "$payload"/lib/*; do
-    is_elf "$f" && objdump -T "$f" | grep -o 'GLIBC_[0-9.]*'
+    if is_elf "$f"; then objdump -T "$f" | grep -o 'GLIBC_[0-9.]*'; fi
   done | sed 's/GLIBC_//' | sort -V | tail -n 1)
 
 # ---------------------------------------------------------------------------
@@ -273,7 +273,7 @@ say "installer: $out/$run_name ($(mib "$(stat -c %s "$out/$run_name")"))"
 say "our own part: $(mib "$own_size") (goal: at most $(mib $own_size_goal))"
 say "newest C library version needed: GLIBC_$newest_glibc (goal: GLIBC_$glibc_goal or older)"
 if [ ${#standins[@]} -gt 0 ]; then
-  say "stand-ins packaged: ${standins[*]}"
+  say "stand-ins packaged: $(printf '%s; ' "${standins[@]}" | sed 's/; $//')"
 else
   say "stand-ins packaged: none"
 fi

@@ -23,6 +23,7 @@ sh "$(run_file 1.0.0)" --noexec --quiet --target "$work/unpacked" >/dev/null
 mkdir -p "$work/plain"
 while IFS= read -r name; do cp -a "$work/unpacked/.quillon-release-1.0.0/$name" "$work/plain/"; done \
   < "$work/unpacked/.quillon-release-1.0.0/program-files.txt"
+program_files=$work/unpacked/.quillon-release-1.0.0/program-files.txt
 make_player_files "$work/player"
 player=$(player_fingerprint "$work/player")
 cp -a "$work/player/." "$work/installed/"

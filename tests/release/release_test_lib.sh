@@ -31,10 +31,15 @@ make_player_files() {
 
 # player_fingerprint FOLDER: every file outside .quillon that is not a link into
 # it, with its bytes' digest. The lock file and the installer's own unpacked copy
-# (which `--target` puts in the folder until the installer ends) are not the player's.
+# (which `--target` puts in the folder until the installer ends) are not the
+# player's, nor are the program files a folder from before versions holds plainly
+# (the names of $program_files, when set).
 player_fingerprint() {
-  (cd "$1" && find . \( -path ./.quillon -o -path './.quillon-release-*' \) -prune -o \
-     -type f ! -name launcher.lock -print0 |
+  local prune=(-path ./.quillon -o -path './.quillon-release-*') name
+  if [ -n "${program_files:-}" ]; then
+    while IFS= read -r name; do prune+=(-o -path "./$name"); done < "$program_files"
+  fi
+  (cd "$1" && find . \( "${prune[@]}" \) -prune -o -type f ! -name launcher.lock -print0 |
      sort -z | xargs -0 -r sha256sum)
 }
 
