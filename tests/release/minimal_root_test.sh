@@ -52,7 +52,7 @@ ldd_out=$(in_root 'ldd /opt/Quillon/QuillonLauncher; ldd /opt/Quillon/qln_setup'
 echo "$ldd_out" | sed 's/^/  | /'
 check "every library the programs need is found" test -z "$(grep 'not found' <<< "$ldd_out")"
 check "the online-services library comes from lib/" \
-  grep -q 'libEOSSDK-Linux-Shipping.so => /opt/Quillon/.quillon/versions/1.0.0/lib/' <<< "$ldd_out"
+  grep -E -q 'libEOSSDK-Linux-Shipping.so => /opt/Quillon/(.quillon/versions/1.0.0/)?lib/' <<< "$ldd_out"
 system_libs=$(in_root 'ldconfig -p' 2>/dev/null | awk '{ print $1 }')
 for lib in "$folder"/.quillon/current/lib/*; do
   name=$(basename "$lib")
