@@ -57,10 +57,17 @@ check "an unknown option fails" same "$code" 1
 check "an unknown option is named" grep -q -- "--bogus" <<< "$out"
 
 # ---------------------------------------------------------------------------
-echo "== an update that starts the new launcher"
+echo "== an update handed off by a running launcher, which starts the new one"
 make_player_files "$folder"
 before=$(player_fingerprint "$folder")
-out=$(sh "$(run_file 1.1.0)" --target "$folder" 2>&1); code=$?
+check "the old launcher runs" start_launcher "$folder"
+(cd "$folder" && QUILLON_UPDATE_FOLDER=$folder exec sh "$(run_file 1.1.0)" > "$work/update.out" 2>&1) &
+installer=$!
+for _ in $(seq 1 200); do grep -q "Waiting for Quillon to close" "$work/update.out" && break; sleep 0.05; done
+check "the installer waits for the running launcher" grep -q "Waiting for Quillon to close" "$work/update.out"
+check "and switches nothing meanwhile" same "$(readlink "$folder/.quillon/current")" versions/1.0.0
+stop_launcher
+wait $installer; code=$?
 check "the update succeeds" same "$code" 0
 check "the player's files are unchanged" same "$(player_fingerprint "$folder")" "$before"
 stop_launchers_of "$folder"

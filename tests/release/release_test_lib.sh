@@ -43,24 +43,28 @@ player_fingerprint() {
      sort -z | xargs -0 -r sha256sum)
 }
 
-# launcher_starts FOLDER: starts FOLDER/QuillonLauncher and waits until it has
-# drawn its first frame (its ready file), then ends it. Fails when it ends first
-# or has not drawn within 30 s.
-launcher_starts() {
-  local ready=$work/ready.$$ pid i result=1
+# start_launcher FOLDER: starts FOLDER/QuillonLauncher and waits until it has
+# drawn its first frame (its ready file); sets launcher_pid. Fails when it ends
+# first or has not drawn within 30 s.
+start_launcher() {
+  local ready=$work/ready.$$ i
   rm -f "$ready"
   (cd "$1" && QUILLON_READY_FILE=$ready exec "$1/QuillonLauncher" </dev/null >/dev/null 2>"$work/launcher.err") &
-  pid=$!
+  launcher_pid=$!
   for i in $(seq 1 600); do
-    if [ -e "$ready" ]; then result=0; break; fi
-    kill -0 $pid 2>/dev/null || break
+    [ -e "$ready" ] && return 0
+    kill -0 $launcher_pid 2>/dev/null || break
     sleep 0.05
   done
-  kill -KILL $pid 2>/dev/null
-  wait $pid 2>/dev/null
-  [ $result = 0 ] || { echo "  the launcher in $1 did not draw:" >&2; tail -n 3 "$work/launcher.err" >&2; }
-  return $result
+  echo "  the launcher in $1 did not draw:" >&2
+  tail -n 3 "$work/launcher.err" >&2
+  stop_launcher
+  return 1
 }
+stop_launcher() { kill -KILL "$launcher_pid" 2>/dev/null; wait "$launcher_pid" 2>/dev/null; return 0; }
+
+# launcher_starts FOLDER: the folder's launcher draws its window; then it is ended.
+launcher_starts() { start_launcher "$1" && stop_launcher; }
 
 # current_version FOLDER: the version the folder's top-level version.txt names.
 current_version() { head -n 1 "$1/version.txt" 2>/dev/null; }
