@@ -12,7 +12,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 WITH_TESTS   ?= 0
 test test-sanitize build-sanitize test-threads build-threads fuzz fuzz-long bench: WITH_TESTS = 1
 
-.PHONY: all deps build build-sanitize build-threads demo run test test-sanitize test-threads fuzz fuzz-long bench clean
+.PHONY: all deps build release build-sanitize build-threads demo run test test-sanitize test-threads fuzz fuzz-long bench clean
 
 all: build
 
@@ -69,6 +69,16 @@ fuzz-long: deps
 
 bench: build
 	bash scripts/bench.sh $(BUILD_DIR)
+
+# A signed release in build/release (scripts/make_release.sh, whose options these
+# variables carry: VERSION KEY PUBKEY FROM_BUILD LAUNCHER PIPELINE ONLINE_SERVICES
+# BASE_URL OUT).
+release: deps
+	bash scripts/make_release.sh $(if $(VERSION),--version "$(VERSION)") $(if $(KEY),--key "$(KEY)") \
+	  $(if $(PUBKEY),--pubkey "$(PUBKEY)") $(if $(FROM_BUILD),--from-build "$(FROM_BUILD)") \
+	  $(if $(LAUNCHER),--launcher "$(LAUNCHER)") $(if $(PIPELINE),--pipeline "$(PIPELINE)") \
+	  $(if $(ONLINE_SERVICES),--online-services "$(ONLINE_SERVICES)") \
+	  $(if $(BASE_URL),--base-url "$(BASE_URL)") $(if $(OUT),--out "$(OUT)")
 
 clean:
 	rm -rf $(BUILD_DIR)

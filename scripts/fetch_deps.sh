@@ -40,6 +40,9 @@ build_packages=(
   libzstd-dev
   # the demo folder's stand-in disc image (scripts/make_demo.sh makes it with it)
   genisoimage
+  # `make release`: the self-extracting installer and its signature (objcopy,
+  # objdump and readelf, which split and check the programs, come with binutils)
+  makeself minisign
 )
 
 # Only the tests, the sanitizer and fuzzing runs and the benchmarks need these.
@@ -66,6 +69,9 @@ test_packages=(
   clang libclang-rt-14-dev
   # /usr/bin/time for the benchmarks' wall time and peak memory
   time
+  # the release tests' minimal Debian system, made as root from the mirror apt
+  # already uses (the chroot, unshare and mount it runs in come with the base system)
+  mmdebstrap
 )
 
 # The Debian source packages, the folder of the cache's src/ each is unpacked

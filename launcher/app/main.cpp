@@ -8,8 +8,12 @@
 // The loop draws only when the picture can change and sleeps in between
 // (core/frame_pacing.h says when, app/frame_waiter.h how, on the events the
 // window glue counts, app/window_glue.h).
+#include <fcntl.h>   // Required for: open() of the ready file
+#include <unistd.h>  // Required for: close()
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +74,15 @@ void openWindow() {
   SetExitKey(KEY_NULL);  // Escape never closes the window
 }
 
+// The installer that started us waits for this file to learn that we opened our
+// window and drew into it; it puts the previous version back when it never comes.
+void signalDrawn() {
+  const char* readyFile = std::getenv("QUILLON_READY_FILE");
+  if (!readyFile || !*readyFile) return;
+  const int fd = ::open(readyFile, O_CREAT | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
 void setWindowIcon() {
   Image icon = LoadImageFromMemory(".png", qln_window_icon, static_cast<int>(qln_window_icon_size));
   if (icon.data) SetWindowIcon(icon);
@@ -101,7 +114,7 @@ void loadSettingsAndGame(LauncherState& state) {
   if (!state.gameExecutable.empty()) narrowToOwner(gameLogOf(state.gameExecutable));
   startModScan(state.modScan, modsFolder());
   // What the installer left to say (said once: the notice is removed).
-  applyInstallNotice(state, takeInstallNotice(launcherFolderOfProgramFolder(launcherFolder())));
+  applyInstallNotice(state, takeInstallNotice(launcherFolder()));
 }
 
 // The installed version is the first line of version.txt; without one there is
@@ -111,7 +124,7 @@ void startUpdateCheckIfInstalled(const SharedUpdateInfo& info) {
   const std::string installed = readInstalledVersion(versionFile());
   if (installed.empty()) return;
   info->installedVersion = installed;
-  info->skipVersion = readSkipVersion(launcherFolderOfProgramFolder(launcherFolder()));
+  info->skipVersion = readSkipVersion(launcherFolder());
   info->publish(UpdateState::Checking);
   startUpdateCheck(info);
 }
@@ -317,6 +330,7 @@ int runLauncher(int argc, char** argv) {
   Pacing pacing;
   pacing.lastInput = GetTime();  // the first frames settle like those after input
   bool drawNext = true;
+  bool drawnOnce = false;
   while (!WindowShouldClose() && !info.quitRequested) {
     if (state.game) {
       if (watchGame(state)) continue;
@@ -345,6 +359,10 @@ int runLauncher(int argc, char** argv) {
                                  pacing.lastStart > 0 ? static_cast<float>(start - pacing.lastStart) : 0.0f);
     pacing.lastStart = start;
     bench.frameDone(shown);
+    if (shown && !drawnOnce) {
+      drawnOnce = true;
+      signalDrawn();
+    }
     if (info.quitRequested) break;  // the update's setup has started: no more waiting
     // Input often shows one frame later (a tab is selected, a popup opens in the
     // frame after the click): when the frame that took it looked the same, the

@@ -17,6 +17,7 @@
 #include "base/text.h"
 #include "build_update/update_check.h"
 #include "common/files.h"
+#include "settings/install_layout.h"
 
 namespace launcher {
 
@@ -112,17 +113,8 @@ InstalledFolderPaths installedFolderPaths(const fs::path& folder) {
 
 bool isInstalledFolder(const fs::path& folder) { return isLink(installedFolderPaths(folder).current); }
 
-fs::path launcherFolderOfProgramFolder(const fs::path& programFolder) {
-  const fs::path versions = programFolder.parent_path();
-  const fs::path records = versions.parent_path();
-  if (programFolder.filename().empty() || versions.filename() != "versions" || records.filename() != ".quillon") {
-    return programFolder;
-  }
-  return records.parent_path();
-}
-
 fs::path stableProgramPath(const fs::path& program) {
-  const fs::path folder = launcherFolderOfProgramFolder(program.parent_path());
+  const fs::path folder = launcherFolderOfProgram(program);
   if (folder == program.parent_path()) return program;
   const fs::path stable = folder / kProgramName;
   std::error_code ec;

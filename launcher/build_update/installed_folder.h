@@ -28,10 +28,6 @@ InstalledFolderPaths installedFolderPaths(const fs::path& folder);
 // `.quillon/current` is a symbolic link (whether or not it leads anywhere).
 bool isInstalledFolder(const fs::path& folder);
 
-// The launcher folder of a program's folder: <folder> for
-// <folder>/.quillon/versions/<dir>, else the folder itself.
-fs::path launcherFolderOfProgramFolder(const fs::path& programFolder);
-
 // The path a desktop entry or a shortcut should start: in an installed folder
 // <folder>/QuillonLauncher, which keeps leading to the current version, when it
 // leads to `program` (the same file); otherwise `program` itself.

@@ -35,8 +35,6 @@ VersionRow versionRow(const InstalledVersions& versions, const std::string& vers
   return row;
 }
 
-std::filesystem::path versionsFolder() { return launcherFolderOfProgramFolder(launcherFolder()); }
-
 VersionRow currentVersionRow(const std::filesystem::path& folder) {
   return versionRow(readInstalledVersions(folder), readInstalledVersion(folder / "version.txt"));
 }

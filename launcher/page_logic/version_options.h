@@ -25,10 +25,6 @@ struct VersionRow {
 // a folder that is not installed).
 VersionRow versionRow(const InstalledVersions& versions, const std::string& versionFile);
 
-// The launcher folder whose versions these are: the folder above .quillon
-// when the program runs from a version folder.
-std::filesystem::path versionsFolder();
-
 // The row for the launcher folder now, looked up afresh.
 VersionRow currentVersionRow(const std::filesystem::path& folder);
 

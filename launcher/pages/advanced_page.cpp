@@ -167,7 +167,7 @@ void drawGameBuildSection(LauncherState& state, UpdateInfo& info) {
 // The version in use and, when an earlier one is kept, the way back to it
 // (asked first, in the home screen's dialog).
 void drawVersionSection(LauncherState& state) {
-  const VersionRow row = currentVersionRow(versionsFolder());  // looked up each frame: an install may change it
+  const VersionRow row = currentVersionRow(launcherFolder());  // looked up each frame: an install may change it
   if (!row.shown) return;
   ui::sectionHeader("Quillon");
   ui::settingRow("Version");

@@ -367,7 +367,7 @@ void drawGoBackDialog(LauncherState& state, UpdateInfo& info) {
     state.goBackDialogRequest = false;
   }
   if (!beginDialog(kGoBackDialog)) return;
-  const std::filesystem::path folder = versionsFolder();
+  const std::filesystem::path folder = launcherFolder();
   const VersionRow row = currentVersionRow(folder);
   if (row.goBackLabel.empty()) {  // the folder changed under us
     ImGui::CloseCurrentPopup();

@@ -48,10 +48,22 @@ bool existsQuietly(const fs::path& path) {
 
 // When neither the link nor the working directory can be read we return an
 // empty path: the file names then stay relative and simply are not found.
+fs::path launcherFolderOfProgram(const fs::path& program) {
+  const fs::path folder = program.parent_path();
+  const fs::path versions = folder.parent_path();
+  // An installed folder keeps each version's program files in
+  // <folder>/.quillon/versions/<dir>/ and links its top names to the current one.
+  if (!folder.filename().empty() && versions.filename() == "versions" &&
+      versions.parent_path().filename() == ".quillon") {
+    return versions.parent_path().parent_path();
+  }
+  return folder;
+}
+
 fs::path launcherFolder() {
   std::string target;
   if (readLink("/proc/self/exe", target) && !target.empty()) {
-    return fs::path(target).parent_path();
+    return launcherFolderOfProgram(fs::path(target));
   }
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);

@@ -9,9 +9,13 @@ namespace launcher {
 
 namespace fs = std::filesystem;
 
-// The folder of the running program, through /proc/self/exe; the current
-// working directory when that link cannot be read.
+// The launcher folder: the folder of the running program (through /proc/self/exe;
+// the current working directory when that link cannot be read), or, for a program
+// in an installed folder's <folder>/.quillon/versions/<dir>/, that <folder>.
 fs::path launcherFolder();
+// The launcher folder of a program at this real path (no link in it): its folder,
+// or three levels up when that folder lies in ".quillon/versions".
+fs::path launcherFolderOfProgram(const fs::path& program);
 
 fs::path settingsFile();       // launcher.ini
 fs::path buildScriptFile();    // build_game.sh

@@ -288,8 +288,6 @@ TEST(StableProgramPath, NamesTheFolderLinkWhenItLeadsToTheProgram) {
   TempFolder plain;
   writeFile(plain / "QuillonLauncher", "program");
   EXPECT_EQ(stableProgramPath(plain / "QuillonLauncher"), plain / "QuillonLauncher");
-  EXPECT_EQ(launcherFolderOfProgramFolder(running.parent_path()), dir.path());
-  EXPECT_EQ(launcherFolderOfProgramFolder(plain.path()), plain.path());
   // Without the folder's link: the program itself.
   fs::remove(dir / "QuillonLauncher");
   EXPECT_EQ(stableProgramPath(running), running);

@@ -67,6 +67,46 @@ TEST(LauncherFolder, IsTheFolderOfTheRealProgram) {
   }
 }
 
+// A program in an installed folder's version folder has the installed folder as
+// its launcher folder; anything else has its own folder.
+TEST(LauncherFolder, OfProgramPaths) {
+  struct Case {
+    const char* name;
+    const char* program;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"a plain folder", "/home/p/Quillon/QuillonLauncher", "/home/p/Quillon"},
+      {"a version folder", "/home/p/Quillon/.quillon/versions/1.0.0/QuillonLauncher", "/home/p/Quillon"},
+      {"a version folder with a suffix", "/g/Q/.quillon/versions/1.0.0-2/QuillonLauncher", "/g/Q"},
+      {"installed at the root", "/.quillon/versions/1.0.0/QuillonLauncher", "/"},
+      {"versions without .quillon", "/home/p/versions/1.0.0/QuillonLauncher", "/home/p/versions/1.0.0"},
+      {".quillon without versions", "/home/p/.quillon/old/1.0.0/QuillonLauncher", "/home/p/.quillon/old/1.0.0"},
+      {"a program in versions itself", "/home/p/.quillon/versions/QuillonLauncher", "/home/p/.quillon/versions"},
+      {"deeper below a version", "/h/.quillon/versions/1.0.0/bin/QuillonLauncher", "/h/.quillon/versions/1.0.0/bin"},
+      {"names differing in case", "/h/.Quillon/Versions/1.0.0/QuillonLauncher", "/h/.Quillon/Versions/1.0.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(launcherFolderOfProgram(c.program), fs::path(c.folder));
+  }
+}
+
+// Started through the folder's top link, a program in a version folder reads and
+// writes beside that link's folder, not in the version folder.
+TEST(LauncherFolder, InstalledFolderThroughItsLink) {
+  TempFolder dir;
+  const fs::path folder = dir / "Quillon";
+  placeProbe(folder / ".quillon" / "versions" / "1.0.0");
+  fs::create_directory_symlink("versions/1.0.0", folder / ".quillon" / "current");
+  fs::create_symlink(".quillon/current/QuillonLauncher", folder / "QuillonLauncher");
+
+  const auto run = runProgram(folder / "QuillonLauncher");
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(valueOf(run.out, "launcher_folder"), folder.string());
+  EXPECT_EQ(valueOf(run.out, "settings_file"), (folder / "launcher.ini").string());
+}
+
 // loadSettings and saveSettings use launcher.ini beside the program, not the
 // working directory and not the folder of a link.
 TEST(LauncherFolder, SettingsBesideTheProgram) {
