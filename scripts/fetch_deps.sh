@@ -40,6 +40,8 @@ build_packages=(
   libzstd-dev
   # the demo folder's stand-in disc image (scripts/make_demo.sh makes it with it)
   genisoimage
+  # the launcher checks an update's signature with libsodium, linked in from its libsodium.a
+  libsodium-dev
 )
 
 # Only the tests, the sanitizer and fuzzing runs and the benchmarks need these.
@@ -66,6 +68,8 @@ test_packages=(
   clang libclang-rt-14-dev
   # /usr/bin/time for the benchmarks' wall time and peak memory
   time
+  # the signature tests' key pairs and signatures, and the build's test key
+  minisign
 )
 
 # The Debian source packages, the folder of the cache's src/ each is unpacked

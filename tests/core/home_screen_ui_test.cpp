@@ -316,6 +316,20 @@ const BarState kBarStates[] = {
        ui.facts.downloadFailed = true;
      },
      {"Retry"}},
+    {"a setup refused for its signature",
+     [](UiHarness& ui) {
+       offerUpdate(ui);
+       ui.info.downloadError = kUnsignedDownload;
+       ui.facts.downloadFailed = true;
+     },
+     {"Retry"}},
+    {"a signature that could not be fetched",
+     [](UiHarness& ui) {
+       offerUpdate(ui);
+       ui.info.downloadError = kSignatureNotFetched + kLongUrl + ".minisig";
+       ui.facts.downloadFailed = true;
+     },
+     {"Retry"}},
     {"the crash report above the offer",
      [](UiHarness& ui) {
        offerUpdate(ui);
