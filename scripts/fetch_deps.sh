@@ -43,6 +43,8 @@ build_packages=(
   # `make release`: the self-extracting installer and its signature (objcopy,
   # objdump and readelf, which split and check the programs, come with binutils)
   makeself minisign
+  # the launcher checks an update's signature with libsodium, linked in from its libsodium.a
+  libsodium-dev
 )
 
 # Only the tests, the sanitizer and fuzzing runs and the benchmarks need these.

@@ -5,7 +5,8 @@
 # tests/fuzz/*_fuzzer.cpp, built by CMake's fuzzing configuration (QLN_FUZZ, clang)
 # into the output folder; their seed corpora are written here by our own programs
 # (tests/fuzz/iso_seeds.cpp, tests/fuzz/fuzz_seeds.cpp) plus images of a small tree
-# made by genisoimage and xorriso. Every target runs on one job, one after another.
+# made by genisoimage and xorriso, and signature files made by minisign. Every
+# target runs on one job, one after another.
 #
 #   default   each target for a bounded time: the image reader FUZZ_SECONDS (60),
 #             the others FUZZ_PARSER_SECONDS (a sixth of FUZZ_SECONDS, 10)
@@ -66,6 +67,17 @@ if command -v chdman >/dev/null && [[ -f $out/seeds/iso9660_fuzzer/genisoimage.i
   chdman createcd -i "$tree/game.cue" -o "$chd/cd_mode2raw.chd" >/dev/null 2>&1 || true
   chdman createraw -hs 4096 -us 2048 -i "$iso" -o "$chd/raw.chd" >/dev/null 2>&1 || true
   chdman createhd -ss 2048 -i "$iso" -o "$chd/hd.chd" >/dev/null 2>&1 || true
+fi
+
+# Signature files as minisign writes them, of both forms, and its public key.
+mkdir -p "$out/seeds/release_signature_fuzzer"
+if command -v minisign >/dev/null; then
+  sig=$out/seeds/release_signature_fuzzer
+  minisign -G -W -p "$tree/seed.pub" -s "$tree/seed.key" >/dev/null
+  printf '#!/bin/sh\necho a setup\n' > "$tree/setup.run"
+  minisign -S -s "$tree/seed.key" -m "$tree/setup.run" -x "$sig/hashed.minisig" >/dev/null
+  minisign -S -l -s "$tree/seed.key" -m "$tree/setup.run" -x "$sig/legacy.minisig" -t "a trusted comment" >/dev/null
+  cp "$tree/seed.pub" "$sig/key.pub"
 fi
 
 # The limits of one target: disc images need sector 16, so its inputs may be as

@@ -20,6 +20,7 @@
 
 #include "app/bench_stats.h"
 #include "app/frame_waiter.h"
+#include "app/release_key.h"
 #include "app/single_instance.h"
 #include "app/window_glue.h"
 #include "app/window_scale.h"
@@ -321,6 +322,7 @@ int runLauncher(int argc, char** argv) {
   followRunningSetup(state);
 
   UpdateInfo& info = *records.update;
+  info.releaseKey = decodeReleaseKey(kReleasePublicKey);  // checked when the build read it
   removeStaleUpdateFolders(systemTempFolder());
   removeStaleFetchFolders(systemTempFolder());
   startUpdateCheckIfInstalled(records.update);

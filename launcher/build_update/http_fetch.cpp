@@ -56,7 +56,7 @@ std::vector<std::string> fetchArguments(const std::string& tool, const fs::path&
 }
 
 bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputFile, std::string& error,
-              const FetchLimits& limits, const std::atomic<bool>* cancel, uint64_t maxFileBytes) {
+              const FetchLimits& limits, const std::atomic<bool>* cancel, uint64_t bound) {
   std::string tool;
   if (commandExists("curl")) tool = "curl";
   else if (commandExists("wget")) tool = "wget";
@@ -81,7 +81,7 @@ bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputF
   // The tool is stopped when the player cancels or when the file grows past
   // its bound (a server sending without end); the bound is checked between
   // naps, so the file may pass it by what arrives in 20 ms.
-  const uint64_t maxBytes = body ? kFetchedDocumentMaxBytes : maxFileBytes;
+  const uint64_t maxBytes = body && bound == 0 ? kFetchedDocumentMaxBytes : bound;
   bool tooLarge = false;
   auto giveUp = [&] {
     if (cancel && cancel->load(std::memory_order_acquire)) return true;
@@ -93,7 +93,7 @@ bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputF
   if (ok && body) {
     // No file is an empty document (a tool may not create one for an empty
     // body); one we cannot read whole, or too large, is a failed fetch.
-    const ReadResult document = readOutsideFile(output, {.maxBytes = kFetchedDocumentMaxBytes, .noFollow = true});
+    const ReadResult document = readOutsideFile(output, {.maxBytes = static_cast<size_t>(maxBytes), .noFollow = true});
     ok = document.ok() || document.status == ReadStatus::kMissing;
     *body = document.bytes;
   }

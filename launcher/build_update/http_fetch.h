@@ -13,8 +13,8 @@
 
 namespace launcher {
 
-// A document fetched into memory (a release description) larger than this
-// fails the fetch. curl is told the bound (--max-filesize, which it applies
+// A document fetched into memory (a release description) larger than this, or
+// than the smaller bound its caller gives, fails the fetch. curl is told the bound (--max-filesize, which it applies
 // only to a reply that announces its length), and for either tool we watch
 // the file it writes and stop the tool once it holds more: an endless reply
 // must not fill the temporary folder.
@@ -50,15 +50,16 @@ std::vector<std::string> fetchArguments(const std::string& tool, const std::file
                                         uint64_t maxBytes = 0);
 
 // With body: the response goes through a temporary file in a private folder
-// into *body, and the folder is removed; it may hold kFetchedDocumentMaxBytes.
-// Without body: the response is written to outputFile (left as the tool left
-// it on failure), which may hold maxFileBytes when that is not 0. False with error set
+// into *body, and the folder is removed; it may hold `bound` bytes, or
+// kFetchedDocumentMaxBytes when that is 0. Without body: the response is
+// written to outputFile (left as the tool left it on failure), which may hold
+// `bound` bytes when that is not 0. False with error set
 // when no tool is installed or the tool fails (a stall past the limits is a
 // failure like any other). With `cancel`, the tool is stopped soon after
 // *cancel turns true and the fetch fails.
 bool fetchUrl(const std::string& url, std::string* body, const std::filesystem::path& outputFile,
               std::string& error, const FetchLimits& limits = {}, const std::atomic<bool>* cancel = nullptr,
-              uint64_t maxFileBytes = 0);
+              uint64_t bound = 0);
 
 // The prefix of the private folders a fetch into memory uses.
 inline constexpr const char* kFetchFolderPrefix = "quillon-http-";

@@ -16,6 +16,7 @@ namespace launcher {
 namespace {
 
 constexpr const char* kSetupSuffix = "-linux-x86_64.run";
+constexpr const char* kSignatureSuffix = ".minisig";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -96,6 +97,21 @@ bool isNewerVersion(const std::vector<int64_t>& latest, const std::vector<int64_
   return false;
 }
 
+namespace {
+
+// Whether some asset's URL is exactly `url`.
+bool hasAssetUrl(const std::string& document, const std::string& url) {
+  for (size_t from = 0;;) {
+    size_t position = std::string::npos;
+    const std::string value = jsonStringValue(document, "browser_download_url", from, &position);
+    if (position == std::string::npos) return false;
+    if (value == url) return true;
+    from = position + 1;
+  }
+}
+
+}  // namespace
+
 ReleaseDescription readReleaseDescription(const std::string& document) {
   ReleaseDescription release;
   release.tag = jsonStringValue(document, "tag_name", 0, nullptr);
@@ -112,6 +128,8 @@ ReleaseDescription readReleaseDescription(const std::string& document) {
       // fields, after the previous asset's URL.
       const size_t digestKey = findBackwards(document, "\"digest\"", position, previousUrlKey);
       if (digestKey != std::string::npos) release.digest = jsonStringValue(document, "digest", digestKey, nullptr);
+      // Its signature is an asset of its own, anywhere in the list.
+      if (hasAssetUrl(document, url + kSignatureSuffix)) release.signatureUrl = url + kSignatureSuffix;
       break;
     }
     previousUrlKey = position;
@@ -130,13 +148,17 @@ void runUpdateCheck(UpdateInfo& info, const std::string& url, const FetchLimits&
   info.downloadUrl = release.downloadUrl;
   info.downloadSize = release.downloadSize;
   info.downloadDigest = release.digest;
+  info.signatureUrl = release.signatureUrl;
   info.releaseOverHttps = isHttpsUrl(url);
   info.latestVersion = (!release.tag.empty() && release.tag[0] == 'v') ? release.tag.substr(1) : release.tag;
-  if (release.downloadUrl.empty()) {
+  // An unsigned setup would be refused after its download: it is not offered.
+  if (release.downloadUrl.empty() || release.signatureUrl.empty()) {
     info.publish(UpdateState::UpToDate);
     return;
   }
-  const bool newer = isNewerVersion(parseVersion(release.tag), parseVersion(info.installedVersion));
+  const std::vector<int64_t> latest = parseVersion(release.tag);
+  const bool newer = isNewerVersion(latest, parseVersion(info.installedVersion)) &&
+                     (info.skipVersion.empty() || isNewerVersion(latest, parseVersion(info.skipVersion)));
   info.publish(newer ? UpdateState::Available : UpdateState::UpToDate);
 }
 

@@ -43,10 +43,13 @@ struct ReleaseDescription {
   std::string downloadUrl;  // the first asset URL ending in -linux-x86_64.run; empty when none
   uint64_t downloadSize = 0;
   std::string digest;       // that asset's "digest" ("sha256:..."), empty when it gives none
+  std::string signatureUrl; // the asset URL that is downloadUrl plus ".minisig"; empty when none
 };
 ReleaseDescription readReleaseDescription(const std::string& document);
 
 // The check itself, on the calling thread: fills info and publishes its state.
+// A release is offered (Available) only when it is newer than the installed
+// version and than info.skipVersion, and its setup comes with a signature.
 void runUpdateCheck(UpdateInfo& info, const std::string& url, const FetchLimits& limits = {});
 
 // Starts the check on a detached thread, which keeps the record alive until it

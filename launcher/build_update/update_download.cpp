@@ -16,9 +16,11 @@
 #include "common/frame_wake.h"
 #include "base/text.h"
 #include "build_update/http_fetch.h"
-#include "build_update/sha256.h"
+#include "build_update/file_digest.h"
+#include "build_update/release_signature.h"
 #include "build_update/update_info.h"
 #include "process/child_process.h"
+#include "settings/install_layout.h"
 #include "state/launcher_state.h"
 
 namespace launcher {
@@ -50,6 +52,19 @@ const char* downloadMismatch(const fs::path& file, const UpdateInfo& info) {
   const std::string expected = digest.substr(prefix.size());
   if (!isHex(expected)) return kUncheckableDownload;
   return sha256OfFile(file) == lowerAscii(expected) ? "" : kWrongDigestDownload;
+}
+
+// The setup carries a good signature by the release key: empty when it does,
+// otherwise the text that says why it is not started. The signature is
+// fetched under the setup's own rule: https when the release came over https.
+std::string signatureRefusal(const fs::path& file, UpdateInfo& info, const FetchLimits& limits) {
+  if (!info.releaseKey || info.signatureUrl.empty()) return kUnsignedDownload;
+  if (info.releaseOverHttps && !isHttpsUrl(info.signatureUrl)) return kUnsignedDownload;
+  std::string signature, error;
+  if (!fetchUrl(info.signatureUrl, &signature, {}, error, limits, &info.cancelRequested, kSignatureMaxBytes)) {
+    return kSignatureNotFetched + info.signatureUrl;
+  }
+  return verifyReleaseFile(file, signature, *info.releaseKey) == SignatureVerdict::Good ? "" : kUnsignedDownload;
 }
 
 // Folders inside a download folder: none of ours has any, so a deep tree is
@@ -178,13 +193,16 @@ void runUpdateDownload(UpdateInfo& info, const FetchLimits& limits) {
   } else if (fetchUrl(info.downloadUrl, nullptr, partial, error, limits, &info.cancelRequested,
                       info.downloadSize) &&
              !info.cancelRequested.load(std::memory_order_acquire)) {
-    const char* mismatch = downloadMismatch(partial, info);
-    if (*mismatch == '\0' && chmod(partial.c_str(), 0755) == 0 &&
-        std::rename(partial.c_str(), info.downloadTarget.c_str()) == 0) {
+    // The bar stays while the signature is fetched and checked: the state is
+    // still Downloading, and the partial file is whole.
+    error = downloadMismatch(partial, info);
+    if (error.empty()) error = signatureRefusal(partial, info, limits);
+    if (error.empty() && !info.cancelRequested.load(std::memory_order_acquire) &&
+        chmod(partial.c_str(), 0755) == 0 && std::rename(partial.c_str(), info.downloadTarget.c_str()) == 0) {
       info.publish(UpdateState::Downloaded);
       return;
     }
-    error = *mismatch != '\0' ? mismatch : kIncompleteDownload;
+    if (error.empty()) error = kIncompleteDownload;
   }
   // The folder is this attempt's own; a retry makes a new one.
   removePrivateFolder(info.downloadTarget.parent_path());
@@ -224,7 +242,12 @@ void handOffUpdate(LauncherState& state, UpdateInfo& info) {
     info.publish(UpdateState::Available);
     return;
   }
-  const std::string error = startDetachedProcess(info.downloadTarget.string(), {});
+  // The setup updates the folder this launcher lies in; it is told which, and
+  // starts there.
+  std::error_code ec;
+  const fs::path folder = fs::absolute(launcherFolder(), ec);
+  const std::string error = startDetachedProcess(info.downloadTarget.string(), {}, folder,
+                                                 {{kUpdateFolderVariable, folder.string()}});
   if (error.empty()) {
     info.quitRequested = true;
     return;

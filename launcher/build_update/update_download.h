@@ -1,7 +1,8 @@
 // The update download and the hand-off: the setup program is fetched into a
-// private folder, checked (size, and the SHA-256 digest when the release gives
-// one), made executable, started detached, and the launcher quits. The player
-// may cancel the download until the setup starts.
+// private folder, checked (size, the SHA-256 digest when the release gives
+// one, and its signature by the release key), made executable, started
+// detached in the launcher folder, and the launcher quits. The player may
+// cancel the download until the setup starts.
 #pragma once
 
 #include <chrono>
@@ -26,6 +27,20 @@ inline constexpr const char* kWrongDigestDownload =
 inline constexpr const char* kUncheckableDownload =
     "The release gives a digest the launcher cannot check. The download was not started.";
 
+// Why a setup that is what the release announced is still not started: its
+// signature is missing, made with another key, or does not fit the file; or
+// the signature could not be fetched (the text then ends with its address).
+inline constexpr const char* kUnsignedDownload =
+    "The download is not signed by Quillon's release key. It was not started.";
+inline constexpr const char* kSignatureNotFetched =
+    "The download was not started: its signature could not be fetched from ";
+
+// A signature file is a few hundred bytes; a reply larger than this is none.
+inline constexpr uint64_t kSignatureMaxBytes = 64 * 1024;
+
+// What the setup finds in its environment: the launcher folder it updates.
+inline constexpr const char* kUpdateFolderVariable = "QUILLON_UPDATE_FOLDER";
+
 // Each download gets a folder of its own in the system temporary folder: this
 // prefix and the six characters mkdtemp adds.
 inline constexpr const char* kUpdateFolderPrefix = "quillon-update-";
@@ -46,7 +61,9 @@ bool prepareUpdateDownload(UpdateInfo& info);
 // The Update button: prepareUpdateDownload, then the download thread.
 void beginUpdateDownload(const std::shared_ptr<UpdateInfo>& info);
 
-// The download thread's work, on the calling thread. A failed or cancelled
+// The download thread's work, on the calling thread. After the setup, its
+// signature (signatureUrl) is fetched into memory and checked against
+// releaseKey; without a good one the setup is not kept. A failed or cancelled
 // attempt removes its private folder with whatever the tool left in it; a
 // cancelled one then publishes Available with no error.
 void runUpdateDownload(UpdateInfo& info, const FetchLimits& limits = {});
@@ -80,9 +97,11 @@ void cancelUpdateDownload(UpdateInfo& info);
 // Cancel was asked and the update is still on its way back to Available.
 bool cancelPending(const UpdateInfo& info);
 
-// At the start of a frame with the state Downloaded: starts the setup, then
-// asks the loop to quit; when it cannot start, the status says why and the
-// state returns to Available. After Cancel the setup is removed instead.
+// At the start of a frame with the state Downloaded: starts the setup with no
+// arguments, detached, in the launcher folder and with that folder (absolute)
+// in QUILLON_UPDATE_FOLDER, then asks the loop to quit; when it cannot start,
+// the status says why and the state returns to Available. After Cancel the
+// setup is removed instead.
 void handOffUpdate(LauncherState& state, UpdateInfo& info);
 
 }  // namespace launcher

@@ -3,25 +3,29 @@
 // pointer: a detached worker may still publish while the program shuts down.
 //
 // Synchronisation: `state` is the publication point. A worker writes the fields
-// it owns (latestVersion, downloadUrl, downloadSize, downloadDigest and
-// releaseOverHttps by the check; downloadError by the download) before it stores the state with an
-// atomic exchange that releases them; the frame loop loads the state with
-// acquire and only then reads them: the check's fields once it has seen
-// Available (or a later state), downloadError only once it has seen Available
-// again, since the download thread writes it while Downloading. The frame loop
-// writes downloadTarget and downloadError only before it starts the download
-// worker. cancelRequested is the frame loop's word to the download worker: the
-// loop only sets it (while Downloading); the worker reads it and, when it is
-// set, removes its download and publishes Available without an error. The
-// request flags are the frame loop's alone.
+// it owns (latestVersion, downloadUrl, downloadSize, downloadDigest,
+// signatureUrl and releaseOverHttps by the check; downloadError by the
+// download) before it stores the state with an atomic exchange that releases
+// them; the frame loop loads the state with acquire and only then reads them:
+// the check's fields once it has seen Available (or a later state),
+// downloadError only once it has seen Available again, since the download
+// thread writes it while Downloading. The frame loop writes releaseKey and
+// skipVersion before it starts the check (the download worker, started later,
+// reads releaseKey), and downloadTarget and downloadError only before it
+// starts the download worker. cancelRequested is the frame loop's word to the
+// download worker: the loop only sets it (while Downloading); the worker reads
+// it and, when it is set, removes its download and publishes Available without
+// an error. The request flags are the frame loop's alone.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "build_update/release_signature.h"
 #include "common/frame_wake.h"
 
 namespace launcher {
@@ -48,6 +52,9 @@ struct UpdateInfo {
   std::string downloadUrl;
   uint64_t downloadSize = 0;
   std::string downloadDigest;  // the setup's "sha256:<hex>" when the release gives one
+  std::string signatureUrl;    // the setup's minisign signature: its URL plus ".minisig"
+  std::string skipVersion;     // a release not newer than this one is not offered
+  std::optional<ReleaseKey> releaseKey;  // a setup is started only when signed with it
   bool releaseOverHttps = false;  // the description came over https: so must the setup
   std::filesystem::path downloadTarget;
   std::string downloadError;

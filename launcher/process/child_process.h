@@ -145,9 +145,13 @@ uint64_t processStartTime(pid_t pid);
 // the process that started at `startTime`.
 void stopFollowedGroup(pid_t leader, uint64_t startTime);
 
-// The downloaded setup: made executable, started in a new session, never
-// waited for. Empty when it started; otherwise why it could not.
-std::string startDetachedProcess(const std::string& program, const std::vector<std::string>& args);
+// The downloaded setup: made executable, started in a new session in
+// workingDirectory (ours when empty or not enterable), with the start-up
+// environment and the given changes, never waited for. Empty when it started;
+// otherwise why it could not.
+std::string startDetachedProcess(const std::string& program, const std::vector<std::string>& args,
+                                 const std::filesystem::path& workingDirectory = {},
+                                 const std::vector<EnvChange>& env = {});
 
 // A tool run to completion with every stream on /dev/null and the start-up
 // environment (argv[0] searched on that environment's PATH); true when it

@@ -461,13 +461,17 @@ uint64_t processStartTime(pid_t pid) {
   return std::strtoull(fields[19].c_str(), nullptr, 10);
 }
 
-std::string startDetachedProcess(const std::string& program, const std::vector<std::string>& args) {
+std::string startDetachedProcess(const std::string& program, const std::vector<std::string>& args,
+                                 const std::filesystem::path& workingDirectory, const std::vector<EnvChange>& env) {
   ::chmod(program.c_str(), 0755);  // a downloaded file has no execute bit; a failure shows at the spawn
   const std::vector<std::string> argv = programThenArgs(program, args);
+  EnvironmentList environment = startupEnvironment();
+  for (const EnvChange& change : env) applyEnvironmentChange(environment, change);
   SpawnSetup setup(true);
   setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+  setup.workIn(workingDirectory);
   pid_t pid = -1;
-  const int spawned = setup.spawn(pid, program, argv, startupEnvironment());
+  const int spawned = setup.spawn(pid, program, argv, environment);
   return spawned != 0 ? startError(program, spawned) : std::string();
 }
 

@@ -1,5 +1,6 @@
 // The fetch, the update check and the download against a real HTTP server on
-// 127.0.0.1, with the real curl and wget; and the hand-off to the setup.
+// 127.0.0.1, with the real curl and wget, the setups signed by the real
+// minisign; and the hand-off to the setup.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -17,13 +18,16 @@
 #include <thread>
 
 #include "build_update/http_fetch.h"
-#include "build_update/sha256.h"
+#include "build_update/file_digest.h"
+#include "build_update/release_signature.h"
 #include "build_update/update_check.h"
 #include "build_update/update_download.h"
 #include "build_update/update_info.h"
 #include "process/child_process.h"
+#include "settings/install_layout.h"
 #include "state/launcher_state.h"
 #include "support/http_server.h"
+#include "support/minisign.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
 
@@ -73,6 +77,22 @@ class UpdateHttp : public ::testing::Test {
     if (!server_->ok()) GTEST_SKIP() << "python3 cannot run the test server";
     fs::create_directories(tmp_.path());
     tmpEnv_ = std::make_unique<ScopedEnv>("TMPDIR", tmp_.path().string());
+    ASSERT_TRUE(makeMinisignKey(keys_.path(), "release", key_));
+    const std::optional<ReleaseKey> key = parseReleaseKeyFile(readFile(key_.publicKeyFile));
+    ASSERT_TRUE(key.has_value());
+    releaseKey_ = *key;
+  }
+
+  // A setup served under files/, with its signature beside it (name.minisig).
+  void serveSigned(const std::string& name, const std::string& content) {
+    ASSERT_TRUE(writeFile(site_ / "files" / name, content));
+    ASSERT_TRUE(minisignFile(key_, site_ / "files" / name));
+  }
+
+  // The download checks its setup's signature, served beside it, by our key.
+  void expectSignature(UpdateInfo& info) const {
+    info.signatureUrl = info.downloadUrl + ".minisig";
+    info.releaseKey = releaseKey_;
   }
 
   // Empty, or else the names of what was left behind.
@@ -85,8 +105,11 @@ class UpdateHttp : public ::testing::Test {
   TempFolder site_;
   TempFolder tmp_;
   TempFolder tools_;
+  TempFolder keys_;
   std::unique_ptr<HttpServer> server_;
   std::unique_ptr<ScopedEnv> tmpEnv_;
+  MinisignKey key_;
+  ReleaseKey releaseKey_;
 };
 
 TEST_F(UpdateHttp, FetchWithEachToolAndTheirFailures) {
@@ -201,30 +224,55 @@ TEST_F(UpdateHttp, AnAddressStartingWithADashIsNoOption) {
   }
 }
 
-// A release description served for the check, pointing at a served setup.
+// A release description served for the check, pointing at a served setup and,
+// unless told otherwise, at its signature.
 std::string releaseFor(const HttpServer& server, const std::string& tag, const std::string& setupPath, uint64_t size,
-                       const std::string& digest) {
+                       const std::string& digest, bool withSignature = true) {
+  const std::string signature =
+      R"(, {"name": "setup.minisig", "size": 1, "browser_download_url": ")" + server.url(setupPath) + R"(.minisig"})";
   return R"({"tag_name": ")" + tag + R"(", "assets": [{"name": "setup", "size": )" + std::to_string(size) +
          (digest.empty() ? "" : R"(, "digest": ")" + digest + "\"") + R"(, "browser_download_url": ")" +
-         server.url(setupPath) + R"("}]})";
+         server.url(setupPath) + R"("})" + (withSignature ? signature : "") + "]}";
 }
 
 TEST_F(UpdateHttp, CheckPublishesWhatTheReleaseSays) {
-  struct Case { const char* name; const char* installed; std::string document; UpdateState state; const char* latest; };
+  struct Case {
+    const char* name;
+    const char* installed;
+    std::string document;
+    UpdateState state;
+    const char* latest;
+    const char* skipVersion = "";
+  };
   const Case cases[] = {
       {"newer", "1.9", releaseFor(*server_, "v1.10", "Quillon-1.10-linux-x86_64.run", 5, ""), UpdateState::Available, "1.10"},
       {"same", "1.2", releaseFor(*server_, "v1.2.0", "Quillon-1.2-linux-x86_64.run", 5, ""), UpdateState::UpToDate, "1.2.0"},
       {"no linux setup", "1.0", releaseFor(*server_, "v2.0", "Quillon-2.0-windows.zip", 5, ""), UpdateState::UpToDate, "2.0"},
       {"not JSON", "1.0", "<html>", UpdateState::UpToDate, ""},
+      // A setup we would refuse after its download is not offered at all.
+      {"newer but unsigned", "1.9", releaseFor(*server_, "v2.0", "Quillon-2.0-linux-x86_64.run", 5, "", false),
+       UpdateState::UpToDate, "2.0"},
+      // A version given up on (rolled back, or gone back from) is not offered
+      // again; one newer than it is.
+      {"the skipped version", "1.9", releaseFor(*server_, "v2.0", "Quillon-2.0-linux-x86_64.run", 5, ""),
+       UpdateState::UpToDate, "2.0", "2.0"},
+      {"older than the skipped version", "1.9", releaseFor(*server_, "v2.0", "Quillon-2.0-linux-x86_64.run", 5, ""),
+       UpdateState::UpToDate, "2.0", "v2.1"},
+      {"newer than the skipped version", "1.9", releaseFor(*server_, "v2.0.1", "Quillon-2.0.1-linux-x86_64.run", 5, ""),
+       UpdateState::Available, "2.0.1", "2.0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(site_ / "files" / "latest.json", c.document);
     UpdateInfo info;
     info.installedVersion = c.installed;
+    info.skipVersion = c.skipVersion;
     runUpdateCheck(info, server_->url("latest.json"));
     EXPECT_EQ(info.load(), c.state);
     EXPECT_EQ(info.latestVersion, c.latest);
+    if (c.state == UpdateState::Available) {
+      EXPECT_EQ(info.signatureUrl, info.downloadUrl + ".minisig");
+    }
   }
   UpdateInfo failed;
   runUpdateCheck(failed, server_->url("status/500"));
@@ -235,8 +283,8 @@ TEST_F(UpdateHttp, CheckPublishesWhatTheReleaseSays) {
 // it is exactly what the release announced.
 TEST_F(UpdateHttp, DownloadChecksSizeAndDigest) {
   const std::string setup = "#!/bin/sh\necho setup\n";
-  writeFile(site_ / "files" / "Quillon-2.0-linux-x86_64.run", setup);
-  const std::string good = "sha256:" + [&] { Sha256 s; s.update(setup.data(), setup.size()); return s.finishHex(); }();
+  serveSigned("Quillon-2.0-linux-x86_64.run", setup);
+  const std::string good = "sha256:" + sha256Hex(setup);
   struct Case {
     const char* name;
     std::string path;
@@ -267,6 +315,7 @@ TEST_F(UpdateHttp, DownloadChecksSizeAndDigest) {
     info.downloadSize = c.size;
     info.downloadDigest = c.digest;
     info.releaseOverHttps = c.releaseOverHttps;
+    expectSignature(info);
     info.publish(UpdateState::Available);
     ASSERT_TRUE(prepareUpdateDownload(info));
     runUpdateDownload(info);
@@ -293,36 +342,115 @@ TEST_F(UpdateHttp, DownloadChecksSizeAndDigest) {
   }
 }
 
-// The served setup proves it ran, in a session of its own, by writing a marker.
+// Only a setup signed by the release key is kept: every other way it comes
+// ends in a refusal that names the reason, with nothing left in the temporary
+// folder and nothing started.
+TEST_F(UpdateHttp, DownloadKeepsOnlyASetupSignedByTheReleaseKey) {
+  const fs::path marker = site_ / "started.txt";
+  const std::string setup = "#!/bin/sh\necho started > '" + marker.string() + "'\n";
+  serveSigned("Quillon-2.0-linux-x86_64.run", setup);
+  // Signed by another key; and a setup changed after it was signed.
+  MinisignKey other;
+  ASSERT_TRUE(makeMinisignKey(keys_.path(), "other", other));
+  writeFile(site_ / "files" / "other" / "Quillon-2.0-linux-x86_64.run", setup);
+  ASSERT_TRUE(minisignFile(other, site_ / "files" / "other" / "Quillon-2.0-linux-x86_64.run"));
+  serveSigned("changed/Quillon-2.0-linux-x86_64.run", setup);
+  std::string changed = setup;
+  changed.replace(changed.find("started"), 7, "STARTED");  // the announced size still fits
+  writeFile(site_ / "files" / "changed" / "Quillon-2.0-linux-x86_64.run", changed);
+  writeFile(site_ / "files" / "garbled.minisig", "untrusted comment: x\nnot base64\n");
+
+  const std::string unsigned_ = "The download is not signed by Quillon's release key. It was not started.";
+  struct Case {
+    const char* name;
+    std::string setupPath;
+    std::string signaturePath;  // empty: the release names no signature
+    bool launcherHasKey;
+    std::string error;          // empty: kept, and handed off
+  };
+  const Case cases[] = {
+      {"signed by the release key", "Quillon-2.0-linux-x86_64.run", "Quillon-2.0-linux-x86_64.run.minisig", true, ""},
+      {"signed by another key", "other/Quillon-2.0-linux-x86_64.run", "other/Quillon-2.0-linux-x86_64.run.minisig",
+       true, unsigned_},
+      {"changed after signing", "changed/Quillon-2.0-linux-x86_64.run",
+       "changed/Quillon-2.0-linux-x86_64.run.minisig", true, unsigned_},
+      {"no signature named", "Quillon-2.0-linux-x86_64.run", "", true, unsigned_},
+      {"not a signature", "Quillon-2.0-linux-x86_64.run", "garbled.minisig", true, unsigned_},
+      {"a launcher without a key", "Quillon-2.0-linux-x86_64.run", "Quillon-2.0-linux-x86_64.run.minisig", false,
+       unsigned_},
+      {"signature missing on the server", "Quillon-2.0-linux-x86_64.run", "status/404",
+       true, "The download was not started: its signature could not be fetched from "},
+      // A reply past the signature's small bound is no signature either.
+      {"an endless signature", "Quillon-2.0-linux-x86_64.run", "endless", true,
+       "The download was not started: its signature could not be fetched from "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateInfo info;
+    info.downloadUrl = server_->url(c.setupPath);
+    info.downloadSize = setup.size();
+    if (!c.signaturePath.empty()) info.signatureUrl = server_->url(c.signaturePath);
+    if (c.launcherHasKey) info.releaseKey = releaseKey_;
+    info.publish(UpdateState::Available);
+    ASSERT_TRUE(prepareUpdateDownload(info));
+    runUpdateDownload(info);
+    LauncherState state;
+    handOffUpdate(state, info);
+    if (c.error.empty()) {
+      EXPECT_TRUE(info.quitRequested);
+      EXPECT_TRUE(waitFor([&] { return fs::exists(marker); }, 10)) << "the setup ran";
+      fs::remove(marker);
+      fs::remove_all(info.downloadTarget.parent_path());
+      continue;
+    }
+    EXPECT_EQ(info.load(), UpdateState::Available);
+    EXPECT_FALSE(info.quitRequested);
+    const std::string expected = c.error.ends_with(" from ") ? c.error + info.signatureUrl : c.error;
+    EXPECT_EQ(info.downloadError, expected);
+    EXPECT_EQ(leftInTmp(), "");
+    EXPECT_FALSE(fs::exists(marker)) << "nothing was started";
+  }
+}
+
+// The served setup proves it ran, in a session of its own, in the launcher
+// folder and told which folder that is, by writing a marker: its session, its
+// working directory, QUILLON_UPDATE_FOLDER and its arguments, a line each.
 TEST_F(UpdateHttp, HandOffStartsTheSetupAndQuits) {
   const fs::path marker = site_ / "marker.txt";
-  writeFile(site_ / "files" / "Quillon-2.0-linux-x86_64.run",
-            "#!/bin/sh\nps -o sid= -p $$ > '" + marker.string() + ".tmp'; mv '" + marker.string() + ".tmp' '" +
-                marker.string() + "'\n");
+  serveSigned("Quillon-2.0-linux-x86_64.run",
+              "#!/bin/sh\n{ ps -o sid= -p $$; pwd; echo \"$QUILLON_UPDATE_FOLDER\"; echo \"$#\"; } > '" +
+                  marker.string() + ".tmp'; mv '" + marker.string() + ".tmp' '" + marker.string() + "'\n");
   UpdateInfo info;
   info.downloadUrl = server_->url("Quillon-2.0-linux-x86_64.run");
+  expectSignature(info);
   info.publish(UpdateState::Available);
   ASSERT_TRUE(prepareUpdateDownload(info));
   runUpdateDownload(info);
   ASSERT_EQ(info.load(), UpdateState::Downloaded);
 
+  // Our own working directory is elsewhere: the setup must not inherit it.
+  const fs::path ownFolder = fs::current_path();
+  fs::current_path(site_.path());
   LauncherState state;
   handOffUpdate(state, info);
+  fs::current_path(ownFolder);
   EXPECT_TRUE(info.quitRequested);
   EXPECT_TRUE(state.statusText.empty());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(fs::exists(marker)) << "the setup ran";
-  EXPECT_NE(std::stol(readFile(marker)), static_cast<long>(getsid(0))) << "in a session of its own";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(marker); }, 10)) << "the setup ran";
+  const std::string record = readFile(marker);
+  EXPECT_NE(std::stol(record), static_cast<long>(getsid(0))) << "in a session of its own";
+  const std::string folder = launcherFolder().string();
+  ASSERT_NE(folder, site_.path().string());
+  EXPECT_EQ(record.substr(record.find('\n') + 1), folder + "\n" + folder + "\n0\n")
+      << "started in the launcher folder, told so, with no arguments";
   fs::remove_all(info.downloadTarget.parent_path());
 }
 
 TEST_F(UpdateHttp, SetupThatCannotStartLeavesTheUpdateAvailable) {
-  writeFile(site_ / "files" / "Broken-linux-x86_64.run", "no interpreter line\n");
+  serveSigned("Broken-linux-x86_64.run", "no interpreter line\n");
   UpdateInfo info;
   info.downloadUrl = server_->url("Broken-linux-x86_64.run");
+  expectSignature(info);
   info.publish(UpdateState::Available);
   ASSERT_TRUE(prepareUpdateDownload(info));
   runUpdateDownload(info);
@@ -342,7 +470,7 @@ TEST_F(UpdateHttp, SetupThatCannotStartLeavesTheUpdateAvailable) {
 // 30), the download fails as any other, and Retry then works.
 TEST_F(UpdateHttp, StalledServerFailsTheDownloadAndRetryWorks) {
   const std::string setup(64 * 1024, 's');
-  writeFile(site_ / "files" / "Quillon-2.0-linux-x86_64.run", setup);
+  serveSigned("Quillon-2.0-linux-x86_64.run", setup);
   ScopedEnv stall("QUILLON_HTTP_STALL_SECONDS", "2");
   const FetchLimits limits = fetchLimitsFromEnvironment();
   ASSERT_EQ(limits.stallSeconds, 2);
@@ -361,6 +489,7 @@ TEST_F(UpdateHttp, StalledServerFailsTheDownloadAndRetryWorks) {
       EXPECT_EQ(leftInTmp(), "") << "the partial file went with its folder";
 
       info.downloadUrl = server_->url("Quillon-2.0-linux-x86_64.run");
+      expectSignature(info);
       ASSERT_TRUE(prepareUpdateDownload(info)) << "Retry";
       EXPECT_EQ(info.downloadError, "");
       runUpdateDownload(info, limits);
@@ -378,7 +507,7 @@ TEST_F(UpdateHttp, StalledServerFailsTheDownloadAndRetryWorks) {
 // request; Cancel as the download completes keeps the setup from starting.
 TEST_F(UpdateHttp, CancelStopsTheToolAndLeavesNothingBehind) {
   const std::string setup(256 * 1024, 's');
-  writeFile(site_ / "files" / "Quillon-2.0-linux-x86_64.run", setup);
+  serveSigned("Quillon-2.0-linux-x86_64.run", setup);
   ScopedEnv stall("QUILLON_HTTP_STALL_SECONDS", "20");
   const FetchLimits limits = fetchLimitsFromEnvironment();
   for (const char* tool : {"curl", "wget"}) {
@@ -415,6 +544,7 @@ TEST_F(UpdateHttp, CancelStopsTheToolAndLeavesNothingBehind) {
     EXPECT_EQ(leftInTmp(), "") << "the partial file went with its folder";
 
     info.downloadUrl = server_->url("Quillon-2.0-linux-x86_64.run");
+    expectSignature(info);
     ASSERT_TRUE(prepareUpdateDownload(info));
     runUpdateDownload(info, limits);
     ASSERT_EQ(info.load(), UpdateState::Downloaded) << "the next attempt runs to its end";

@@ -1,5 +1,5 @@
-// The update check's text handling: SHA-256, the JSON string lookup, versions,
-// and the release description as the service writes it.
+// The update check's text handling: the digests, the JSON string lookup,
+// versions, and the release description as the service writes it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "build_update/sha256.h"
+#include "build_update/file_digest.h"
 #include "build_update/update_check.h"
 #include "support/programs.h"
 #include "support/temp_folder.h"
@@ -22,44 +22,43 @@ using namespace testing_support;
 
 namespace {
 
-std::string sha256(const std::string& data) {
-  Sha256 sha;
-  sha.update(data.data(), data.size());
-  return sha.finishHex();
-}
-
-TEST(Sha256, PublishedVectors) {
-  EXPECT_EQ(sha256(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(sha256("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+TEST(Digests, PublishedSha256Vectors) {
+  EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
             "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-  EXPECT_EQ(sha256(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+  EXPECT_EQ(sha256Hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
-// Sizes around the 64-byte block and the 56-byte padding boundary, fed whole
-// and in uneven pieces, against sha256sum.
-TEST(Sha256, MatchesSha256sumOnFiles) {
+// Files of sizes around the hashes' blocks and our read block, against
+// sha256sum and b2sum (BLAKE2b-512); what cannot be read whole has no digest.
+TEST(Digests, FilesMatchTheCoreutils) {
   TempFolder dir;
   std::mt19937 random(7);
-  for (size_t size : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000, 65536, 65537, 200003}) {
+  for (size_t size : {0, 1, 55, 56, 64, 127, 128, 129, 65535, 65536, 65537, 200003}) {
     SCOPED_TRACE(size);
     std::string data(size, '\0');
     for (char& c : data) c = static_cast<char>(random());
     const auto file = dir / ("f" + std::to_string(size));
     writeFile(file, data);
-    const ProgramRun run = runProgram("/usr/bin/sha256sum", {file.string()});
-    ASSERT_EQ(run.exitCode, 0);
-    const std::string expected = run.out.substr(0, 64);
-    EXPECT_EQ(sha256OfFile(file), expected);
-    Sha256 pieces;
-    for (size_t at = 0; at < size;) {
-      const size_t n = std::min<size_t>(size - at, 1 + random() % 97);
-      pieces.update(data.data() + at, n);
-      at += n;
-    }
-    EXPECT_EQ(pieces.finishHex(), expected);
+    const ProgramRun sha = runProgram("/usr/bin/sha256sum", {file.string()});
+    ASSERT_EQ(sha.exitCode, 0);
+    EXPECT_EQ(sha256OfFile(file), sha.out.substr(0, 64));
+    const ProgramRun b2 = runProgram("/usr/bin/b2sum", {file.string()});
+    ASSERT_EQ(b2.exitCode, 0);
+    const std::optional<Blake2b512> hash = blake2b512OfFile(file);
+    ASSERT_TRUE(hash.has_value());
+    std::string hex;
+    for (unsigned char byte : *hash) hex += "0123456789abcdef"[byte >> 4], hex += "0123456789abcdef"[byte & 15];
+    EXPECT_EQ(hex, b2.out.substr(0, 128));
   }
-  EXPECT_EQ(sha256OfFile(dir / "missing"), "");
+  std::filesystem::create_symlink(dir / "f1", dir / "link");
+  for (const char* name : {"missing", "link"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(sha256OfFile(dir / name), "");
+    EXPECT_FALSE(blake2b512OfFile(dir / name).has_value());
+  }
+  EXPECT_EQ(sha256OfFile(dir.path()), "") << "a folder";
 }
 
 TEST(JsonStringValue, Table) {
@@ -198,6 +197,39 @@ TEST(ReleaseDescription, FindsTheFirstLinuxSetupWithItsSizeAndDigest) {
     EXPECT_EQ(r.downloadUrl, c.url);
     EXPECT_EQ(r.downloadSize, c.size);
     EXPECT_EQ(r.digest, c.digest);
+  }
+}
+
+// The setup's signature is the asset whose URL is the setup's plus ".minisig",
+// wherever it stands in the list; nothing else counts as one.
+TEST(ReleaseDescription, FindsTheSetupsSignature) {
+  const std::string base = "https://github.com/Harrowgate/Quillon/releases/download/v2.0/";
+  const std::string setup = "Quillon-2.0-linux-x86_64.run";
+  struct Case {
+    const char* name;
+    std::string document;
+    std::string signatureUrl;
+  };
+  const Case cases[] = {
+      {"after the setup", release("v2.0", {asset(setup, 9, ""), asset(setup + ".minisig", 1, "")}),
+       base + setup + ".minisig"},
+      {"before the setup", release("v2.0", {asset(setup + ".minisig", 1, ""), asset(setup, 9, "")}),
+       base + setup + ".minisig"},
+      {"none", release("v2.0", {asset(setup, 9, "")}), ""},
+      {"another asset's signature",
+       release("v2.0", {asset(setup, 9, ""), asset("Quillon-2.0-windows.zip.minisig", 1, "")}), ""},
+      {"a name that only begins like it", release("v2.0", {asset(setup, 9, ""), asset(setup + ".minisig.txt", 1, "")}),
+       ""},
+      {"its name, but not as an asset's URL",
+       R"({"tag_name": "v2.0", "assets": [{"size": 9, "browser_download_url": ")" + base + setup +
+           R"("}], "body": ")" + base + setup + R"(.minisig"})",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReleaseDescription r = readReleaseDescription(c.document);
+    EXPECT_EQ(r.downloadUrl, base + setup);
+    EXPECT_EQ(r.signatureUrl, c.signatureUrl);
   }
 }
 

@@ -346,6 +346,20 @@ const BarState kBarStates[] = {
      },
      {}},
     {"not built", [](UiHarness& ui) { ui.facts.gameBuilt = false; }, {}},
+    {"a setup refused for its signature",
+     [](UiHarness& ui) {
+       offerUpdate(ui);
+       ui.info.downloadError = kUnsignedDownload;
+       ui.facts.downloadFailed = true;
+     },
+     {"Retry"}},
+    {"a signature that could not be fetched",
+     [](UiHarness& ui) {
+       offerUpdate(ui);
+       ui.info.downloadError = kSignatureNotFetched + kLongUrl + ".minisig";
+       ui.facts.downloadFailed = true;
+     },
+     {"Retry"}},
 };
 
 struct BarSize {

@@ -20,6 +20,7 @@
 #include "core/home_logic.h"
 #include "state/launcher_state.h"
 #include "support/http_server.h"
+#include "support/minisign.h"
 #include "support/temp_folder.h"
 
 using namespace launcher;
@@ -64,14 +65,20 @@ TEST(HomeFramesWithWorkers, CheckDownloadRetryAndLanSearch) {
   const fs::path files = site / "files";
   fs::create_directories(files);
   const std::string setup = kSetup;
-  // The first download comes short of the announced size and fails; the retry
-  // finds the whole file.
+  // The setup is signed whole. The first download comes short of the announced
+  // size and fails; the retry finds the whole file.
+  TempFolder keys;
+  MinisignKey key;
+  ASSERT_TRUE(makeMinisignKey(keys.path(), "release", key));
+  writeFile(files / kSetupName, setup);
+  ASSERT_TRUE(minisignFile(key, files / kSetupName));
   writeFile(files / kSetupName, setup.substr(0, setup.size() - 7));
   HttpServer server(QLN_HTTP_SERVER, files);
   ASSERT_TRUE(server.ok()) << "python3 cannot run the test server";
+  const std::string setupUrl = server.url(std::string("slow/") + kSetupName);
   writeFile(files / "latest.json", R"({"tag_name": "v2.0", "assets": [{"size": )" + std::to_string(setup.size()) +
-                                       R"(, "browser_download_url": ")" + server.url(std::string("slow/") + kSetupName) +
-                                       R"("}]})");
+                                       R"(, "browser_download_url": ")" + setupUrl + R"("}, {"size": 1, )" +
+                                       R"("browser_download_url": ")" + setupUrl + R"(.minisig"}]})");
 
   // Every variable is set before the first worker starts.
   ::setenv("TMPDIR", tmp.path().c_str(), 1);
@@ -84,6 +91,8 @@ TEST(HomeFramesWithWorkers, CheckDownloadRetryAndLanSearch) {
   const SharedUpdateInfo shared = std::make_shared<UpdateInfo>();
   UpdateInfo& info = *shared;
   info.installedVersion = "1.0";
+  info.releaseKey = parseReleaseKeyFile(readFile(key.publicKeyFile));
+  ASSERT_TRUE(info.releaseKey.has_value());
   info.publish(UpdateState::Checking);
   startUpdateCheck(shared);
   LanWorker lan;

@@ -26,6 +26,7 @@
 #include "build_update/update_info.h"
 #include "core/home_logic.h"
 #include "support/http_server.h"
+#include "support/minisign.h"
 #include "support/temp_folder.h"
 #include "support/programs.h"
 #include "ui_harness.h"
@@ -38,6 +39,9 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 using testing_support::HttpServer;
+using testing_support::makeMinisignKey;
+using testing_support::MinisignKey;
+using testing_support::minisignFile;
 using testing_support::TempFolder;
 using testing_support::writeFile;
 
@@ -289,19 +293,27 @@ ImVec2 widgetCentre(UiHarness& ui, const std::string& label) {
   return ImVec2((item->min.x + item->max.x) / 2, (item->min.y + item->max.y) / 2);
 }
 
+// A release description of version 2.0 with its setup and the setup's signature.
+std::string releaseJson(const std::string& setupUrl, uint64_t size) {
+  return R"({"tag_name": "v2.0", "assets": [{"size": )" + std::to_string(size) + R"(, "browser_download_url": ")" +
+         setupUrl + R"("}, {"size": 1, "browser_download_url": ")" + setupUrl + R"(.minisig"}]})";
+}
+
 // The update in a real window: a newer release served on 127.0.0.1 is offered,
 // downloaded from a slow server while the bar shows, then the setup is started
-// and the launcher quits with its settings written.
+// and the launcher quits with its settings written. The launcher is the one
+// that carries the build's test key, which signed the setup.
 TEST_F(LauncherEndToEnd, UpdateIsOfferedDownloadedAndHandedOff) {
+  fs::copy_file(QLN_TESTKEY_LAUNCHER, folder_ / "QuillonLauncher", fs::copy_options::overwrite_existing);
   TempFolder site;
   const fs::path marker = site / "setup_ran.txt";
   const std::string setup = "#!/bin/sh\necho started > '" + marker.string() + "'\n" + std::string(300000, '#') + "\n";
   writeFile(site / "Quillon-2.0-linux-x86_64.run", setup);
+  const MinisignKey testKey{fs::path(QLN_TEST_KEY_DIR) / "minisign.pub", fs::path(QLN_TEST_KEY_DIR) / "minisign.key"};
+  ASSERT_TRUE(minisignFile(testKey, site / "Quillon-2.0-linux-x86_64.run"));
   HttpServer server(QLN_HTTP_SERVER, site.path());
   ASSERT_TRUE(server.ok());
-  writeFile(site / "latest.json", R"({"tag_name": "v2.0", "assets": [{"size": )" + std::to_string(setup.size()) +
-                                       R"(, "browser_download_url": ")" +
-                                       server.url("slow/Quillon-2.0-linux-x86_64.run") + R"("}]})");
+  writeFile(site / "latest.json", releaseJson(server.url("slow/Quillon-2.0-linux-x86_64.run"), setup.size()));
   writeFile(folder_ / "version.txt", "1.4.2\n");
   fs::copy_file(QLN_STANDIN_GAME, folder_ / "ps2EntryRunner");
   TempFolder tmp;
@@ -434,9 +446,7 @@ class BottomBarEndToEnd : public LauncherEndToEnd {
   // Starts the launcher with the game built (the stand-in) and a newer
   // release served from `site`, whose setup lies at `downloadPath`.
   void start(const Layout& layout, const std::string& downloadPath, bool withGameFiles) {
-    writeFile(site_ / "latest.json", R"({"tag_name": "v2.0", "assets": [{"size": )" +
-                                         std::to_string(kSetupSize) + R"(, "browser_download_url": ")" +
-                                         server_http_->url(downloadPath) + R"("}]})");
+    writeFile(site_ / "latest.json", releaseJson(server_http_->url(downloadPath), kSetupSize));
     writeFile(folder_ / "version.txt", "1.4.2\n");
     fs::copy_file(QLN_STANDIN_GAME, folder_ / "ps2EntryRunner", fs::copy_options::overwrite_existing);
     if (withGameFiles) {
@@ -615,6 +625,62 @@ TEST_F(BottomBarEndToEnd, LongFailureTextKeepsRetryInReach) {
     }
     ASSERT_TRUE(openUpdateDialog(itemCentre(layout, attributes_, failed, "Retry"))) << "Retry opens the dialog";
     save(layout, "long_failure_retry_dialog");
+  }
+}
+
+// A setup signed by a key other than the release key the launcher carries:
+// the download is refused, the bar says why in amber with Retry in reach (the
+// whole text in a tooltip when it is shortened), nothing stays in the
+// temporary folder and nothing is started.
+TEST_F(BottomBarEndToEnd, SetupSignedByAnotherKeyIsRefused) {
+  ASSERT_TRUE(server_http_->ok());
+  const fs::path marker = site_ / "setup_ran.txt";
+  std::string setup = "#!/bin/sh\necho started > '" + marker.string() + "'\nexit 0\n";
+  setup.resize(kSetupSize, '#');
+  writeFile(site_ / "Quillon-2.0-linux-x86_64.run", setup);
+  TempFolder keys;
+  MinisignKey other;
+  ASSERT_TRUE(makeMinisignKey(keys.path(), "other", other));
+  ASSERT_TRUE(minisignFile(other, site_ / "Quillon-2.0-linux-x86_64.run"));
+  auto refused = [](UiHarness& ui) {
+    offerIn(ui);
+    ui.info.downloadError = kUnsignedDownload;
+    ui.facts.downloadFailed = true;
+  };
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.name);
+    if (layout.gameMode) {
+      x11::sendCloseRequest(display_, window_);
+      ASSERT_TRUE(launcher_->waitForExit(30));
+      window_ = 0;
+    }
+    start(layout, "Quillon-2.0-linux-x86_64.run", true);
+    ASSERT_TRUE(openUpdateDialog(itemCentre(layout, attributes_, offerIn, "Update")));
+    click(dialogItemCentre(layout, attributes_, offerIn, "Update", std::string(kIconDownload) + "  Update"));
+    ASSERT_TRUE(dialogGone());
+    ASSERT_TRUE(grabUntil(display_, window_, shot_, kAmberPixel[0], kAmberPixel[1], kAmberPixel[2], 40, 30, 10))
+        << "the refusal shows";
+    save(layout, "unsigned_refused");
+    EXPECT_EQ(downloadFolders(tmp_.path()), 0) << "the refused setup is gone";
+    EXPECT_FALSE(fs::exists(marker)) << "and was never started";
+    EXPECT_TRUE(launcher_->running());
+
+    UiHarness check(layout.scale, ImVec2(static_cast<float>(attributes_.width), static_cast<float>(attributes_.height)));
+    check.state.gameMode = check.state.couchMode = layout.gameMode;
+    refused(check);
+    check.frames(2);
+    const ui_hooks::Item* retry = check.find("Retry");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_LE(retry->max.x, attributes_.width) << "Retry lies inside the window";
+    if (const ui_hooks::Item* text = check.find("##offer")) {
+      x11::scroll(display_, window_, static_cast<int>((text->min.x + text->max.x) / 2),
+                  static_cast<int>((text->min.y + text->max.y) / 2), 0);
+      save(layout, "unsigned_refused_tooltip");
+      x11::scroll(display_, window_, 4, 4, 0);
+    }
+    ASSERT_TRUE(openUpdateDialog(itemCentre(layout, attributes_, refused, "Retry"))) << "Retry opens the dialog";
+    click(dialogItemCentre(layout, attributes_, refused, "Retry", "Not now"));
+    EXPECT_TRUE(dialogGone());
   }
 }
 

@@ -1,10 +1,11 @@
 // libFuzzer target for what the update check reads from a release description:
-// the JSON string lookup, the setup asset with its size and digest, and the
-// version rules. The input is the document; its first three lines double as
-// three version texts. Checked: the lookup reports a key where the document
-// has it; the chosen asset is a Linux setup, with no size or digest without
-// one; a version list printed again reads the same; "newer" is a strict order
-// (never both ways, never of itself, transitive) that ignores trailing zeros.
+// the JSON string lookup, the setup asset with its size, digest and signature,
+// and the version rules. The input is the document; its first three lines
+// double as three version texts. Checked: the lookup reports a key where the
+// document has it; the chosen asset is a Linux setup, with no size, digest or
+// signature without one, and its signature is its own URL plus ".minisig"; a
+// version list printed again reads the same; "newer" is a strict order (never
+// both ways, never of itself, transitive) that ignores trailing zeros.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string document(fuzz::asText(data, size));
   const ReleaseDescription release = readReleaseDescription(document);
   if (release.downloadUrl.empty()) {
-    FUZZ_CHECK(release.downloadSize == 0 && release.digest.empty());
+    FUZZ_CHECK(release.downloadSize == 0 && release.digest.empty() && release.signatureUrl.empty());
   } else {
+    FUZZ_CHECK(release.signatureUrl.empty() || release.signatureUrl == release.downloadUrl + ".minisig");
     const std::string suffix = "-linux-x86_64.run";
     FUZZ_CHECK(release.downloadUrl.size() >= suffix.size() &&
                release.downloadUrl.compare(release.downloadUrl.size() - suffix.size(), suffix.size(), suffix) == 0);
