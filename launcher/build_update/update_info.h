@@ -47,13 +47,12 @@ using SharedUpdateInfo = std::shared_ptr<UpdateInfo>;
 struct UpdateInfo {
   std::atomic<int32_t> state{static_cast<int32_t>(UpdateState::Idle)};
   std::string installedVersion;
-  std::string skipVersion;  // a version not offered again (see .quillon/skip_version.txt)
   std::string latestVersion;
   std::string downloadUrl;
   uint64_t downloadSize = 0;
   std::string downloadDigest;  // the setup's "sha256:<hex>" when the release gives one
   std::string signatureUrl;    // the setup's minisign signature: its URL plus ".minisig"
-  std::string skipVersion;     // a release not newer than this one is not offered
+  std::string skipVersion;     // a release not newer than this one is not offered (.quillon/skip_version.txt)
   std::optional<ReleaseKey> releaseKey;  // a setup is started only when signed with it
   bool releaseOverHttps = false;  // the description came over https: so must the setup
   std::filesystem::path downloadTarget;
