@@ -222,16 +222,22 @@ pid_t catchSetup(pid_t launcher, const fs::path& tool, double seconds) {
   return 0;
 }
 
-// Lets the stopped qln_setup run a few milliseconds at a time until its output
+// Lets the stopped qln_setup run a moment at a time until its output
 // holds a progress line above 0, so that the bar has something to show.
 bool stepUntilProgress(pid_t pid, const fs::path& output) {
   if (!stopProcess(pid)) return false;
   const auto deadline = Clock::now() + std::chrono::seconds(20);
+  // Each step lets it run for a moment only (a sleep of its own could last far
+  // longer on a loaded machine, long enough for the whole copy), then waits
+  // stopped: its lines reach the file by a timer that runs on wall time.
   while (lastProgress(readFile(output)) <= 0) {
     if (Clock::now() > deadline) return false;
     ::kill(pid, SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto step = Clock::now() + std::chrono::microseconds(300);
+    while (Clock::now() < step) {
+    }
     if (!stopProcess(pid)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
 }
