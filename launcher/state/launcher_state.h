@@ -13,6 +13,7 @@
 #include "state/disc_setup_run.h"
 #include "state/launcher_settings.h"
 #include "state/mod_info.h"
+#include "state/save_backup_run.h"
 
 namespace launcher {
 
@@ -53,6 +54,7 @@ struct LauncherState {
   BuildRun build;
   bool buildDialogRequest = false;
   DiscSetupRun discSetup;
+  SaveBackupRun saves;                       // the memory cards' backups and restores
 
   // Hides the launcher window while the game runs; set by the program, left
   // empty where there is no window (the tests).
