@@ -142,7 +142,23 @@ bool syncFolder(const fs::path& folder) {
   return ok;
 }
 
-// Copies one file and flushes it. False with `error` on any failure.
+// Flushes everything written to the file system that holds `folder`: one call
+// for a whole copy instead of one per file, which on an ordinary disk is the
+// difference between a fraction of a second and several seconds for a few
+// hundred save files. False with `error` when the flush fails (a full disk
+// may only tell here).
+bool flushFileSystemOf(const fs::path& folder, std::string& error) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) {
+    error = errnoText(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+// Copies one file; the caller flushes the copy as a whole. False with `error` on any failure.
 bool copyFile(const fs::path& from, const fs::path& to, std::vector<unsigned char>& buffer, std::string& error) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (in < 0) {
@@ -169,10 +185,6 @@ bool copyFile(const fs::path& from, const fs::path& to, std::vector<unsigned cha
       ok = false;
       break;
     }
-  }
-  if (ok && ::fsync(out) != 0) {
-    error = errnoText(errno);
-    ok = false;
   }
   if (::close(out) != 0 && ok) {
     error = errnoText(errno);
@@ -203,8 +215,6 @@ bool copyCard(const fs::path& card, const fs::path& to, std::vector<unsigned cha
     }
     if (!copyFile(card / name, to / name, buffer, error)) return false;
   }
-  for (const fs::path& folder : folders) syncFolder(to / folder);
-  syncFolder(to);
   return true;
 }
 
@@ -216,10 +226,6 @@ bool writeRecord(const fs::path& file, const std::string& text, std::string& err
   }
   bool ok = writeAll(fd, text.data(), text.size());
   if (!ok) error = errnoText(errno ? errno : ENOSPC);
-  if (ok && ::fsync(fd) != 0) {
-    error = errnoText(errno);
-    ok = false;
-  }
   if (::close(fd) != 0 && ok) {
     error = errnoText(errno);
     ok = false;
@@ -270,7 +276,7 @@ BackupOutcome writeBackup(const fs::path& gameFolder, const fs::path& root, cons
     if (entry.cards[i].present) ok = copyCard(gameFolder / kCardNames[i], partial / kCardNames[i], buffer, outcome.error);
   }
   if (ok) ok = writeRecord(partial / kBackupRecordName, formatBackupRecord(entry), outcome.error);
-  if (ok) ok = syncFolder(partial) || (outcome.error = errnoText(errno), false);
+  if (ok) ok = flushFileSystemOf(partial, outcome.error);
   const fs::path folder = root / entry.name;
   if (ok && ::rename(partial.c_str(), folder.c_str()) != 0) {
     outcome.error = errnoText(errno);
@@ -504,7 +510,7 @@ std::string restoreBackup(const fs::path& gameFolder, const fs::path& backupsRoo
     const fs::path incoming = gameFolder / (std::string(kRestorePrefix) + kCardNames[i]);
     fs::remove_all(incoming, ec);
     std::string error;
-    if (!copyCard(from, incoming, buffer, error)) {
+    if (!copyCard(from, incoming, buffer, error) || !flushFileSystemOf(incoming, error)) {
       fs::remove_all(incoming, ec);
       return std::string("Could not restore ") + kCardNames[i] + ": " + error;
     }
