@@ -14,6 +14,7 @@
 
 #include "app/bench_stats.h"
 #include "app/frame_waiter.h"
+#include "app/gl_facts.h"
 #include "app/single_instance.h"
 #include "app/window_glue.h"
 #include "app/window_scale.h"
@@ -273,6 +274,7 @@ int runLauncher(int argc, char** argv) {
   state.couchMode = host.couchMode;
   state.gameMode = host.gameMode;
   layOutWindow(state);
+  state.gl = readGlFacts();  // for the support file
   setWindowIcon();
   setUpUi(state, records);
   loadSettingsAndGame(state);

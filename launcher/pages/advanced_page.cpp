@@ -16,6 +16,7 @@
 #include "pages/disc_setup_pick.h"
 #include "pages/page_records.h"
 #include "pages/pages.h"
+#include "pages/saves_section.h"
 #include "play/disc_setup.h"
 #include "play/game_executable.h"
 #include "process/desktop.h"
@@ -225,6 +226,7 @@ void drawAdvancedPage(LauncherState& state, PageRecords& records) {
   drawGameBuildSection(state, *records.update);
   drawCommunitySection();
   drawTroubleshootingSection(state);
+  drawSavesSection(state, records.saves);
   drawDesktopSection(state, records.steamRow);
   drawExperimentalSection(state.settings);
   ImGui::SetCursorPosX(ui::valueColumn());

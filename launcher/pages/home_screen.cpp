@@ -12,10 +12,12 @@
 #include "core/home_logic.h"
 #include "imgui.h"
 #include "pages/disc_setup_pick.h"
+#include "pages/game_end_dialogs.h"
 #include "pages/page_records.h"
 #include "pages/pages.h"
 #include "play/disc_setup.h"
 #include "play/game_launch.h"
+#include "play/save_steps.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
@@ -323,11 +325,13 @@ void drawBuildDialog(LauncherState& state) {
       "and the compiler builds it. That takes about 30 minutes to a few hours, and about 5 GB.");
   ImGui::Spacing();
   if (ImGui::Button("Fast (whole PC)")) {
+    backUpBeforeBuild(state);
     startGameBuild(state, BuildPace::Fast);
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
   if (ImGui::Button("In the background")) {
+    backUpBeforeBuild(state);
     startGameBuild(state, BuildPace::Background);
     ImGui::CloseCurrentPopup();
   }
@@ -414,6 +418,7 @@ void drawHomeScreen(LauncherState& state, PageRecords& records, const HomeFacts&
   drawBuildDialog(state);
   drawUnsavedSettingsDialog(state);
   drawUpdateDialog(records.update);
+  drawGameEndDialogs(state);
   ImGui::End();
 }
 

@@ -11,6 +11,7 @@
 #include "process/child_process.h"
 #include "state/build_run.h"
 #include "state/disc_setup_run.h"
+#include "state/game_end.h"
 #include "state/launcher_settings.h"
 #include "state/mod_info.h"
 #include "state/save_backup_run.h"
@@ -55,6 +56,9 @@ struct LauncherState {
   bool buildDialogRequest = false;
   DiscSetupRun discSetup;
   SaveBackupRun saves;                       // the memory cards' backups and restores
+  GameCrash crash;                           // the last run's crash, for its dialog
+  SupportFileRun support;                    // the support file being written, and the last one
+  GlFacts gl;                                // the launcher window's GL context, read at start-up
 
   // Hides the launcher window while the game runs; set by the program, left
   // empty where there is no window (the tests).
