@@ -26,6 +26,7 @@
 #include "build_update/update_info.h"
 #include "coop/lan_worker.h"
 #include "core/frame_pacing.h"
+#include "core/crash_view.h"
 #include "core/home_logic.h"
 #include "core/host_env.h"
 #include "core/imgui_impl_raylib.h"
@@ -145,6 +146,7 @@ bool watchGame(LauncherState& state) {
   }
   finishGameRun(state, exitCode, state.game.logError());  // releases the game's handle
   ClearWindowState(FLAG_WINDOW_HIDDEN);
+  openCrashDialog(state);
   return false;
 }
 

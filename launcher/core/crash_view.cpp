@@ -88,14 +88,16 @@ std::vector<std::string> readLogTail(const std::filesystem::path& log, size_t ma
 }
 
 void noteGameCrash(LauncherState& state, int32_t exitCode) {
-  if (exitCode == 0) return;
   GameCrash& crash = state.crash;
+  crash = GameCrash{};
+  if (exitCode == 0) return;
   crash.exitCode = exitCode;
   crash.headline = crashHeadline(exitCode);
   crash.log = state.gameExecutable.empty() ? std::filesystem::path() : gameLogOf(state.gameExecutable);
   crash.logTail = crash.log.empty() ? std::vector<std::string>() : readLogTail(crash.log, 200);
-  crash.dialogRequest = true;
 }
+
+void openCrashDialog(LauncherState& state) { state.crash.dialogRequest = state.crash.exitCode != 0; }
 
 CrashButtons crashButtons(const LauncherState& state) {
   CrashButtons buttons;

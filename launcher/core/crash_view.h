@@ -28,9 +28,15 @@ std::string crashHeadline(int32_t exitCode);
 // longer than 400 bytes is cut.
 std::vector<std::string> readLogTail(const std::filesystem::path& log, size_t maxLines);
 
-// A game run ended: for a signal or a non-zero exit, the crash dialog is
-// asked for with its headline and the log's last lines.
+// A game run ended (finishGameRun calls it): for a signal or a non-zero
+// exit, the crash record gets its headline and the log's last lines; a good
+// run clears it.
 void noteGameCrash(LauncherState& state, int32_t exitCode);
+
+// The window is back after the run: the crash dialog opens when the run
+// crashed. Apart from noteGameCrash, so that only the program's return from a
+// game opens it, not every caller that records a run's end.
+void openCrashDialog(LauncherState& state);
 
 struct CrashButtons {
   bool openLog = false;   // on the desktop, with a log to open

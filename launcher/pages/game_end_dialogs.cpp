@@ -47,7 +47,9 @@ void endDialog() {
 
 // The log's last lines in a framed box: as many as fit in about half the window.
 void drawLogTail(const GameCrash& crash) {
-  const float line = ImGui::GetTextLineHeightWithSpacing();
+  // Log lines sit close together, as in a terminal.
+  const float gap = 0.15f * ImGui::GetFontSize();
+  const float line = ImGui::GetTextLineHeight() + gap;
   const float room = ImGui::GetMainViewport()->Size.y * 0.5f;
   const size_t fit = static_cast<size_t>(std::max(3.0f, room / line));
   const size_t shown = std::min(fit, crash.logTail.size());
@@ -59,9 +61,11 @@ void drawLogTail(const GameCrash& crash) {
   ImGui::BeginChild("##log", ImVec2(0, static_cast<float>(shown) * line + ImGui::GetStyle().WindowPadding.y * 2),
                     ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar);
   ImGui::PushTextWrapPos(0.0f);  // log lines stay whole; the box scrolls sideways
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, gap));
   for (size_t i = crash.logTail.size() - shown; i < crash.logTail.size(); ++i) {
     ImGui::TextUnformatted(crash.logTail[i].c_str());
   }
+  ImGui::PopStyleVar();
   ImGui::PopTextWrapPos();
   ImGui::EndChild();
 }
