@@ -224,9 +224,9 @@ void drawAdvancedPage(LauncherState& state, PageRecords& records) {
   drawExecutableRow(state, records.filePick);
   drawDiscSetupRow(state, records.filePick);
   drawGameBuildSection(state, *records.update);
+  drawSavesSection(state, records.saves);
   drawCommunitySection();
   drawTroubleshootingSection(state);
-  drawSavesSection(state, records.saves);
   drawDesktopSection(state, records.steamRow);
   drawExperimentalSection(state.settings);
   ImGui::SetCursorPosX(ui::valueColumn());

@@ -175,6 +175,19 @@ TEST_F(CrashScreen, ACrashShowsItsDialogAndASupportFileSavesWithoutSecrets) {
     EXPECT_EQ(system.find("GL renderer: \n"), std::string::npos) << "the window's GL renderer is known\n" << system;
     EXPECT_NE(system.find(layout.gameMode ? "Session: Game Mode" : "Session: desktop"), std::string::npos) << system;
 
+    // Close, then the Advanced page's Saves section with the backup made before the start.
+    const auto saved = [&](UiHarness& ui) {
+      withGame(ui);
+      askForSupportFile(ui.state);
+      ui.state.support.saved = supportFile();
+    };
+    ASSERT_NO_FATAL_FAILURE(click(window, centreOf(layout, attributes, saved, "Close")));
+    ASSERT_NO_FATAL_FAILURE(
+        click(window, centreOf(layout, attributes, withGame, ui::iconLabel(kIconGear, "Advanced"))));
+    ASSERT_TRUE(x11::waitUntilStill(display_, window, 0.5, 20));
+    ASSERT_TRUE(x11::settledPicture(display_, window, shot));
+    x11::writePng(shot, e2e::shotPath(std::string("saves_section_") + layout.name));
+
     x11::sendCloseRequest(display_, window);
     ASSERT_TRUE(launcher.waitForExit(30));
   }
