@@ -224,7 +224,6 @@ void drawAdvancedPage(LauncherState& state, PageRecords& records) {
   drawExecutableRow(state, records.filePick);
   drawDiscSetupRow(state, records.filePick);
   drawGameBuildSection(state, *records.update);
-  drawSavesSection(state, records.saves);
   drawCommunitySection();
   drawTroubleshootingSection(state);
   drawDesktopSection(state, records.steamRow);
@@ -236,6 +235,10 @@ void drawAdvancedPage(LauncherState& state, PageRecords& records) {
     restoreDefaultSettings(state.settings);
     releaseKeptSettings(state);
   }
+  ImGui::Spacing();
+  // Last, so that the settings' rows keep their places: the saves and the
+  // support file are looked for on purpose.
+  drawSavesSection(state, records.saves);
 }
 
 }  // namespace launcher

@@ -184,6 +184,8 @@ TEST_F(CrashScreen, ACrashShowsItsDialogAndASupportFileSavesWithoutSecrets) {
     ASSERT_NO_FATAL_FAILURE(click(window, centreOf(layout, attributes, saved, "Close")));
     ASSERT_NO_FATAL_FAILURE(
         click(window, centreOf(layout, attributes, withGame, ui::iconLabel(kIconGear, "Advanced"))));
+    // The section closes the page: scrolled to its end.
+    x11::scroll(display_, window, attributes.width / 2, attributes.height / 2, 40);
     ASSERT_TRUE(x11::waitUntilStill(display_, window, 0.5, 20));
     ASSERT_TRUE(x11::settledPicture(display_, window, shot));
     x11::writePng(shot, e2e::shotPath(std::string("saves_section_") + layout.name));

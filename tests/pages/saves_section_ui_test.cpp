@@ -37,10 +37,11 @@ bool cursorOn(PageFrame& ui, UiHarness& harness, const std::string& label) {
 }
 
 // Moves the cursor with the d-pad until it is on `label`: up through the
-// page first (from the main button, up leads into the page), then down.
+// page first (from the main button, up leads into the page), then down, and
+// up again (a list scrolled into view by the way down is reached from below).
 // False when it never gets there.
 bool padTo(PageFrame& ui, UiHarness& harness, const std::string& label) {
-  for (PadButton direction : {kPadUp, kPadDown}) {
+  for (PadButton direction : {kPadUp, kPadDown, kPadUp}) {
     for (int i = 0; i < 60 && !cursorOn(ui, harness, label); ++i) {
       ui.pressPad(direction);
       ui.frames(2);
@@ -73,7 +74,7 @@ struct Saves {
 
 TEST(SavesSection, ListsTheBackupsAndRefusesARestoreWhileTheGameRuns) {
   Saves saves;
-  PageFrame ui(kAdvancedTab);
+  PageFrame ui(kAdvancedTab, ImVec2(820, 2000));  // the section closes the page: every row in view
   ui.state.gameExecutable = saves.exe;
   ui.frames(2);
   const std::vector<BackupEntry> entries = listBackups(backupsFolder());
