@@ -235,10 +235,7 @@ void drawAdvancedPage(LauncherState& state, PageRecords& records) {
     restoreDefaultSettings(state.settings);
     releaseKeptSettings(state);
   }
-  ImGui::Spacing();
-  // Last, so that the settings' rows keep their places: the saves and the
-  // support file are looked for on purpose.
-  drawSavesSection(state, records.saves);
+  drawSavesSection(state, records.saves);  // last, so that the settings' rows keep their places
 }
 
 }  // namespace launcher

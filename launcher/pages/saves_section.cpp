@@ -70,24 +70,22 @@ void drawSaveButtons(LauncherState& state, SavesList& list) {
 }  // namespace
 
 void drawSavesSection(LauncherState& state, SavesList& list) {
+  // The support file's button stands on the line the page left the cursor on.
+  ImGui::SameLine();
+  if (ImGui::Button(ui::iconLabel(kIconDownload, "Save a support file").c_str())) askForSupportFile(state);
   refreshSavesList(state, list);
+  // No cards to find and nothing backed up yet: nothing to list.
+  if (state.gameExecutable.empty() && list.entries.empty()) return;
+  ImGui::Spacing();
   ui::sectionHeader("Saves");
   ui::settingRow("Backups");
   ImGui::PushID("Saves");
-  if (state.gameExecutable.empty() && list.entries.empty()) {
-    // No cards to find and nothing backed up yet: one line says what will be here.
-    ImGui::TextColored(ui::kMutedGrey, "%s", "Your memory cards lie beside the game files, which are not found yet.");
-  } else {
-    ImGui::BeginGroup();
-    drawBackupList(list);
-    drawSaveButtons(state, list);
-    ImGui::EndGroup();
-    ui::helpText("Your memory cards are backed up before the game starts when they changed. Restore backs up "
-                 "the cards as they are first, then puts the chosen ones in place whole.");
-  }
-  ui::settingRow("Support");
-  if (ImGui::Button(ui::iconLabel(kIconDownload, "Save a support file").c_str())) askForSupportFile(state);
-  ui::helpText("Logs, settings and your PC's facts in one file to attach when you ask for help.");
+  ImGui::BeginGroup();
+  drawBackupList(list);
+  drawSaveButtons(state, list);
+  ImGui::EndGroup();
+  ui::helpText("Your memory cards are backed up before the game starts when they changed. Restore backs up "
+               "the cards as they are first, then puts the chosen ones in place whole.");
   ImGui::PopID();
   ImGui::Spacing();
 }
