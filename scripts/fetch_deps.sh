@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the system packages the build needs (and, when asked, those the tests
 # need), then fetches and builds the launcher's third-party code into a cache folder:
-#   - GLFW 3.4, raylib, Dear ImGui and libchdr from Debian's source packages, through the
+#   - GLFW 3.4, raylib, Dear ImGui, libchdr and libarchive from Debian's source packages, through the
 #     ordinary apt client with a private sources list and state folder (the mirror
 #     is the one this machine's apt already uses);
 #   - the fonts: Roboto Medium and Open Sans from Debian packages, Font Awesome 6
@@ -38,6 +38,9 @@ build_packages=(
   # qln_setup's CHD reader: libchdr (fetched below) decodes zstd hunks with the
   # static libzstd.a of this package, so qln_setup needs nothing more at run time
   libzstd-dev
+  # the launcher's support file and mod archives: libarchive (fetched below) is built
+  # static with these compressors' static libraries, so no libarchive.so is needed
+  zlib1g-dev libbz2-dev liblzma-dev
   # the demo folder's stand-in disc image (scripts/make_demo.sh makes it with it)
   genisoimage
   # `make release`: the self-extracting installer and its signature (objcopy,
@@ -88,11 +91,14 @@ test_packages=(
 #   libchdr (qln_setup's CHD reader) is in neither Debian 12 nor, at 0.3, trixie;
 #           forky has 0.3.0 with its LZMA decoder and miniz (for zlib) bundled,
 #           and the project builds it from these sources (setup/CMakeLists.txt).
+#   libarchive (the launcher's support file; mod archives later): trixie's 3.7, built
+#           below as a static library with only the compressors, no crypto or XML.
 source_packages=(
   "glfw3   glfw    trixie"
   "raylib  raylib  forky sid"
   "imgui   imgui   forky sid"
   "libchdr libchdr forky sid"
+  "libarchive libarchive trixie"
 )
 
 # ---------------------------------------------------------------------------
@@ -262,6 +268,26 @@ if [ ! -f "$prefix/.raylib-built" ]; then
   touch "$prefix/.raylib-built"
 fi
 
+# libarchive, static, with the readers and writers on (zip, 7z, tar and their
+# compressions through the system's static zlib, bzip2, xz and zstd) and without
+# the crypto, XML, ACL and extended-attribute libraries, which a desktop may lack.
+if [ ! -f "$prefix/.libarchive-built" ]; then
+  say "building libarchive"
+  rm -rf "$cache/build/libarchive"
+  cmake -S "$cache/src/libarchive" -B "$cache/build/libarchive" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+    -DBUILD_SHARED_LIBS=OFF -DENABLE_TEST=OFF -DENABLE_TAR=OFF -DENABLE_CPIO=OFF \
+    -DENABLE_CAT=OFF -DENABLE_UNZIP=OFF -DENABLE_INSTALL=ON \
+    -DENABLE_ZLIB=ON -DENABLE_BZip2=ON -DENABLE_LZMA=ON -DENABLE_ZSTD=ON \
+    -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_NETTLE=OFF -DENABLE_LIBB2=OFF \
+    -DENABLE_LZ4=OFF -DENABLE_LZO=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF \
+    -DENABLE_PCREPOSIX=OFF -DENABLE_PCRE2POSIX=OFF -DENABLE_CNG=OFF \
+    -DENABLE_ACL=OFF -DENABLE_XATTR=OFF -DENABLE_ICONV=OFF >/dev/null
+  cmake --build "$cache/build/libarchive" -j "$jobs" >/dev/null
+  cmake --install "$cache/build/libarchive" >/dev/null
+  touch "$prefix/.libarchive-built"
+fi
+
 # ---------------------------------------------------------------------------
 # Fonts
 # ---------------------------------------------------------------------------
@@ -294,11 +320,13 @@ glfw_version=$(sed -n 's/^project(GLFW VERSION \([0-9.]*\).*/\1/p' "$cache/src/g
 raylib_version=$(sed -n 's/^#define RAYLIB_VERSION  *"\(.*\)"/\1/p' "$cache/src/raylib/src/raylib.h")
 imgui_version=$(sed -n 's/^#define IMGUI_VERSION  *"\(.*\)"/\1/p' "$cache/src/imgui/imgui.h")
 chdr_version=$(sed -n 's/^project(chdr VERSION \([0-9.]*\).*/\1/p' "$cache/src/libchdr/CMakeLists.txt")
+archive_version=$(sed -n 's/^#define[[:space:]]*ARCHIVE_VERSION_ONLY_STRING "\(.*\)"/\1/p' "$cache/src/libarchive/libarchive/archive.h")
 {
   echo "GLFW $glfw_version ($(cat "$cache/src/glfw/.complete"))"
   echo "raylib $raylib_version ($(cat "$cache/src/raylib/.complete"))"
   echo "Dear ImGui $imgui_version ($(cat "$cache/src/imgui/.complete"))"
   echo "libchdr $chdr_version ($(cat "$cache/src/libchdr/.complete"))"
+  echo "libarchive $archive_version ($(cat "$cache/src/libarchive/.complete"))"
   echo "Roboto Medium: $roboto"
   echo "Open Sans Regular: $opensans"
   echo "Font Awesome Free Solid 6.1.1 (npm)"

@@ -20,6 +20,7 @@
 
 #include "app/bench_stats.h"
 #include "app/frame_waiter.h"
+#include "app/gl_facts.h"
 #include "app/release_key.h"
 #include "app/single_instance.h"
 #include "app/window_glue.h"
@@ -33,6 +34,7 @@
 #include "build_update/update_info.h"
 #include "coop/lan_worker.h"
 #include "core/frame_pacing.h"
+#include "core/crash_view.h"
 #include "core/home_logic.h"
 #include "core/host_env.h"
 #include "core/imgui_impl_raylib.h"
@@ -181,6 +183,7 @@ bool watchGame(LauncherState& state) {
   }
   finishGameRun(state, exitCode, state.game.logError());  // releases the game's handle
   ClearWindowState(FLAG_WINDOW_HIDDEN);
+  openCrashDialog(state);
   return false;
 }
 
@@ -311,6 +314,7 @@ int runLauncher(int argc, char** argv) {
   state.couchMode = host.couchMode;
   state.gameMode = host.gameMode;
   layOutWindow(state);
+  state.gl = readGlFacts();  // for the support file
   setWindowIcon();
   setUpUi(state, records);
   loadSettingsAndGame(state);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "build_update/update_download.h"
+#include "core/crash_view.h"
 #include "mods/mod_scan.h"
 #include "play/disc_setup.h"
 #include "play/game_executable.h"
@@ -190,6 +191,7 @@ void finishGameRun(LauncherState& state, int32_t exitCode, int logError) {
   state.statusIsError = exitCode != 0;
   state.gameFailed = exitCode != 0 && logError == 0;
   state.gameLogStatus = state.gameFailed ? state.statusText : std::string();
+  noteGameCrash(state, exitCode);
   // Mods may have been added or edited while the game ran.
   startModScan(state.modScan, modsFolder());
   state.focusRequest = true;

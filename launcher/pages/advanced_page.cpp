@@ -17,6 +17,7 @@
 #include "pages/disc_setup_pick.h"
 #include "pages/page_records.h"
 #include "pages/pages.h"
+#include "pages/saves_section.h"
 #include "play/disc_setup.h"
 #include "play/game_executable.h"
 #include "process/desktop.h"
@@ -251,6 +252,7 @@ void drawAdvancedPage(LauncherState& state, PageRecords& records) {
     restoreDefaultSettings(state.settings);
     releaseKeptSettings(state);
   }
+  drawSavesSection(state, records.saves);  // last, so that the settings' rows keep their places
 }
 
 }  // namespace launcher

@@ -13,11 +13,13 @@
 #include "imgui.h"
 #include "page_logic/version_options.h"
 #include "pages/disc_setup_pick.h"
+#include "pages/game_end_dialogs.h"
 #include "pages/page_records.h"
 #include "pages/pages.h"
 #include "play/disc_setup.h"
 #include "play/game_launch.h"
 #include "process/child_process.h"
+#include "play/save_steps.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
@@ -326,11 +328,13 @@ void drawBuildDialog(LauncherState& state) {
       "and the compiler builds it. That takes about 30 minutes to a few hours, and about 5 GB.");
   ImGui::Spacing();
   if (ImGui::Button("Fast (whole PC)")) {
+    backUpBeforeBuild(state);
     startGameBuild(state, BuildPace::Fast);
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
   if (ImGui::Button("In the background")) {
+    backUpBeforeBuild(state);
     startGameBuild(state, BuildPace::Background);
     ImGui::CloseCurrentPopup();
   }
@@ -444,6 +448,7 @@ void drawHomeScreen(LauncherState& state, PageRecords& records, const HomeFacts&
   drawUnsavedSettingsDialog(state);
   drawUpdateDialog(records.update);
   drawGoBackDialog(state, *records.update);
+  drawGameEndDialogs(state);
   ImGui::End();
 }
 

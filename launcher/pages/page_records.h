@@ -8,6 +8,7 @@
 
 #include "build_update/update_info.h"
 #include "coop/lan_state.h"
+#include "page_logic/saves_options.h"
 #include "pages/file_pick.h"
 #include "pages/steam_row.h"
 #include "widgets/ui.h"
@@ -22,6 +23,7 @@ struct PageRecords {
   SteamRowLine steamRow;     // the Advanced page's "Add to Steam" outcome
   int joinCodeLength = 0;    // the co-op page's code field after its last edit
   int modsFocusRow = -1;     // the Mods page's row holding the focus in the last frame; -1 when none
+  SavesList saves;           // the Advanced page's list of the memory cards' backups
 };
 
 }  // namespace launcher

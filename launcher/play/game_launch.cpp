@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "coop/eos_ini.h"
+#include "play/save_steps.h"
 #include "process/desktop.h"
 #include "settings/install_layout.h"
 #include "settings/settings.h"
@@ -120,6 +121,8 @@ void startGame(LauncherState& state, bool saveFirst) {
       return;
     }
   }
+  // The memory cards are backed up first, on a worker; the start goes on once it is done.
+  if (waitForBackupBeforeStart(state, saveFirst)) return;
   const fs::path gameFolder = gameFolderOf(state.gameExecutable);
   const bool echo = state.settings.show_console && !state.gameMode;
   Started started = startGameProcess(rebuiltGameFile().string(), state.gameExecutable.string(), gameFolder,
@@ -141,6 +144,8 @@ void startGame(LauncherState& state, bool saveFirst) {
 void launchGame(LauncherState& state) { startGame(state, true); }
 
 void playWithUnsavedSettings(LauncherState& state) { startGame(state, false); }
+
+void resumeGameStart(LauncherState& state, bool saveSettings) { startGame(state, saveSettings); }
 
 void keepUnsavedSettings(LauncherState& state) {
   failLaunch(state, "Settings not saved: " + state.settingsSaveFailure);

@@ -27,6 +27,10 @@ void launchGame(LauncherState& state);
 // The player chose to play although the settings could not be saved.
 void playWithUnsavedSettings(LauncherState& state);
 
+// The start that waited for the memory cards' backup goes on, saving the
+// settings again when the first attempt did.
+void resumeGameStart(LauncherState& state, bool saveSettings);
+
 // The player went back: the status keeps the reason in sight.
 void keepUnsavedSettings(LauncherState& state);
 

@@ -6,6 +6,7 @@
 
 #include "build_update/build_runner.h"
 #include "play/disc_setup.h"
+#include "play/save_steps.h"
 #include "state/launcher_state.h"
 
 namespace launcher {
@@ -33,6 +34,7 @@ bool pollProgressRuns(LauncherState& state, double now) {
     followed.poll(state, now);
     if (!run.running() || run.progress != progress || run.stepText != step) changed = true;
   }
+  if (pollSaveJobs(state)) changed = true;
   return changed;
 }
 

@@ -83,6 +83,7 @@ fs::path setupToolFile() { return inLauncherFolder("qln_setup"); }
 fs::path extractedFolder() { return inLauncherFolder("extracted"); }
 fs::path setupStagingFolder() { return inLauncherFolder("extracted.partial"); }
 fs::path setupOutputFile() { return inLauncherFolder("setup_output.txt"); }
+fs::path backupsFolder() { return inLauncherFolder("backups"); }
 
 fs::path gameFolderOf(const fs::path& gameExecutable) {
   const fs::path folder = gameExecutable.parent_path();

@@ -30,6 +30,7 @@ fs::path setupToolFile();      // qln_setup, the disc tool
 fs::path extractedFolder();    // extracted: the game files set up from the disc
 fs::path setupStagingFolder(); // extracted.partial: a disc setup copies here first
 fs::path setupOutputFile();    // setup_output.txt: what the disc setup wrote
+fs::path backupsFolder();      // backups: the memory cards' backups, one dated folder each
 
 // The folder holding the game executable, or its parent when that folder is
 // named "extracted" (any letter case).

@@ -12,8 +12,10 @@
 #include "process/child_process.h"
 #include "state/build_run.h"
 #include "state/disc_setup_run.h"
+#include "state/game_end.h"
 #include "state/launcher_settings.h"
 #include "state/mod_info.h"
+#include "state/save_backup_run.h"
 
 namespace launcher {
 
@@ -54,6 +56,10 @@ struct LauncherState {
   BuildRun build;
   bool buildDialogRequest = false;
   DiscSetupRun discSetup;
+  SaveBackupRun saves;                       // the memory cards' backups and restores
+  GameCrash crash;                           // the last run's crash, for its dialog
+  SupportFileRun support;                    // the support file being written, and the last one
+  GlFacts gl;                                // the launcher window's GL context, read at start-up
 
   // Hides the launcher window while the game runs; set by the program, left
   // empty where there is no window (the tests).

@@ -132,6 +132,21 @@ std::vector<Seed> progressFileSeeds() {
           {"crlf", std::string("\x05\x00\x00\x00", 4) + "STEP one\r\nPROGRESS 3\r\n\r\n"}};
 }
 
+std::vector<Seed> backupRecordSeeds() {
+  return {{"made", "time = 1750000000\nreason = game start\nchanged = mc0\n"
+                   "mc0 = 1 3 8392704 0123456789abcdef\nmc1 = 0 0 0 0000000000000000\n"},
+          {"crlf", "time=5\r\nmc0 = 1 1 1 ff\r\nmc1 = 1 2 2 ee\r\n"}};
+}
+
+// The three system texts, a join code, a name, a home folder and a text to
+// mask, separated by 0x00.
+std::vector<Seed> supportTextSeeds() {
+  using namespace std::string_literals;
+  return {{"deck", "processor\t: 0\nmodel name\t: AMD Custom APU 0405\nflags\t\t: sse4_1 avx avx2 fma\n\0"
+                   "PRETTY_NAME=\"SteamOS\"\n\0MemTotal: 16000000 kB\n\0QLN-ABCD-1234\0Ada\0/home/deck\0"
+                   "elf = /home/deck/Games/SLES_246.80\nnet_code = QLN-ABCD-1234\nnet_name = Ada\n"s}};
+}
+
 std::vector<Seed> buildRecordSeeds() {
   return {{"running", "state = running\nscript_pid = 4242\nscript_start = 123456\nsupervisor_pid = 4241\n"
                       "supervisor_start = 123450\n"},
@@ -209,7 +224,9 @@ int main(int argc, char** argv) {
       {"steam_shortcuts_fuzzer", steamShortcutsSeeds()},
       {"desktop_entry_fuzzer", desktopEntrySeeds()},
       {"disc_drives_fuzzer", discDrivesSeeds()},
-      {"install_notice_fuzzer", installNoticeSeeds()}};
+      {"install_notice_fuzzer", installNoticeSeeds()},
+      {"backup_record_fuzzer", backupRecordSeeds()},
+      {"support_text_fuzzer", supportTextSeeds()}};
   for (const auto& [name, seeds] : targets) {
     if (!writeSeeds(top / name, seeds)) {
       std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", (top / name).c_str());
