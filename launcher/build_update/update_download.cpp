@@ -20,6 +20,8 @@
 #include "build_update/release_signature.h"
 #include "build_update/update_info.h"
 #include "process/child_process.h"
+#include "saves/save_jobs.h"
+#include "settings/install_layout.h"
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
 
@@ -246,6 +248,21 @@ void handOffUpdate(LauncherState& state, UpdateInfo& info) {
   // starts there.
   std::error_code ec;
   const fs::path folder = fs::absolute(launcherFolder(), ec);
+  // The saves first: the setup never writes them, but an update is when a
+  // player most wants a copy from just before. A failed backup is said, and the
+  // next Update goes on without one.
+  if (info.backUpSavesFirst) {
+    const std::string failure = backUpSavesBeforeUpdate(state.gameExecutable, backupsFolder());
+    if (!failure.empty()) {
+      removePrivateFolder(info.downloadTarget.parent_path());
+      state.statusText = failure + (failure.ends_with('.') ? "" : ".") +
+                         " The update was not started: press Update again to update without a backup.";
+      state.statusIsError = true;
+      info.backUpSavesFirst = false;
+      info.publish(UpdateState::Available);
+      return;
+    }
+  }
   const std::string error = startDetachedProcess(info.downloadTarget.string(), {}, folder,
                                                  {{kUpdateFolderVariable, folder.string()}});
   if (error.empty()) {

@@ -61,6 +61,9 @@ struct UpdateInfo {
   bool updateDialogRequest = false;
   bool cancelFocusRequest = false;  // give the gamepad's focus to Cancel once it shows
   bool quitRequested = false;
+  // The memory cards are backed up before the hand-off; after a failed backup
+  // the player's next Update goes on without one.
+  bool backUpSavesFirst = true;
 
   UpdateState load() const { return static_cast<UpdateState>(state.load(std::memory_order_acquire)); }
   // Both sides publish with an exchange: it releases what the caller wrote

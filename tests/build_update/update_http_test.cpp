@@ -24,6 +24,7 @@
 #include "build_update/update_download.h"
 #include "build_update/update_info.h"
 #include "process/child_process.h"
+#include "saves/save_backup.h"
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
 #include "support/http_server.h"
@@ -444,6 +445,69 @@ TEST_F(UpdateHttp, HandOffStartsTheSetupAndQuits) {
   EXPECT_EQ(record.substr(record.find('\n') + 1), folder + "\n" + folder + "\n0\n")
       << "started in the launcher folder, told so, with no arguments";
   fs::remove_all(info.downloadTarget.parent_path());
+}
+
+// The memory cards are backed up just before the hand-off. A backup that
+// cannot be made stops the update with the reason, and the player's next
+// Update goes on without one.
+TEST_F(UpdateHttp, HandOffBacksUpTheSavesFirstAndAFailedBackupAsks) {
+  const fs::path backups = backupsFolder();
+  if (fs::exists(backups)) GTEST_SKIP() << backups << " is in the way";  // not ours to change
+  const fs::path marker = site_ / "marker.txt";
+  serveSigned("Quillon-2.0-linux-x86_64.run", "#!/bin/sh\necho ran > '" + marker.string() + "'\n");
+  TempFolder game;
+  fs::create_directories(game / "extracted" / "mc0");
+  writeFile(game / "extracted" / "SLES_246.80", "\x7F" "ELF the game");
+  writeFile(game / "extracted" / "mc0" / "Mcd001.ps2", std::string(4096, 's'));
+  LauncherState state;
+  state.gameExecutable = game / "extracted" / "SLES_246.80";
+  UpdateInfo info;
+  info.downloadUrl = server_->url("Quillon-2.0-linux-x86_64.run");
+  expectSignature(info);
+  auto download = [&] {
+    info.publish(UpdateState::Available);
+    ASSERT_TRUE(prepareUpdateDownload(info));
+    runUpdateDownload(info);
+    ASSERT_EQ(info.load(), UpdateState::Downloaded);
+  };
+
+  // backups/ cannot be made: a file stands in its place.
+  writeFile(backups, "in the way");
+  ASSERT_NO_FATAL_FAILURE(download());
+  handOffUpdate(state, info);
+  fs::remove(backups);
+  EXPECT_FALSE(info.quitRequested);
+  EXPECT_EQ(info.load(), UpdateState::Available);
+  EXPECT_TRUE(state.statusIsError);
+  EXPECT_TRUE(state.statusText.starts_with("Your saves could not be backed up: ")) << state.statusText;
+  EXPECT_NE(state.statusText.find("press Update again to update without a backup"), std::string::npos);
+  EXPECT_FALSE(fs::exists(info.downloadTarget.parent_path())) << "the download is not left behind";
+
+  // The player presses Update again: no backup, the setup starts.
+  ASSERT_NO_FATAL_FAILURE(download());
+  handOffUpdate(state, info);
+  EXPECT_TRUE(info.quitRequested);
+  EXPECT_TRUE(waitFor([&] { return fs::exists(marker); }, 10)) << "the setup ran";
+  EXPECT_FALSE(fs::exists(backups));
+  fs::remove_all(info.downloadTarget.parent_path());
+
+  // A launcher started afresh backs up before its hand-off.
+  fs::remove(marker);
+  UpdateInfo fresh;
+  fresh.downloadUrl = info.downloadUrl;
+  expectSignature(fresh);
+  fresh.publish(UpdateState::Available);
+  ASSERT_TRUE(prepareUpdateDownload(fresh));
+  runUpdateDownload(fresh);
+  ASSERT_EQ(fresh.load(), UpdateState::Downloaded);
+  state.statusText.clear();
+  handOffUpdate(state, fresh);
+  EXPECT_TRUE(fresh.quitRequested) << state.statusText;
+  const std::vector<BackupEntry> made = listBackups(backups);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(readFile(made[0].folder / "mc0" / "Mcd001.ps2"), std::string(4096, 's'));
+  fs::remove_all(backups);
+  fs::remove_all(fresh.downloadTarget.parent_path());
 }
 
 TEST_F(UpdateHttp, SetupThatCannotStartLeavesTheUpdateAvailable) {
