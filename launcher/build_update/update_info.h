@@ -53,7 +53,6 @@ struct UpdateInfo {
   uint64_t downloadSize = 0;
   std::string downloadDigest;  // the setup's "sha256:<hex>" when the release gives one
   std::string signatureUrl;    // the setup's minisign signature: its URL plus ".minisig"
-  std::string skipVersion;     // a release not newer than this one is not offered
   std::optional<ReleaseKey> releaseKey;  // a setup is started only when signed with it
   bool releaseOverHttps = false;  // the description came over https: so must the setup
   std::filesystem::path downloadTarget;
