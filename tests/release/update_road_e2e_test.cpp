@@ -201,7 +201,9 @@ class UpdateRoad : public e2e::LauncherScreenTest {
     ASSERT_NO_FATAL_FAILURE(makeCertificate());
     // The mirror serves each release's folder under its version.
     fs::create_directories(site_);
-    for (const char* version : {"1.1.0", "1.2.0", "1.3.0"}) fs::create_directory_symlink(releaseFolder(version), site_ / version);
+    for (const char* version : {"1.1.0", "1.2.0", "1.3.0"}) {
+      fs::create_directory_symlink(releaseFolder(version), site_ / version);
+    }
     server_ = std::make_unique<HttpServer>(QLN_HTTP_SERVER, site_, HttpServerOptions{cert_, key_, requests_});
     ASSERT_TRUE(server_->ok()) << "the HTTPS server did not start";
     ASSERT_NO_FATAL_FAILURE(installFirstVersion());
@@ -239,8 +241,8 @@ class UpdateRoad : public e2e::LauncherScreenTest {
   // `.run --target <folder> --no-start`, as a player who starts it later.
   void installFirstVersion() {
     testing_support::RunOptions options;
-    options.env = {"HOME=" + home_.string(), "XDG_DATA_HOME=" + (home_ / "data").string(), "TMPDIR=" + tmp_.path().string(),
-                   "DISPLAY"};
+    options.env = {"HOME=" + home_.string(), "XDG_DATA_HOME=" + (home_ / "data").string(),
+                   "TMPDIR=" + tmp_.path().string(), "DISPLAY"};
     options.mergeStreams = true;
     const auto installed =
         runProgram({"sh", (releaseFolder("1.0.0") / setupName("1.0.0")).string(), "--target", road_.string(),
@@ -288,7 +290,9 @@ class UpdateRoad : public e2e::LauncherScreenTest {
     std::istringstream in(readFile(releaseFolder(version) / "release.json"));
     std::string text, line;
     while (std::getline(in, line)) {
-      for (size_t at = line.find(from); at != std::string::npos; at = line.find(from, at)) line.replace(at, from.size(), to);
+      for (size_t at = line.find(from); at != std::string::npos; at = line.find(from, at)) {
+        line.replace(at, from.size(), to);
+      }
       if (!signed_ && line.find(".minisig\"") != std::string::npos) {
         text.erase(text.find_last_of(','), 1);  // the asset before it is the last one now
         continue;
