@@ -89,7 +89,8 @@ endfunction()
 
 # qln_add_e2e_test(<name> SOURCES <files...> [LINKS <libraries...>]
 #                  [DEFINITIONS <definitions...>] [DEPENDS <targets...>]
-#                  [LOCK <resource>] [ALONE] [OUTPUT_DIRECTORY <folder>])
+#                  [LOCK <resource>] [ALONE] [OUTPUT_DIRECTORY <folder>]
+#                  [PROPERTIES <more test properties...>])
 # A test of the built launcher under a private Xvfb. It derives its fixture
 # from the shared set-up (tests/tools/launcher_screen.h) and may use the
 # in-process harness to find where widgets are; it knows the program's path
@@ -98,9 +99,11 @@ endfunction()
 # resource its tests take turns with other tests for; ALONE runs it with no
 # other test beside it: two software-rendered launchers at once slow each
 # other's frames down. OUTPUT_DIRECTORY as for qln_add_test: a folder of its
-# own for a test whose harness uses files beside the program.
+# own for a test whose harness uses files beside the program. PROPERTIES adds
+# to (or, for TIMEOUT, replaces) the test properties above, such as a fixture
+# the tests require.
 function(qln_add_e2e_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "ALONE" "LOCK;OUTPUT_DIRECTORY" "SOURCES;LINKS;DEFINITIONS;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "ALONE" "LOCK;OUTPUT_DIRECTORY" "SOURCES;LINKS;DEFINITIONS;DEPENDS;PROPERTIES")
   set(properties TIMEOUT 300 LABELS e2e)
   if(arg_LOCK)
     list(APPEND properties RESOURCE_LOCK ${arg_LOCK})
@@ -108,6 +111,7 @@ function(qln_add_e2e_test name)
   if(arg_ALONE)
     list(APPEND properties RUN_SERIAL TRUE)
   endif()
+  list(APPEND properties ${arg_PROPERTIES})
   set(output_directory)
   if(arg_OUTPUT_DIRECTORY)
     set(output_directory OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY})

@@ -73,9 +73,10 @@ check "the player's files are unchanged" same "$(player_fingerprint "$folder")" 
 stop_launchers_of "$folder"
 check "current is the new version" same "$(current_version "$folder")" 1.1.0
 check "previous is the old one" same "$(readlink "$folder/.quillon/previous")" versions/1.0.0
-check "the installer says it updated" grep -q "Quillon is updated to 1.1.0" "$work/update.out"
-# The new launcher shows the installer's notice once: it has taken it by its first frame.
+# The launcher the installer started has drawn its window, so it has taken the
+# notice (it reads and removes it at start).
 check "the new launcher took the notice" test ! -e "$folder/.quillon/notice.txt"
+check "the installer says it updated" grep -q "Quillon is updated to 1.1.0 in $folder" "$work/update.out"
 check "the new build script is newer than the built game" test "$folder/build_game.sh" -nt "$folder/ps2EntryRunner"
 check "nothing left over" no_leftovers "$folder"
 
@@ -88,10 +89,10 @@ stop_launchers_of "$folder"
 check "current is the version before" same "$(current_version "$folder")" 1.1.0
 check "previous is still the one before that" same "$(readlink "$folder/.quillon/previous")" versions/1.0.0
 check "the failed version is gone" test ! -e "$folder/.quillon/versions/1.2.0"
-rolled=$(grep "could not start on this PC and was rolled back: " <<< "$out")
-check "the installer names the version" grep -q "^Quillon 1.2.0 could not start" <<< "$rolled"
-check "the reason is the loader's own" grep -q "libEOSSDK-Linux-Shipping.so" <<< "$rolled"
-check "the launcher rolled back to took the notice" test ! -e "$folder/.quillon/notice.txt"
+check "the launcher put back took the notice" test ! -e "$folder/.quillon/notice.txt"
+said=$(grep "^Quillon 1.2.0 could not start on this PC and was rolled back: " <<< "$out")
+check "the installer says it rolled back" test -n "$said"
+check "the reason is the loader's own" grep -q "libEOSSDK-Linux-Shipping.so" <<< "$said"
 check "the version is skipped" same "$(cat "$folder/.quillon/skip_version.txt")" 1.2.0
 check "the rolled-back launcher still draws" launcher_starts "$folder"
 
@@ -111,6 +112,7 @@ check "the conversion succeeds" same "$code" 0
 check "the old program files are kept as the previous version" \
   same "$(sha256sum < "$plain/.quillon/versions/1.0.0/QuillonLauncher")" "$old_launcher_digest"
 check "previous is the old copy" same "$(readlink "$plain/.quillon/previous")" versions/1.0.0
+check "the notice says updated" same "$(cat "$plain/.quillon/notice.txt")" $'updated\n1.1.0'
 check "program names link into current" links_into_current "$plain"
 check "the player's files are unchanged" same "$(player_fingerprint "$plain")" "$before"
 check "nothing left over" no_leftovers "$plain"

@@ -1,5 +1,6 @@
 // Starts tests/support/http_server.py on 127.0.0.1 over a folder for the
-// duration of a test, and stops it afterwards.
+// duration of a test, and stops it afterwards; over HTTPS when given a
+// certificate, and noting each request in a log file when given one.
 #pragma once
 
 #include <signal.h>
@@ -9,15 +10,24 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
 namespace testing_support {
 
+struct HttpServerOptions {
+  std::filesystem::path certificate;  // with its key: HTTPS (PEM files)
+  std::filesystem::path key;
+  std::filesystem::path requestLog;   // each request's path, once answered
+};
+
 class HttpServer {
  public:
   // script: the path of http_server.py; root: the folder it serves.
-  HttpServer(const std::filesystem::path& script, const std::filesystem::path& root) {
+  HttpServer(const std::filesystem::path& script, const std::filesystem::path& root,
+             const HttpServerOptions& options = {})
+      : https_(!options.certificate.empty()) {
     int fds[2];
     if (pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -25,9 +35,14 @@ class HttpServer {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::string python = "python3", path = script.string(), folder = root.string();
-    char* argv[] = {python.data(), path.data(), folder.data(), nullptr};
-    if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    std::vector<std::string> args = {"python3", script.string()};
+    if (https_) args.insert(args.end(), {"--tls", options.certificate.string(), options.key.string()});
+    if (!options.requestLog.empty()) args.insert(args.end(), {"--log", options.requestLog.string()});
+    args.push_back(root.string());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string line;
@@ -47,10 +62,11 @@ class HttpServer {
 
   bool ok() const { return port_ > 0; }
   std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+    return (https_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + "/" + path;
   }
 
  private:
+  bool https_ = false;
   pid_t pid_ = -1;
   int port_ = 0;
 };

@@ -15,17 +15,26 @@ Serves the files of a folder, plus a few ways to misbehave:
   /endless-announced    the same, announcing a length of one tebibyte
 Prints the port it listens on as its first line, then serves until killed.
 
-Usage: http_server.py <folder>
+Usage: http_server.py [--tls CERTIFICATE KEY] [--log FILE] <folder>
+  --tls  speaks HTTPS with that certificate and its key (PEM files)
+  --log  appends the path of every request to FILE, one a line, once its
+         answer has been sent, so a test can wait for what a client fetched
 """
+import argparse
 import http.server
 import os
-import sys
+import ssl
 import time
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    def setup(self):
+        if isinstance(self.request, ssl.SSLSocket):
+            self.request.do_handshake()
+        super().setup()
 
     def _file(self, name):
         path = os.path.join(self.server.root, name.split("?", 1)[0].lstrip("/"))
@@ -40,6 +49,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         time.sleep(0.1)
 
     def do_GET(self):
+        self._answer()
+        if self.server.log:
+            with open(self.server.log, "a") as log:
+                log.write(self.path + "\n")
+
+    def _answer(self):
         parts = self.path.split("/", 2)
         kind = parts[1] if len(parts) > 1 else ""
         rest = parts[2] if len(parts) > 2 else ""
@@ -104,8 +119,21 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 
 def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tls", nargs=2, metavar=("CERTIFICATE", "KEY"))
+    parser.add_argument("--log")
+    parser.add_argument("folder")
+    args = parser.parse_args()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.root = sys.argv[1]
+    server.root = args.folder
+    server.log = args.log
+    if args.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*args.tls)
+        # The handshake happens in the request's own thread, so one client
+        # that never completes it cannot hold up the others.
+        server.socket = context.wrap_socket(server.socket, server_side=True,
+                                            do_handshake_on_connect=False)
     print(server.server_address[1], flush=True)
     server.serve_forever()
 

@@ -1,6 +1,8 @@
 // The built launcher started for an end-to-end test: in its own folder, on the
 // given X display, with a clean host environment (no Game Mode or Steam Deck
 // variables unless the test asks for them). Killed if the test ends first.
+// Its output, and that of what it starts, goes to the test's own unless an
+// output file is given.
 #pragma once
 
 #include <fcntl.h>
@@ -19,21 +21,31 @@ extern char** environ;
 class LauncherProcess {
  public:
   // uiOverride: the value of QUILLON_LAUNCHER_UI, none when empty; extraEnv:
-  // more "NAME=value" entries for this run.
+  // more "NAME=value" entries for this run; output: a file that gets its
+  // standard output and error (appended), when not empty.
   LauncherProcess(const std::filesystem::path& program, const std::string& display, const std::string& uiOverride,
-                  const std::vector<std::string>& extraEnv = {})
-      : LauncherProcess(std::vector<std::string>{program.string()}, display, uiOverride, extraEnv) {}
+                  const std::vector<std::string>& extraEnv = {}, const std::filesystem::path& output = {})
+      : LauncherProcess(std::vector<std::string>{program.string()}, display, uiOverride, extraEnv, output) {}
 
   // The same with a whole command line, for the launcher behind a prefix such
   // as `ip netns exec <name>`; argv[0] is a path.
   LauncherProcess(std::vector<std::string> argv, const std::string& display, const std::string& uiOverride,
-                  const std::vector<std::string>& extraEnv) {
+                  const std::vector<std::string>& extraEnv, const std::filesystem::path& output = {}) {
+    // An entry of extraEnv replaces ours of the same name (the first of two
+    // would win).
+    auto setByTest = [&](const std::string& name) {
+      for (const std::string& extra : extraEnv) {
+        if (extra.substr(0, extra.find('=')) == name) return true;
+      }
+      return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
       const std::string name = entry.substr(0, entry.find('='));
       if (name == "DISPLAY" || name == "QUILLON_LAUNCHER_UI" || name == "SteamDeck" || name == "SteamTenfoot" ||
-          name == "GAMESCOPE_WAYLAND_DISPLAY" || name == "XDG_CURRENT_DESKTOP" || name == "ASAN_OPTIONS") {
+          name == "GAMESCOPE_WAYLAND_DISPLAY" || name == "XDG_CURRENT_DESKTOP" || name == "ASAN_OPTIONS" ||
+          setByTest(name)) {
         continue;
       }
       env.push_back(entry);
@@ -52,6 +64,10 @@ class LauncherProcess {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!output.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     started_ = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
   }
