@@ -271,7 +271,10 @@ fi
 # libarchive, static, with the readers and writers on (zip, 7z, tar and their
 # compressions through the system's static zlib, bzip2, xz and zstd) and without
 # the crypto, XML, ACL and extended-attribute libraries, which a desktop may lack.
-if [ ! -f "$prefix/.libarchive-built" ]; then
+# Its random bytes come from its own code, not from the C library's
+# arc4random_buf, which glibc has only since 2.36: the launcher must start on
+# systems with 2.35 (the second marker rebuilds a cache made before).
+if [ ! -f "$prefix/.libarchive-built-2" ]; then
   say "building libarchive"
   rm -rf "$cache/build/libarchive"
   cmake -S "$cache/src/libarchive" -B "$cache/build/libarchive" -DCMAKE_BUILD_TYPE=Release \
@@ -282,10 +285,10 @@ if [ ! -f "$prefix/.libarchive-built" ]; then
     -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_NETTLE=OFF -DENABLE_LIBB2=OFF \
     -DENABLE_LZ4=OFF -DENABLE_LZO=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF \
     -DENABLE_PCREPOSIX=OFF -DENABLE_PCRE2POSIX=OFF -DENABLE_CNG=OFF \
-    -DENABLE_ACL=OFF -DENABLE_XATTR=OFF -DENABLE_ICONV=OFF >/dev/null
+    -DENABLE_ACL=OFF -DENABLE_XATTR=OFF -DENABLE_ICONV=OFF -DHAVE_ARC4RANDOM_BUF=0 >/dev/null
   cmake --build "$cache/build/libarchive" -j "$jobs" >/dev/null
   cmake --install "$cache/build/libarchive" >/dev/null
-  touch "$prefix/.libarchive-built"
+  touch "$prefix/.libarchive-built-2"
 fi
 
 # ---------------------------------------------------------------------------
