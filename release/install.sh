@@ -316,6 +316,21 @@ if [ $no_start = 1 ] || { [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]
 fi
 
 # start_launcher: starts the folder's launcher in its own session; sets
+# short_reason TEXT: the launcher's last words as a player reads them: paths
+# inside the folder without the folder, and without the program's own name in
+# front (the loader starts its lines with it).
+short_reason() {
+  rest=$1 short=
+  while :; do
+    case $rest in
+      *"$folder/"*) short=$short${rest%%"$folder/"*}; rest=${rest#*"$folder/"} ;;
+      *) break ;;
+    esac
+  done
+  short=$short$rest
+  printf '%s\n' "${short#QuillonLauncher: }"
+}
+
 # launcher_outcome to ready, or to the reason it did not get there.
 start_launcher() {
   ready=$q/ready-$$
@@ -343,7 +358,7 @@ start_launcher() {
         if [ "$code" -gt 128 ]; then reason="it was stopped by signal $((code - 128))"
         else reason="it exited with code $code"; fi
       fi
-      launcher_outcome=$reason
+      launcher_outcome=$(short_reason "$reason")
     elif [ $waited -ge $((timeout * 10)) ]; then
       pid=$(cat "$pidfile" 2>/dev/null)
       [ -z "$pid" ] || kill -TERM "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null

@@ -65,7 +65,9 @@ std::string printedKeyId(const KeyId& id) {
     std::snprintf(digits, sizeof digits, "%02X", id[i]);
     hex += digits;
   }
-  return hex;
+  // minisign prints the number without leading zeros.
+  const size_t first = hex.find_first_not_of('0');
+  return first == std::string::npos ? "0" : hex.substr(first);
 }
 
 // The file signed as it is (minisign -l); the hash with a trusted comment of ours.

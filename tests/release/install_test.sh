@@ -26,6 +26,7 @@ links_into_current() {
   done < "$1/.quillon/current/program-files.txt"
   return $ok
 }
+not_in() { case $2 in *"$1"*) echo "  [$1] is in [$2]" >&2; return 1 ;; esac; }
 no_leftovers() {
   ! ls -d "$1"/.quillon-release-* "$1"/.quillon/versions/*.partial-* "$1"/.quillon/trash-* \
       "$1"/.*.quillon-link-* 2>/dev/null | grep -q .
@@ -93,6 +94,7 @@ check "the launcher put back took the notice" test ! -e "$folder/.quillon/notice
 said=$(grep "^Quillon 1.2.0 could not start on this PC and was rolled back: " <<< "$out")
 check "the installer says it rolled back" test -n "$said"
 check "the reason is the loader's own" grep -q "libEOSSDK-Linux-Shipping.so" <<< "$said"
+check "the reason names what lies in the folder without the folder" not_in "$folder/" "$said"
 check "the version is skipped" same "$(cat "$folder/.quillon/skip_version.txt")" 1.2.0
 check "the rolled-back launcher still draws" launcher_starts "$folder"
 

@@ -116,6 +116,28 @@ std::string differences(const Fingerprint& before, const Fingerprint& after) {
   return names;
 }
 
+// The player's files are as they were; the only new ones are the launcher's
+// backups of the memory cards (made before each hand-off when the cards changed).
+bool sameButNewBackups(const Fingerprint& before, const Fingerprint& now) {
+  for (const auto& [name, bytes] : before) {
+    const auto found = now.find(name);
+    if (found == now.end() || found->second != bytes) return false;
+  }
+  for (const auto& [name, bytes] : now) {
+    if (!before.count(name) && !name.starts_with("backups/")) return false;
+  }
+  return true;
+}
+
+// The backups' memory-card copies among the files, by relative path.
+std::vector<std::string> backedUpCards(const Fingerprint& files) {
+  std::vector<std::string> cards;
+  for (const auto& [name, bytes] : files) {
+    if (name.starts_with("backups/") && name.find("/mc") != std::string::npos) cards.push_back(name);
+  }
+  return cards;
+}
+
 std::string linkTarget(const fs::path& link) {
   std::error_code ec;
   return fs::read_symlink(link, ec).string();
@@ -480,7 +502,11 @@ void UpdateRoad::updateTo110() {
   EXPECT_TRUE(said("Quillon is updated to 1.1.0 in " + road_.string())) << readFile(output_);
   EXPECT_EQ(shot_.count(kAmber[0], kAmber[1], kAmber[2], 10), 0) << "the update is no error";
   const Fingerprint now = fingerprint(road_, true);
-  EXPECT_TRUE(now == players_) << "player files touched:" << differences(players_, now);
+  EXPECT_TRUE(sameButNewBackups(players_, now)) << "player files touched:" << differences(players_, now);
+  // The old launcher backed up the memory cards before it handed off; later
+  // updates find them unchanged and make no other backup.
+  EXPECT_EQ(backedUpCards(now).size(), 2u) << differences(players_, now);
+  players_ = now;
   EXPECT_GT(fs::last_write_time(road_ / "build_game.sh"), fs::last_write_time(road_ / "ps2EntryRunner"))
       << "the new build script is newer than the built game";
 
@@ -530,7 +556,7 @@ void UpdateRoad::rollBack120() {
   EXPECT_NE(reason.find("error while loading shared libraries: "), std::string::npos) << reason;
   EXPECT_NE(reason.find("libEOSSDK-Linux-Shipping.so"), std::string::npos) << reason;
   const Fingerprint now = fingerprint(road_, true);
-  EXPECT_TRUE(now == players_) << "player files touched:" << differences(players_, now);
+  EXPECT_TRUE(sameButNewBackups(players_, now)) << "player files touched:" << differences(players_, now);
 
   // The whole reason, in the tooltip of the line shortened to fit the desktop
   // window (Game Mode's wider bar shows it whole).
@@ -597,7 +623,7 @@ void UpdateRoad::refuse130() {
   EXPECT_EQ(served("1.3.0/" + setupName("1.3.0")), setups);
   closeLauncher(*again, unsigned_);
   const Fingerprint now = fingerprint(road_, true);
-  EXPECT_TRUE(now == players_) << "player files touched:" << differences(players_, now);
+  EXPECT_TRUE(sameButNewBackups(players_, now)) << "player files touched:" << differences(players_, now);
 }
 
 void UpdateRoad::runRoad() {
