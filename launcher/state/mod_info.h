@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace launcher {
 
@@ -21,6 +22,9 @@ struct ModInfo {
   int32_t fileCount = 0;
   int32_t textureCount = 0;
   bool hasCode = false;
+  // The paths ("files/..." or "textures/...", lower case, sorted) that
+  // another mod in the folder also has, on or off; the scan fills it.
+  std::vector<std::string> sharedFiles;
   std::string editError;  // why the last change on the Mods page could not be saved; empty otherwise
 };
 
@@ -36,6 +40,24 @@ struct ModScanner {
   std::filesystem::path folder;       // what the running scan lists
   bool again = false;                 // its result is out of date: scan once more
   std::string error;                  // why the last scan could not start; empty otherwise
+};
+
+// How the last install from an archive ended, for the Mods page.
+struct ModInstallOutcome {
+  bool ok = false;
+  std::string message;                 // one line: what was installed, or why not
+  std::vector<std::string> notes;      // entries left out of the archive, one line per reason
+  std::string selectFolder;            // the folder to select once the list is scanned again
+};
+
+// The install's worker, its progress and the player's answer live in
+// ModInstallWork (mods/mod_install.cpp), behind a mutex of its own. Only the
+// frame loop touches this record.
+struct ModInstallWork;
+
+struct ModInstaller {
+  std::shared_ptr<ModInstallWork> work;  // set while an install runs; joins its thread when let go
+  ModInstallOutcome outcome;             // the last one; cleared when the next starts
 };
 
 }  // namespace launcher
