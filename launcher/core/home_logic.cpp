@@ -8,6 +8,7 @@
 
 #include "build_update/update_download.h"
 #include "core/crash_view.h"
+#include "mods/mod_install.h"
 #include "mods/mod_scan.h"
 #include "play/disc_setup.h"
 #include "play/game_executable.h"
@@ -224,6 +225,10 @@ void applyInstallNotice(LauncherState& state, const InstallNotice& notice) {
 
 void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
+    if (looksLikeModArchive(path) && !state.modInstall.work) {
+      startModInstall(state.modInstall, path, modsFolder());
+      continue;
+    }
     if (!isGameExecutableName(std::filesystem::path(path).filename().string())) continue;
     state.gameExecutable = path;
     state.settings.elf = path;

@@ -110,7 +110,8 @@ void resolveGameExecutable(LauncherState& state);
 void applyInstallNotice(LauncherState& state, const InstallNotice& notice);
 
 // Files dropped on the window: the last one whose name looks like the game
-// executable becomes the game executable and the elf setting.
+// executable becomes the game executable and the elf setting; the first mod
+// archive (.zip, .7z, .tar.*...) is installed when no install runs.
 void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& paths);
 
 inline constexpr const char* kNotBuiltText =
