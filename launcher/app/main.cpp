@@ -41,7 +41,6 @@
 #include "core/ui_activity.h"
 #include "core/ui_input.h"
 #include "imgui.h"
-#include "mods/mod_install.h"
 #include "mods/mod_scan.h"
 #include "page_logic/app_menu_options.h"
 #include "pages/home_screen.h"
@@ -349,10 +348,7 @@ int runLauncher(int argc, char** argv) {
     const bool buildMoved = pollProgressRuns(state, GetTime());
     handOffUpdate(state, info);
     takeModScan(state.modScan, state.modList);
-    if (pollModInstall(state.modInstall)) {
-      state.modSelect = state.modInstall.outcome.selectFolder;
-      startModScan(state.modScan, modsFolder());
-    }
+    takeModInstall(state);
     takeDroppedFiles(state);
     if (folderClaim.takeShowRequest()) {
       bringWindowToFront();

@@ -237,4 +237,11 @@ void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& pat
   }
 }
 
+bool takeModInstall(LauncherState& state) {
+  if (!pollModInstall(state.modInstall)) return false;
+  state.modSelect = state.modInstall.outcome.selectFolder;
+  startModScan(state.modScan, modsFolder());
+  return true;
+}
+
 }  // namespace launcher

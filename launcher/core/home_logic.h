@@ -114,6 +114,10 @@ void applyInstallNotice(LauncherState& state, const InstallNotice& notice);
 // archive (.zip, .7z, .tar.*...) is installed when no install runs.
 void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& paths);
 
+// Once per frame: when an install from an archive has ended, the mods folder
+// is scanned again and the Mods page brings the new mod into view. True then.
+bool takeModInstall(LauncherState& state);
+
 inline constexpr const char* kNotBuiltText =
     "The game is not built yet: Quillon builds it on this PC from your disc.";
 inline constexpr const char* kControllerHint =

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "mods/mod_archive.h"
+
 namespace launcher {
 
 namespace fs = std::filesystem;
@@ -210,6 +212,10 @@ bool FileBrowserModel::takeFocus(int& index) {
   if (index < 0) index = firstFolder;
   leftFolder_.clear();
   return true;
+}
+
+ChoiceRule modArchiveChoice() {
+  return [](const std::filesystem::path& path, bool isFolder) { return !isFolder && looksLikeModArchive(path); };
 }
 
 }  // namespace launcher

@@ -52,7 +52,7 @@ void drawInstallButton(LauncherState& state, PageRecords& records) {
     FilePickRequest request;
     request.title = "Install a mod from an archive";
     request.hint = "Choose a .zip, .7z, .rar or .tar archive holding a mod";
-    request.rule = [](const std::filesystem::path& path, bool isFolder) { return !isFolder && looksLikeModArchive(path); };
+    request.rule = modArchiveChoice();
     request.startFolder = homeFolder();
     request.onChosen = installChosen;
     records.filePick.start(state, std::move(request));
