@@ -14,6 +14,7 @@
 
 #include "common/frame_wake.h"
 #include "mods/mod_ini.h"
+#include "process/trash.h"
 
 namespace launcher {
 
@@ -161,6 +162,16 @@ bool placeModRoots(const fs::path& modsFolder, const fs::path& staging, const st
     }
     placed.push_back(name);
   }
+  return true;
+}
+
+bool removeModToTrash(const ModInfo& mod, const fs::path& dataHome, std::string& message) {
+  std::string error;
+  if (!moveToTrash(mod.path, dataHome, error)) {
+    message = "Could not remove " + mod.name + ": " + error;
+    return false;
+  }
+  message = "Moved " + mod.name + " to the trash; restore it from there to get it back.";
   return true;
 }
 

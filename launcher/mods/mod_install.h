@@ -43,6 +43,10 @@ bool placeModRoots(const std::filesystem::path& modsFolder, const std::filesyste
                    const std::vector<ModRoot>& roots, ExistingModChoice choice, std::vector<std::string>& placed,
                    std::string& error);
 
+// Remove on the Mods page: the mod's folder goes to the desktop's trash
+// (never deleted). `message` says where it went, or why it stayed.
+bool removeModToTrash(const ModInfo& mod, const std::filesystem::path& dataHome, std::string& message);
+
 // Removes what killed installs left behind (hidden ".installing-" folders).
 void removeStaleInstalls(const std::filesystem::path& modsFolder);
 

@@ -20,6 +20,7 @@
 #include "pages/page_records.h"
 #include "pages/pages.h"
 #include "process/desktop.h"
+#include "process/trash.h"
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
 #include "widgets/icons.h"
@@ -91,6 +92,34 @@ void drawInstallState(LauncherState& state) {
   if (outcome.ok) ImGui::TextWrapped("%s", outcome.message.c_str());
   else ui::colouredTextWrapped(ui::kAmber, ui::iconLabel(kIconWarning, outcome.message));
   for (const std::string& note : outcome.notes) ui::mutedTextWrapped(note);
+  ImGui::Spacing();
+}
+
+// Remove asks first: the mod goes to the trash only after a yes.
+void drawRemoveQuestion(LauncherState& state, PageRecords& records) {
+  if (!records.modRemoveAsk.empty()) {
+    const ModInfo* mod = nullptr;
+    for (const ModInfo& m : state.modList) {
+      if (m.folderName == records.modRemoveAsk) mod = &m;
+    }
+    if (!mod) {
+      records.modRemoveAsk.clear();
+      return;
+    }
+    ui::colouredTextWrapped(ui::kAmber, "Move " + mod->name + " (mods/" + mod->folderName + ") to the trash?");
+    if (ImGui::Button(ui::iconLabel(kIconTrashCan, "Move to trash").c_str())) {
+      records.modsNoticeIsError = !removeModToTrash(*mod, xdgDataHome(), records.modsNotice);
+      records.modRemoveAsk.clear();
+      startModScan(state.modScan, modsFolder());
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Keep it")) records.modRemoveAsk.clear();
+    ImGui::Spacing();
+    return;
+  }
+  if (records.modsNotice.empty()) return;
+  if (records.modsNoticeIsError) ui::colouredTextWrapped(ui::kAmber, records.modsNotice);
+  else ui::mutedTextWrapped(records.modsNotice);
   ImGui::Spacing();
 }
 
@@ -181,7 +210,7 @@ void drawModCell(const ModInfo& mod, const std::vector<ModInfo>& mods, const std
 }
 
 void drawModRow(ModInfo& mod, const std::vector<ModInfo>& mods, const std::vector<ModConflict>& conflicts,
-                ModScanner& scanner, bool gameMode) {
+                ModScanner& scanner, bool gameMode, std::string& removeAsk) {
   ImGui::PushID(mod.folderName.data(), mod.folderName.data() + mod.folderName.size());
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
@@ -201,11 +230,14 @@ void drawModRow(ModInfo& mod, const std::vector<ModInfo>& mods, const std::vecto
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) {
     ImGui::SetTooltip("%s", "Higher loads later and wins when two mods replace the same file.");
   }
+  ImGui::TableNextColumn();
   if (!gameMode) {
-    ImGui::TableNextColumn();
     if (ImGui::Button(kIconFolderOpen)) openWithDesktop(mod.path.string());
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", "Open this mod's folder");
+    ImGui::SameLine();
   }
+  if (ImGui::Button(kIconTrashCan)) removeAsk = mod.folderName;
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", "Remove: move this mod to the trash");
   ImGui::PopID();
 }
 
@@ -234,12 +266,12 @@ void drawModTable(LauncherState& state, PageRecords& records) {
   const float fs = ImGui::GetFontSize();
   const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_PadOuterX |
                                 ImGuiTableFlags_ScrollY;
-  if (!ImGui::BeginTable("mods", state.gameMode ? 3 : 4, flags)) return;
+  if (!ImGui::BeginTable("mods", 4, flags)) return;
   ImGui::TableSetupScrollFreeze(0, 1);
   ImGui::TableSetupColumn("On", ImGuiTableColumnFlags_WidthFixed, 2.2f * fs);
   ImGui::TableSetupColumn("Mod", ImGuiTableColumnFlags_WidthStretch);
   ImGui::TableSetupColumn("Priority", ImGuiTableColumnFlags_WidthFixed, 6.5f * fs);
-  if (!state.gameMode) ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, 2.4f * fs);
+  ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, (state.gameMode ? 2.4f : 4.8f) * fs);
   ImGui::TableHeadersRow();
 
   const int count = static_cast<int>(state.modList.size());
@@ -261,7 +293,7 @@ void drawModTable(LauncherState& state, PageRecords& records) {
       const bool seenBefore = focusedItemDrawn();
       const size_t index = static_cast<size_t>(i);
       drawModRow(state.modList[index], state.modList, records.modConflicts.conflicts[index], state.modScan,
-                 state.gameMode);
+                 state.gameMode, records.modRemoveAsk);
       if (!seenBefore && focusedItemDrawn()) focusRow = i;
     }
   }
@@ -275,6 +307,7 @@ void drawModsPage(LauncherState& state, PageRecords& records) {
   drawLoadModsRow(state);
   drawFolderButtons(state, records);
   drawInstallState(state);
+  drawRemoveQuestion(state, records);
   ImGui::BeginDisabled(!state.settings.mods);
   drawSwitchAllButtons(state);
   if (state.modList.empty()) drawEmptyNotice();

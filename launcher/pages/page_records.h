@@ -29,6 +29,9 @@ struct PageRecords {
   SteamRowLine steamRow;     // the Advanced page's "Add to Steam" outcome
   int joinCodeLength = 0;    // the co-op page's code field after its last edit
   ModConflictCache modConflicts;  // the Mods page's conflicts, kept until a mod is switched or the list changes
+  std::string modRemoveAsk;  // the Mods page: the folder of the mod whose Remove waits for a yes
+  std::string modsNotice;    // the Mods page: how the last Remove went
+  bool modsNoticeIsError = false;
   int modsFocusRow = -1;     // the Mods page's row holding the focus in the last frame; -1 when none
   SavesList saves;           // the Advanced page's list of the memory cards' backups
 };

@@ -339,3 +339,54 @@ TEST(ModsPage, ADroppedArchiveInstallsAndShowsItsConflicts) {
   EXPECT_TRUE(ui.shows("Install a mod from an archive"));
   EXPECT_TRUE(ui.shows("Choose a .zip, .7z, .rar or .tar archive holding a mod"));
 }
+
+// Remove asks, Keep it leaves the mod, Move to trash puts it in the trash of
+// the data folder (XDG_DATA_HOME) and lists the folder again; in Game Mode too.
+TEST(ModsPage, RemoveMovesAModToTheTrashAfterAYes) {
+  const fs::path mods = modsFolder();
+  struct Cleanup {
+    fs::path folder;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } cleanup{mods};
+  std::error_code ec;
+  fs::remove_all(mods, ec);
+  TempFolder dir;
+  // The trash must be on the mods folder's file system for a plain rename.
+  const fs::path data = mods.parent_path() / "test-data-home";
+  struct DataCleanup {
+    fs::path folder;
+    ~DataCleanup() {
+      std::error_code e;
+      fs::remove_all(folder, e);
+    }
+  } dataCleanup{data};
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+  writeFile(mods / "Alpha" / "mod.ini", "name = Alpha\n");
+  writeFile(mods / "Beta" / "mod.ini", "name = Beta\n");
+  for (bool gameMode : {false, true}) {
+    SCOPED_TRACE(gameMode ? "Game Mode" : "desktop");
+    ModsUi ui;
+    ui.state.gameMode = gameMode;
+    ui.load(mods);
+    const size_t before = ui.state.modList.size();
+    ASSERT_TRUE(ui.click(ui.findAll(kIconTrashCan)[0]));
+    ui.frame();
+    EXPECT_TRUE(ui.shows("to the trash?"));
+    ASSERT_TRUE(ui.click("Keep it"));
+    ui.frame();
+    EXPECT_FALSE(ui.shows("to the trash?"));
+    ASSERT_TRUE(ui.click(ui.findAll(kIconTrashCan)[0]));
+    ui.frame();
+    ASSERT_TRUE(ui.click(std::string(kIconTrashCan) + "  Move to trash"));
+    ASSERT_TRUE(ui.waitForModScan());
+    EXPECT_EQ(ui.state.modList.size(), before - 1);
+    EXPECT_TRUE(ui.shows("to the trash; restore it from there"));
+  }
+  EXPECT_TRUE(fs::exists(data / "Trash/files/Alpha/mod.ini"));
+  EXPECT_TRUE(fs::exists(data / "Trash/files/Beta/mod.ini"));
+  EXPECT_TRUE(fs::exists(data / "Trash/info/Beta.trashinfo"));
+  ::unsetenv("XDG_DATA_HOME");
+}
