@@ -42,6 +42,12 @@ namespace {
 
 constexpr size_t kReadBlock = 256 * 1024;
 
+// The library's reason, which some failures leave unset.
+std::string errorText(struct archive* a) {
+  const char* text = archive_error_string(a);
+  return text && *text ? text : "the archive is damaged";
+}
+
 std::vector<std::string> splitParts(const std::string& text) {
   std::vector<std::string> parts;
   std::string part;
@@ -233,7 +239,7 @@ bool Unpacker::writeData(struct archive* a, int fd, const std::string& name) {
     }
     const la_ssize_t n = archive_read_data(a, buffer.get(), kReadBlock);
     if (n == 0) return true;
-    if (n < 0) return fail("The archive could not be read at " + name + ": " + archive_error_string(a));
+    if (n < 0) return fail("The archive could not be read at " + name + ": " + errorText(a));
     written_ += static_cast<uint64_t>(n);
     if (!withinLimits(written_)) return false;
     for (la_ssize_t done = 0; done < n;) {
@@ -414,7 +420,7 @@ UnpackResult unpackArchive(const fs::path& archive, const fs::path& dest, const 
   archive_read_support_format_all(a.get());
   if (archive_read_open_filename(a.get(), archive.c_str(), 64 * 1024) != ARCHIVE_OK) {
     failed.error = archive.filename().string() + " is not an archive the launcher can read (" +
-                   archive_error_string(a.get()) + "). Mods come as .zip, .7z, .rar or .tar archives.";
+                   errorText(a.get()) + "). Mods come as .zip, .7z, .rar or .tar archives.";
     return failed;
   }
   for (;;) {
@@ -422,7 +428,7 @@ UnpackResult unpackArchive(const fs::path& archive, const fs::path& dest, const 
     const int r = archive_read_next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
-      unpacker.result().error = "The archive could not be read: " + std::string(archive_error_string(a.get())) + ".";
+      unpacker.result().error = "The archive could not be read: " + std::string(errorText(a.get())) + ".";
       return std::move(unpacker.result());
     }
     if (progress.cancel.load()) {

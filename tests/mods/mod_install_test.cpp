@@ -116,6 +116,12 @@ TEST(ModInstall, RefusesWhatIsNoModSayingWhatOneLooksLike) {
        "A mod archive holds"},
       {"not an archive", "echo 'just text' > notes.zip", "notes.zip", "not an archive"},
       {"empty archive", "tar -cf empty.tar -T /dev/null", "empty.tar", "A mod archive holds"},
+      // Found by fuzzing: a zip whose reader fails without giving a reason.
+      {"a damaged zip without a reason",
+       "echo UEsDBBQACAAIAAAAIQAAAAAAAAAAAAAAAAAJAAAALi4vdXAudHh0qwAAUEsHCIMW3IwvZXZpbKsAAFBLBwiDFtyMAwAAAKSBFIwDAAAAAQA"
+       "AAAkAAAAAAAAAAAAAAKSBAAAAAC7RQIBOQziobHNzA0MGBVNaOwwESotLEouATqHUHHTPDRHgC4z/3HwUvcy8TJrZQTD+jQ1R41UITk1N3HkE"
+       "AAAAAuEAKg== | base64 -d > damaged.zip",
+       "damaged.zip", "damaged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
