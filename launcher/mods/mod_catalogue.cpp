@@ -189,7 +189,7 @@ std::vector<ModInfo> scanModsIn(const fs::path& modsFolder, bool withConflicts) 
     mods.push_back(readMod(it->path(), name, withConflicts));
   }
   std::sort(mods.begin(), mods.end(), modNameLess);
-  if (withConflicts) keepSharedFiles(mods);
+  if (withConflicts) findSharedFiles(mods);
   return mods;
 }
 

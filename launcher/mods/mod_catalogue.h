@@ -18,7 +18,7 @@ inline constexpr int32_t kModFileCountCap = 100000;
 // The mods of modsFolder(), sorted by name.
 std::vector<ModInfo> scanMods();
 // The same for any folder (the tests, the benchmark). With conflicts, each
-// mod's sharedFiles lists the files it has in common with another mod.
+// mod's `sharing` tells which mods share which files (mod_conflicts.h).
 std::vector<ModInfo> scanModsIn(const std::filesystem::path& modsFolder, bool withConflicts = true);
 
 // Regular files (links followed for the test) anywhere below the folder, at

@@ -1,7 +1,7 @@
 // Conflicts between mods. The scan's worker does the costly part once per
-// scan (which paths appear in more than one mod); the frame loop then only
-// looks at those few shared paths whenever a mod is switched or its
-// priority changes.
+// scan (which paths appear in more than one mod, grouped by the mods that
+// hold them); the frame loop then only walks those groups whenever a mod is
+// switched or its priority changes.
 #include "mods/mod_conflicts.h"
 
 #include <algorithm>
@@ -10,20 +10,38 @@
 
 namespace launcher {
 
-void keepSharedFiles(std::vector<ModInfo>& mods) {
-  std::unordered_map<std::string, int32_t> seen;
+void findSharedFiles(std::vector<ModInfo>& mods) {
+  std::unordered_map<std::string, std::vector<uint32_t>> holders;
   size_t total = 0;
   for (const ModInfo& m : mods) total += m.sharedFiles.size();
-  seen.reserve(total);
-  for (ModInfo& m : mods) {
-    std::sort(m.sharedFiles.begin(), m.sharedFiles.end());
-    m.sharedFiles.erase(std::unique(m.sharedFiles.begin(), m.sharedFiles.end()), m.sharedFiles.end());
-    for (const std::string& path : m.sharedFiles) ++seen[path];
+  holders.reserve(total);
+  for (size_t i = 0; i < mods.size(); ++i) {
+    for (std::string& path : mods[i].sharedFiles) {
+      std::vector<uint32_t>& list = holders[std::move(path)];
+      if (list.empty() || list.back() != i) list.push_back(static_cast<uint32_t>(i));
+    }
+    mods[i].sharedFiles = {};
   }
-  for (ModInfo& m : mods) {
-    std::erase_if(m.sharedFiles, [&](const std::string& path) { return seen[path] < 2; });
-    m.sharedFiles.shrink_to_fit();
+  // Group the shared paths by the mods that hold them.
+  std::map<std::vector<uint32_t>, SharedGroup> groups;
+  for (auto& [path, list] : holders) {
+    if (list.size() < 2) continue;
+    SharedGroup& g = groups[list];
+    ++g.files;
+    g.examples.push_back(path);
+    if (g.examples.size() > 4 * kConflictExamples) {  // keep the first few without holding them all
+      std::sort(g.examples.begin(), g.examples.end());
+      g.examples.resize(kConflictExamples);
+    }
   }
+  auto sharing = std::make_shared<ModSharing>();
+  for (auto& [list, g] : groups) {
+    std::sort(g.examples.begin(), g.examples.end());
+    if (g.examples.size() > kConflictExamples) g.examples.resize(kConflictExamples);
+    g.mods = list;
+    sharing->groups.push_back(std::move(g));
+  }
+  for (ModInfo& m : mods) m.sharing = sharing;
 }
 
 bool loadsAfter(const ModInfo& a, size_t aIndex, const ModInfo& b, size_t bIndex) {
@@ -33,27 +51,29 @@ bool loadsAfter(const ModInfo& a, size_t aIndex, const ModInfo& b, size_t bIndex
 
 std::vector<std::vector<ModConflict>> findModConflicts(const std::vector<ModInfo>& mods) {
   std::vector<std::vector<ModConflict>> result(mods.size());
-  std::unordered_map<std::string, std::vector<size_t>> holders;  // enabled mods by shared path
-  for (size_t i = 0; i < mods.size(); ++i) {
-    if (!mods[i].enabled) continue;
-    for (const std::string& path : mods[i].sharedFiles) holders[path].push_back(i);
-  }
-  // (mod, other) -> the shared paths; ordered so the examples come out sorted.
-  std::map<std::pair<size_t, size_t>, std::vector<const std::string*>> pairs;
-  for (const auto& [path, list] : holders) {
-    for (size_t a : list) {
-      for (size_t b : list) {
-        if (a != b) pairs[{a, b}].push_back(&path);
+  if (mods.empty() || !mods.front().sharing) return result;
+  // (mod, other) -> files and the examples of every group they share.
+  std::map<std::pair<size_t, size_t>, ModConflict> pairs;
+  std::vector<size_t> on;
+  for (const SharedGroup& g : mods.front().sharing->groups) {
+    on.clear();
+    for (uint32_t i : g.mods) {
+      if (i < mods.size() && mods[i].enabled) on.push_back(i);
+    }
+    for (size_t a : on) {
+      for (size_t b : on) {
+        if (a == b) continue;
+        ModConflict& c = pairs[{a, b}];
+        c.files += g.files;
+        c.examples.insert(c.examples.end(), g.examples.begin(), g.examples.end());
       }
     }
   }
-  for (auto& [key, paths] : pairs) {
-    std::sort(paths.begin(), paths.end(), [](const std::string* x, const std::string* y) { return *x < *y; });
-    ModConflict c;
+  for (auto& [key, c] : pairs) {
     c.other = key.second;
     c.wins = loadsAfter(mods[key.first], key.first, mods[key.second], key.second);
-    c.files = static_cast<int32_t>(paths.size());
-    for (size_t i = 0; i < paths.size() && i < kConflictExamples; ++i) c.examples.push_back(*paths[i]);
+    std::sort(c.examples.begin(), c.examples.end());
+    if (c.examples.size() > kConflictExamples) c.examples.resize(kConflictExamples);
     result[key.first].push_back(std::move(c));
   }
   for (auto& list : result) {

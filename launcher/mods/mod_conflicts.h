@@ -13,9 +13,10 @@
 
 namespace launcher {
 
-// After a scan: each mod's sharedFiles keeps only the paths another mod also
-// has (the scan put all of them there), sorted. Runs on the scan's worker.
-void keepSharedFiles(std::vector<ModInfo>& mods);
+// After a scan (on its worker): from the paths each mod's sharedFiles holds,
+// the groups of paths that several mods share, given to every mod as
+// `sharing`; sharedFiles is emptied.
+void findSharedFiles(std::vector<ModInfo>& mods);
 
 // One other mod this one fights with.
 struct ModConflict {
@@ -29,6 +30,8 @@ inline constexpr size_t kConflictExamples = 5;
 
 // For each mod of the list (same order), its conflicts with other enabled
 // mods; empty for a mod that is off. Winners first, then by the other's place.
+// Its cost grows with the groups of shared paths, not with the paths, so the
+// frame loop may call it after each switch.
 std::vector<std::vector<ModConflict>> findModConflicts(const std::vector<ModInfo>& mods);
 
 // Whether `a` loads after `b` (so wins a shared file): by priority, then by

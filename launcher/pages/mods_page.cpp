@@ -248,7 +248,7 @@ void refreshConflicts(const std::vector<ModInfo>& mods, ModConflictCache& cache)
   for (const ModInfo& m : mods) {
     key = (key ^ static_cast<uint64_t>(m.enabled)) * 1099511628211ull;
     key = (key ^ static_cast<uint32_t>(m.priority)) * 1099511628211ull;
-    key = (key ^ m.sharedFiles.size()) * 1099511628211ull;
+    key = (key ^ reinterpret_cast<uintptr_t>(m.sharing.get())) * 1099511628211ull;
   }
   if (cache.key == key && cache.conflicts.size() == mods.size()) return;
   cache.key = key;

@@ -10,6 +10,18 @@
 
 namespace launcher {
 
+// Paths held by the same set of mods: their places in the scan's sorted list,
+// how many paths, and the first few of them (sorted).
+struct SharedGroup {
+  std::vector<uint32_t> mods;
+  int32_t files = 0;
+  std::vector<std::string> examples;
+};
+
+struct ModSharing {
+  std::vector<SharedGroup> groups;
+};
+
 struct ModInfo {
   std::filesystem::path path;
   std::string folderName;
@@ -22,9 +34,12 @@ struct ModInfo {
   int32_t fileCount = 0;
   int32_t textureCount = 0;
   bool hasCode = false;
-  // The paths ("files/..." or "textures/...", lower case, sorted) that
-  // another mod in the folder also has, on or off; the scan fills it.
+  // The scan's own use: this mod's paths ("files/..." or "textures/...",
+  // lower case) while it finds which are shared; empty afterwards.
   std::vector<std::string> sharedFiles;
+  // Which mods of the list share which paths, on or off; the same record for
+  // every mod of one scan, null when the scan did not look.
+  std::shared_ptr<const ModSharing> sharing;
   std::string editError;  // why the last change on the Mods page could not be saved; empty otherwise
 };
 

@@ -76,7 +76,8 @@ TEST(ModConflicts, EqualPrioritiesGoByTheListAndManyPathsAreCut) {
   EXPECT_NE(conflictTooltip(mods, conflicts[1]).find("  files/f4\n  and 3 more\n"), std::string::npos)
       << conflictTooltip(mods, conflicts[1]);
   // A plain scan (without conflicts) keeps no paths.
-  EXPECT_TRUE(scanModsIn(temp.path(), false)[0].sharedFiles.empty());
+  EXPECT_EQ(scanModsIn(temp.path(), false)[0].sharing, nullptr);
+  EXPECT_TRUE(findModConflicts(scanModsIn(temp.path(), false))[1].empty());
 }
 
 }  // namespace
