@@ -214,6 +214,11 @@ bool FileBrowserModel::takeFocus(int& index) {
   return true;
 }
 
+std::filesystem::path modArchiveStartFolder(const std::filesystem::path& home) {
+  std::error_code ec;
+  return std::filesystem::is_directory(home / "Downloads", ec) ? home / "Downloads" : home;
+}
+
 ChoiceRule modArchiveChoice() {
   return [](const std::filesystem::path& path, bool isFolder) { return !isFolder && looksLikeModArchive(path); };
 }

@@ -54,7 +54,7 @@ void drawInstallButton(LauncherState& state, PageRecords& records) {
     request.title = "Install a mod from an archive";
     request.hint = "Choose a .zip, .7z, .rar or .tar archive holding a mod";
     request.rule = modArchiveChoice();
-    request.startFolder = homeFolder();
+    request.startFolder = modArchiveStartFolder(homeFolder());
     request.onChosen = installChosen;
     records.filePick.start(state, std::move(request));
   }
