@@ -225,8 +225,11 @@ void applyInstallNotice(LauncherState& state, const InstallNotice& notice) {
 
 void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
-    if (looksLikeModArchive(path) && !state.modInstall.work) {
-      startModInstall(state.modInstall, path, modsFolder());
+    if (looksLikeModArchive(path)) {
+      if (!state.modInstall.work && state.modInstall.queue.empty()) state.modInstall.earlier.clear();
+      if (state.modInstall.work || !startModInstall(state.modInstall, path, modsFolder())) {
+        state.modInstall.queue.push_back(path);
+      }
       continue;
     }
     if (!isGameExecutableName(std::filesystem::path(path).filename().string())) continue;
@@ -238,9 +241,17 @@ void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& pat
 }
 
 bool takeModInstall(LauncherState& state) {
-  if (!pollModInstall(state.modInstall)) return false;
-  state.modSelect = state.modInstall.outcome.selectFolder;
+  ModInstaller& installer = state.modInstall;
+  if (!pollModInstall(installer)) return false;
+  state.modSelect = installer.outcome.selectFolder;
   startModScan(state.modScan, modsFolder());
+  // The next archive dropped meanwhile; its outcome takes the place of this one's.
+  while (!installer.queue.empty() && !installer.work) {
+    const std::filesystem::path next = installer.queue.front();
+    installer.queue.erase(installer.queue.begin());
+    installer.earlier.push_back(installer.outcome.message);
+    startModInstall(installer, next, modsFolder());
+  }
   return true;
 }
 

@@ -110,12 +110,13 @@ void resolveGameExecutable(LauncherState& state);
 void applyInstallNotice(LauncherState& state, const InstallNotice& notice);
 
 // Files dropped on the window: the last one whose name looks like the game
-// executable becomes the game executable and the elf setting; the first mod
-// archive (.zip, .7z, .tar.*...) is installed when no install runs.
+// executable becomes the game executable and the elf setting; each mod
+// archive (.zip, .7z, .tar.*...) is installed, one after the other.
 void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& paths);
 
 // Once per frame: when an install from an archive has ended, the mods folder
-// is scanned again and the Mods page brings the new mod into view. True then.
+// is scanned again and the Mods page brings the new mod into view, and the
+// next archive waiting is started. True then.
 bool takeModInstall(LauncherState& state);
 
 inline constexpr const char* kNotBuiltText =

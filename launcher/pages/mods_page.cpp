@@ -44,6 +44,7 @@ void drawLoadModsRow(LauncherState& state) {
 }
 
 void installChosen(LauncherState& state, const std::filesystem::path& archive) {
+  state.modInstall.earlier.clear();
   startModInstall(state.modInstall, archive, modsFolder());
 }
 
@@ -84,11 +85,15 @@ void drawInstallState(LauncherState& state) {
     ImGui::SameLine();
     if (ImGui::Button("Cancel##install")) cancelModInstall(state.modInstall);
     ui::mutedText(view.current.empty() ? std::string("Reading the archive...") : "Unpacking " + view.current);
+    if (!state.modInstall.queue.empty()) {
+      ui::mutedText(std::to_string(state.modInstall.queue.size()) + " more to install after this one");
+    }
     ImGui::Spacing();
     return;
   }
   const ModInstallOutcome& outcome = state.modInstall.outcome;
   if (outcome.message.empty()) return;
+  for (const std::string& line : state.modInstall.earlier) ImGui::TextWrapped("%s", line.c_str());
   if (outcome.ok) ImGui::TextWrapped("%s", outcome.message.c_str());
   else ui::colouredTextWrapped(ui::kAmber, ui::iconLabel(kIconWarning, outcome.message));
   for (const std::string& note : outcome.notes) ui::mutedTextWrapped(note);

@@ -73,6 +73,8 @@ struct ModInstallWork;
 struct ModInstaller {
   std::shared_ptr<ModInstallWork> work;  // set while an install runs; joins its thread when let go
   ModInstallOutcome outcome;             // the last one; cleared when the next starts
+  std::vector<std::filesystem::path> queue;  // archives dropped meanwhile, installed in turn
+  std::vector<std::string> earlier;          // the messages of the installs before the last, same batch
 };
 
 }  // namespace launcher

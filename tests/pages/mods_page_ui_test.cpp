@@ -333,6 +333,18 @@ TEST(ModsPage, ADroppedArchiveInstallsAndShowsItsConflicts) {
   ASSERT_TRUE(ui.click("Enable all"));
   for (const ModInfo& m : ui.state.modList) EXPECT_TRUE(m.enabled) << m.name;
 
+  // Several archives dropped at once install one after the other.
+  writeFile(dir / "src" / "One" / "files" / "a", "1");
+  writeFile(dir / "src" / "Two" / "textures" / "b", "2");
+  ASSERT_EQ(testing_support::runProgram({"bash", "-c", "cd \"$0\" && zip -qr ../one.zip One && tar -czf ../two.tar.gz Two",
+                                         (dir / "src").string()})
+                .exitCode,
+            0);
+  applyDroppedFiles(ui.state, {(dir / "one.zip").string(), (dir / "two.tar.gz").string()});
+  ASSERT_TRUE(framesUntil(ui, [&] { return ui.shows("Installed the mod Two.") && ui.shows("mods/Two"); }));
+  EXPECT_TRUE(ui.shows("Installed the mod One."));
+  EXPECT_TRUE(fs::exists(mods / "One" / "files" / "a"));
+
   ui.state.couchMode = true;  // our own browser, as in the couch layouts
   ASSERT_TRUE(ui.click(std::string(kIconDownload) + "  Install mod..."));
   ui.frames(2);
