@@ -348,6 +348,7 @@ int runLauncher(int argc, char** argv) {
     const bool buildMoved = pollProgressRuns(state, GetTime());
     handOffUpdate(state, info);
     takeModScan(state.modScan, state.modList);
+    takeModInstall(state);
     takeDroppedFiles(state);
     if (folderClaim.takeShowRequest()) {
       bringWindowToFront();

@@ -8,6 +8,7 @@
 
 #include "build_update/update_download.h"
 #include "core/crash_view.h"
+#include "mods/mod_install.h"
 #include "mods/mod_scan.h"
 #include "play/disc_setup.h"
 #include "play/game_executable.h"
@@ -224,12 +225,34 @@ void applyInstallNotice(LauncherState& state, const InstallNotice& notice) {
 
 void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
+    if (looksLikeModArchive(path)) {
+      if (!state.modInstall.work && state.modInstall.queue.empty()) state.modInstall.earlier.clear();
+      if (state.modInstall.work || !startModInstall(state.modInstall, path, modsFolder())) {
+        state.modInstall.queue.push_back(path);
+      }
+      continue;
+    }
     if (!isGameExecutableName(std::filesystem::path(path).filename().string())) continue;
     state.gameExecutable = path;
     state.settings.elf = path;
     state.statusText.clear();
     state.statusIsError = false;
   }
+}
+
+bool takeModInstall(LauncherState& state) {
+  ModInstaller& installer = state.modInstall;
+  if (!pollModInstall(installer)) return false;
+  state.modSelect = installer.outcome.selectFolder;
+  startModScan(state.modScan, modsFolder());
+  // The next archive dropped meanwhile; its outcome takes the place of this one's.
+  while (!installer.queue.empty() && !installer.work) {
+    const std::filesystem::path next = installer.queue.front();
+    installer.queue.erase(installer.queue.begin());
+    installer.earlier.push_back(installer.outcome.message);
+    startModInstall(installer, next, modsFolder());
+  }
+  return true;
 }
 
 }  // namespace launcher

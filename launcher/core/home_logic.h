@@ -110,8 +110,14 @@ void resolveGameExecutable(LauncherState& state);
 void applyInstallNotice(LauncherState& state, const InstallNotice& notice);
 
 // Files dropped on the window: the last one whose name looks like the game
-// executable becomes the game executable and the elf setting.
+// executable becomes the game executable and the elf setting; each mod
+// archive (.zip, .7z, .tar.*...) is installed, one after the other.
 void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& paths);
+
+// Once per frame: when an install from an archive has ended, the mods folder
+// is scanned again and the Mods page brings the new mod into view, and the
+// next archive waiting is started. True then.
+bool takeModInstall(LauncherState& state);
 
 inline constexpr const char* kNotBuiltText =
     "The game is not built yet: Quillon builds it on this PC from your disc.";

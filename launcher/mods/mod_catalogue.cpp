@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "base/text.h"
+#include "mods/mod_conflicts.h"
 #include "mods/mod_ini.h"
 #include "settings/install_layout.h"
 
@@ -90,7 +91,7 @@ bool leadsToOrAbove(const fs::path& link, const fs::path& canonicalFolder) {
   return f == t || t == "/" || (f.size() > t.size() && f.starts_with(t) && f[t.size()] == '/');
 }
 
-ModInfo readMod(const fs::path& folder, const std::string& folderName) {
+ModInfo readMod(const fs::path& folder, const std::string& folderName, bool withFiles) {
   ModInfo mod;
   mod.path = folder;
   mod.folderName = folderName;
@@ -104,8 +105,9 @@ ModInfo readMod(const fs::path& folder, const std::string& folderName) {
   if (const std::string* v = findValue(ini, "enabled")) mod.enabled = parseIniBool(*v);
   if (const std::string* v = findValue(ini, "priority")) mod.priority = parsePriority(*v);
 
-  mod.fileCount = countRegularFiles(folder / "files");
-  mod.textureCount = countRegularFiles(folder / "textures");
+  std::vector<std::string>* names = withFiles ? &mod.sharedFiles : nullptr;
+  mod.fileCount = walkRegularFiles(folder / "files", "files", names);
+  mod.textureCount = walkRegularFiles(folder / "textures", "textures", names);
 
   // The code file is named relative to the mod folder; we join the texts rather
   // than the paths so that a value starting with "/" stays inside it too.
@@ -120,10 +122,14 @@ ModInfo readMod(const fs::path& folder, const std::string& folderName) {
 // ---------------------------------------------------------------------------
 // Public functions
 
-int32_t countRegularFiles(const fs::path& folder) {
+int32_t countRegularFiles(const fs::path& folder) { return walkRegularFiles(folder, "", nullptr); }
+
+int32_t walkRegularFiles(const fs::path& folder, const std::string& prefix, std::vector<std::string>* names) {
   DIR* root = ::opendir(folder.c_str());  // follows a link to the folder itself
   if (!root) return 0;
   std::vector<DIR*> open{root};
+  // The relative path of each open folder, ending in "/", kept only when names are wanted.
+  std::vector<std::string> paths{names ? prefix + "/" : std::string()};
   int32_t count = 0;
   bool walkFailed = false;
   while (!open.empty() && !walkFailed && count < kModFileCountCap) {
@@ -134,6 +140,7 @@ int32_t countRegularFiles(const fs::path& folder) {
       walkFailed = errno != 0;
       ::closedir(dir);
       open.pop_back();
+      paths.pop_back();
       continue;
     }
     if (isDotEntry(entry->d_name)) continue;
@@ -141,13 +148,21 @@ int32_t countRegularFiles(const fs::path& folder) {
     switch (entryType(dirFd, entry)) {
       case DT_REG:
         ++count;
+        if (names) names->push_back(lowerAscii(paths.back() + entry->d_name));
         break;
       case DT_LNK:
-        if (linkIsRegularFile(dirFd, entry->d_name)) ++count;
+        if (linkIsRegularFile(dirFd, entry->d_name)) {
+          ++count;
+          if (names) names->push_back(lowerAscii(paths.back() + entry->d_name));
+        }
         break;
       case DT_DIR:
-        if (DIR* sub = openSubfolder(dirFd, entry->d_name)) open.push_back(sub);
-        else walkFailed = true;
+        if (DIR* sub = openSubfolder(dirFd, entry->d_name)) {
+          open.push_back(sub);
+          paths.push_back(names ? paths.back() + entry->d_name + "/" : std::string());
+        } else {
+          walkFailed = true;
+        }
         break;
       default:
         break;
@@ -159,7 +174,7 @@ int32_t countRegularFiles(const fs::path& folder) {
 
 std::vector<ModInfo> scanMods() { return scanModsIn(modsFolder()); }
 
-std::vector<ModInfo> scanModsIn(const fs::path& modsFolder) {
+std::vector<ModInfo> scanModsIn(const fs::path& modsFolder, bool withConflicts) {
   std::vector<ModInfo> mods;
   std::error_code ec;
   const fs::path canonicalFolder = fs::canonical(modsFolder, ec);
@@ -171,9 +186,10 @@ std::vector<ModInfo> scanModsIn(const fs::path& modsFolder) {
     std::error_code typeEc;
     if (!it->is_directory(typeEc)) continue;  // a link is followed
     if (it->is_symlink(typeEc) && leadsToOrAbove(it->path(), canonicalFolder)) continue;
-    mods.push_back(readMod(it->path(), name));
+    mods.push_back(readMod(it->path(), name, withConflicts));
   }
   std::sort(mods.begin(), mods.end(), modNameLess);
+  if (withConflicts) findSharedFiles(mods);
   return mods;
 }
 

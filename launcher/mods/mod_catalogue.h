@@ -17,13 +17,19 @@ inline constexpr int32_t kModFileCountCap = 100000;
 
 // The mods of modsFolder(), sorted by name.
 std::vector<ModInfo> scanMods();
-// The same for any folder (the tests, the benchmark).
-std::vector<ModInfo> scanModsIn(const std::filesystem::path& modsFolder);
+// The same for any folder (the tests, the benchmark). With conflicts, each
+// mod's `sharing` tells which mods share which files (mod_conflicts.h).
+std::vector<ModInfo> scanModsIn(const std::filesystem::path& modsFolder, bool withConflicts = true);
 
 // Regular files (links followed for the test) anywhere below the folder, at
 // most kModFileCountCap; 0 when it is not a directory. Directory links below it
 // are not followed, and a folder that cannot be read ends the count.
 int32_t countRegularFiles(const std::filesystem::path& folder);
+// The same, adding each file's path below the folder, after `prefix` and in
+// ASCII lower case (the game finds disc files whatever their letter case), to
+// `names` when given.
+int32_t walkRegularFiles(const std::filesystem::path& folder, const std::string& prefix,
+                         std::vector<std::string>* names);
 
 // Sort order: names compared in ASCII lower case, byte by byte.
 bool modNameLess(const ModInfo& a, const ModInfo& b);

@@ -114,4 +114,14 @@ void changeModPriority(ModInfo& mod, int32_t priority) {
   noteWrite(mod, writeModPriority(mod.path, priority));
 }
 
+int32_t changeAllModsEnabled(std::vector<ModInfo>& mods, bool enabled) {
+  int32_t written = 0;
+  for (ModInfo& mod : mods) {
+    if (mod.enabled == enabled && mod.editError.empty()) continue;
+    changeModEnabled(mod, enabled);
+    if (mod.enabled == enabled && mod.editError.empty()) ++written;
+  }
+  return written;
+}
+
 }  // namespace launcher

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "settings/settings.h"
 #include "state/mod_info.h"
@@ -36,5 +37,9 @@ bool writeModPriority(const std::filesystem::path& modFolder, int32_t priority);
 // clears it.
 void changeModEnabled(ModInfo& mod, bool enabled);
 void changeModPriority(ModInfo& mod, int32_t priority);
+
+// Enable all / Disable all: each mod not yet so is changed as by its box.
+// Returns how many mod.ini files were written.
+int32_t changeAllModsEnabled(std::vector<ModInfo>& mods, bool enabled);
 
 }  // namespace launcher

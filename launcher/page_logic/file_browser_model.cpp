@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "mods/mod_archive.h"
+
 namespace launcher {
 
 namespace fs = std::filesystem;
@@ -210,6 +212,15 @@ bool FileBrowserModel::takeFocus(int& index) {
   if (index < 0) index = firstFolder;
   leftFolder_.clear();
   return true;
+}
+
+std::filesystem::path modArchiveStartFolder(const std::filesystem::path& home) {
+  std::error_code ec;
+  return std::filesystem::is_directory(home / "Downloads", ec) ? home / "Downloads" : home;
+}
+
+ChoiceRule modArchiveChoice() {
+  return [](const std::filesystem::path& path, bool isFolder) { return !isFolder && looksLikeModArchive(path); };
 }
 
 }  // namespace launcher

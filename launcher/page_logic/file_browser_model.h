@@ -21,6 +21,13 @@ enum class BrowseMode { ChooseFile, ChooseFolder };
 // Which entries may be chosen: the entry's path and whether it is a folder.
 using ChoiceRule = std::function<bool(const std::filesystem::path& path, bool isFolder)>;
 
+// The rule of Install mod...: the archive kinds a mod comes in (.zip, .7z,
+// .rar, .tar and its packed forms), letter case aside.
+ChoiceRule modArchiveChoice();
+// Where Install mod... opens: the Downloads folder in `home` when there is
+// one (where a browser puts an archive), else `home`.
+std::filesystem::path modArchiveStartFolder(const std::filesystem::path& home);
+
 struct BrowserEntry {
   std::string name;
   std::filesystem::path path;

@@ -6,16 +6,21 @@
 // frame no more than a few. Everything a mod folder or
 // mod.ini says is outside text: drawn unformatted, never as a format string.
 #include <string>
+#include <vector>
 
 #include "imgui.h"
 #include "imgui_internal.h"  // Required for: the focused item's note (NavIdIsAlive)
 #include "mods/mod_catalogue.h"
+#include "mods/mod_conflicts.h"
 #include "mods/mod_ini.h"
+#include "mods/mod_install.h"
 #include "mods/mod_scan.h"
 #include "mods/mods_folder.h"
+#include "page_logic/file_browser_model.h"
 #include "pages/page_records.h"
 #include "pages/pages.h"
 #include "process/desktop.h"
+#include "process/trash.h"
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
 #include "widgets/icons.h"
@@ -38,7 +43,106 @@ void drawLoadModsRow(LauncherState& state) {
   ImGui::Spacing();
 }
 
-void drawFolderButtons(LauncherState& state) {
+void installChosen(LauncherState& state, const std::filesystem::path& archive) {
+  state.modInstall.earlier.clear();
+  startModInstall(state.modInstall, archive, modsFolder());
+}
+
+void drawInstallButton(LauncherState& state, PageRecords& records) {
+  ImGui::BeginDisabled(state.modInstall.work != nullptr);
+  if (ImGui::Button(ui::iconLabel(kIconDownload, "Install mod...").c_str())) {
+    FilePickRequest request;
+    request.title = "Install a mod from an archive";
+    request.hint = "Choose a .zip, .7z, .rar or .tar archive holding a mod";
+    request.rule = modArchiveChoice();
+    request.startFolder = modArchiveStartFolder(homeFolder());
+    request.onChosen = installChosen;
+    records.filePick.start(state, std::move(request));
+  }
+  ImGui::EndDisabled();
+}
+
+// While an install runs: its bar and Cancel once it takes more than a
+// moment, or the question about mods already there; afterwards its outcome.
+void drawInstallState(LauncherState& state) {
+  const ModInstallView view = modInstallView(state.modInstall);
+  if (view.phase == ModInstallPhase::AskExisting) {
+    std::string names;
+    for (const std::string& n : view.existing) names += (names.empty() ? "" : ", ") + n;
+    ui::colouredTextWrapped(ui::kAmber, "Already installed: " + names + ". Replace it (its on/off and priority are "
+                                        "kept), keep both, or cancel?");
+    if (ImGui::Button("Replace")) answerExistingMods(state.modInstall, ExistingModChoice::Replace);
+    ImGui::SameLine();
+    if (ImGui::Button("Keep both")) answerExistingMods(state.modInstall, ExistingModChoice::KeepBoth);
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel##ask")) cancelModInstall(state.modInstall);
+    ImGui::Spacing();
+    return;
+  }
+  if (view.phase != ModInstallPhase::Idle) {
+    if (!view.slow) return;
+    ImGui::ProgressBar(view.fraction, ImVec2(-8.0f * ImGui::GetFontSize(), 0), view.archiveName.c_str());
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel##install")) cancelModInstall(state.modInstall);
+    ui::mutedText(view.current.empty() ? std::string("Reading the archive...") : "Unpacking " + view.current);
+    if (!state.modInstall.queue.empty()) {
+      ui::mutedText(std::to_string(state.modInstall.queue.size()) + " more to install after this one");
+    }
+    ImGui::Spacing();
+    return;
+  }
+  const ModInstallOutcome& outcome = state.modInstall.outcome;
+  if (outcome.message.empty()) return;
+  for (const std::string& line : state.modInstall.earlier) ImGui::TextWrapped("%s", line.c_str());
+  if (outcome.ok) ImGui::TextWrapped("%s", outcome.message.c_str());
+  else ui::colouredTextWrapped(ui::kAmber, ui::iconLabel(kIconWarning, outcome.message));
+  for (const std::string& note : outcome.notes) ui::mutedTextWrapped(note);
+  ImGui::Spacing();
+}
+
+// Remove asks first: the mod goes to the trash only after a yes.
+void drawRemoveQuestion(LauncherState& state, PageRecords& records) {
+  if (!records.modRemoveAsk.empty()) {
+    const ModInfo* mod = nullptr;
+    for (const ModInfo& m : state.modList) {
+      if (m.folderName == records.modRemoveAsk) mod = &m;
+    }
+    if (!mod) {
+      records.modRemoveAsk.clear();
+      return;
+    }
+    ui::colouredTextWrapped(ui::kAmber, "Move " + mod->name + " (mods/" + mod->folderName + ") to the trash?");
+    if (ImGui::Button(ui::iconLabel(kIconTrashCan, "Move to trash").c_str())) {
+      records.modsNoticeIsError = !removeModToTrash(*mod, xdgDataHome(), records.modsNotice);
+      records.modRemoveAsk.clear();
+      startModScan(state.modScan, modsFolder());
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Keep it")) records.modRemoveAsk.clear();
+    ImGui::Spacing();
+    return;
+  }
+  if (records.modsNotice.empty()) return;
+  if (records.modsNoticeIsError) ui::colouredTextWrapped(ui::kAmber, records.modsNotice);
+  else ui::mutedTextWrapped(records.modsNotice);
+  ImGui::Spacing();
+}
+
+void drawSwitchAllButtons(LauncherState& state) {
+  if (state.modList.empty()) return;
+  if (ImGui::Button("Enable all")) {
+    changeAllModsEnabled(state.modList, true);
+    noteModEdit(state.modScan);
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Disable all")) {
+    changeAllModsEnabled(state.modList, false);
+    noteModEdit(state.modScan);
+  }
+  ImGui::Spacing();
+}
+
+void drawFolderButtons(LauncherState& state, PageRecords& records) {
   const std::filesystem::path folder = modsFolder();
   if (!state.gameMode) {
     if (ImGui::Button(ui::iconLabel(kIconFolderOpen, "Open mods folder").c_str())) {
@@ -48,6 +152,8 @@ void drawFolderButtons(LauncherState& state) {
     ImGui::SameLine();
   }
   if (ImGui::Button(ui::iconLabel(kIconRotate, "Refresh").c_str())) startModScan(state.modScan, folder);
+  ImGui::SameLine();
+  drawInstallButton(state, records);
   ImGui::SameLine();
   if (state.gameMode) {
     ImGui::AlignTextToFramePadding();
@@ -83,7 +189,7 @@ void drawEmptyNotice() {
 // out the rows off screen without drawing them; a mod without a description
 // has its summary right under its name and the row's last line empty. A line
 // too long for its column is cut and shown whole in a tooltip.
-void drawModCell(const ModInfo& mod) {
+void drawModCell(const ModInfo& mod, const std::vector<ModInfo>& mods, const std::vector<ModConflict>& conflicts) {
   ImGui::TextUnformatted(mod.name.data(), mod.name.data() + mod.name.size());
   if (!mod.version.empty()) {
     ImGui::SameLine();
@@ -99,12 +205,17 @@ void drawModCell(const ModInfo& mod) {
   } else if (!mod.description.empty()) {
     ui::fittedText(ui::kMutedGrey, mod.description, ui::fitText(mod.description, width, 1), "##about");
   }
-  const std::string summary = modSummaryLine(mod);
-  ui::fittedText(ui::kMutedGrey, summary, ui::fitText(summary, width, 1), "##summary");
+  const std::string conflict = conflictLine(mods, conflicts);
+  const std::string summary = conflict.empty() ? modSummaryLine(mod) : conflict + "  -  " + modSummaryLine(mod);
+  ui::fittedText(conflict.empty() ? ui::kMutedGrey : ui::kAmber, summary, ui::fitText(summary, width, 1), "##summary");
+  if (!conflict.empty() && (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip) || ImGui::IsItemFocused())) {
+    ImGui::SetTooltip("%s", conflictTooltip(mods, conflicts).c_str());
+  }
   if (mod.editError.empty() && mod.description.empty()) ImGui::TextUnformatted("");
 }
 
-void drawModRow(ModInfo& mod, ModScanner& scanner, bool gameMode) {
+void drawModRow(ModInfo& mod, const std::vector<ModInfo>& mods, const std::vector<ModConflict>& conflicts,
+                ModScanner& scanner, bool gameMode, std::string& removeAsk) {
   ImGui::PushID(mod.folderName.data(), mod.folderName.data() + mod.folderName.size());
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
@@ -113,7 +224,7 @@ void drawModRow(ModInfo& mod, ModScanner& scanner, bool gameMode) {
     noteModEdit(scanner);
   }
   ImGui::TableNextColumn();
-  drawModCell(mod);
+  drawModCell(mod, mods, conflicts);
   ImGui::TableNextColumn();
   ImGui::SetNextItemWidth(-FLT_MIN);
   int priority = mod.priority;
@@ -124,12 +235,29 @@ void drawModRow(ModInfo& mod, ModScanner& scanner, bool gameMode) {
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) {
     ImGui::SetTooltip("%s", "Higher loads later and wins when two mods replace the same file.");
   }
+  ImGui::TableNextColumn();
   if (!gameMode) {
-    ImGui::TableNextColumn();
     if (ImGui::Button(kIconFolderOpen)) openWithDesktop(mod.path.string());
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", "Open this mod's folder");
+    ImGui::SameLine();
   }
+  if (ImGui::Button(kIconTrashCan)) removeAsk = mod.folderName;
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", "Remove: move this mod to the trash");
   ImGui::PopID();
+}
+
+// The conflicts change only with the list, a switch or a priority, so they
+// are worked out again only when one of those did.
+void refreshConflicts(const std::vector<ModInfo>& mods, ModConflictCache& cache) {
+  uint64_t key = 1469598103934665603ull ^ reinterpret_cast<uintptr_t>(mods.data()) ^ mods.size();
+  for (const ModInfo& m : mods) {
+    key = (key ^ static_cast<uint64_t>(m.enabled)) * 1099511628211ull;
+    key = (key ^ static_cast<uint32_t>(m.priority)) * 1099511628211ull;
+    key = (key ^ reinterpret_cast<uintptr_t>(m.sharing.get())) * 1099511628211ull;
+  }
+  if (cache.key == key && cache.conflicts.size() == mods.size()) return;
+  cache.key = key;
+  cache.conflicts = findModConflicts(mods);
 }
 
 // The item with the keyboard or gamepad focus has been drawn this frame. Dear
@@ -143,15 +271,24 @@ void drawModTable(LauncherState& state, PageRecords& records) {
   const float fs = ImGui::GetFontSize();
   const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_PadOuterX |
                                 ImGuiTableFlags_ScrollY;
-  if (!ImGui::BeginTable("mods", state.gameMode ? 3 : 4, flags)) return;
+  if (!ImGui::BeginTable("mods", 4, flags)) return;
   ImGui::TableSetupScrollFreeze(0, 1);
   ImGui::TableSetupColumn("On", ImGuiTableColumnFlags_WidthFixed, 2.2f * fs);
   ImGui::TableSetupColumn("Mod", ImGuiTableColumnFlags_WidthStretch);
   ImGui::TableSetupColumn("Priority", ImGuiTableColumnFlags_WidthFixed, 6.5f * fs);
-  if (!state.gameMode) ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, 2.4f * fs);
+  ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, (state.gameMode ? 2.4f : 4.8f) * fs);
   ImGui::TableHeadersRow();
 
   const int count = static_cast<int>(state.modList.size());
+  refreshConflicts(state.modList, records.modConflicts);
+  int selectRow = -1;
+  for (int i = 0; !state.modSelect.empty() && i < count && !modScanRunning(state.modScan); ++i) {
+    if (state.modList[static_cast<size_t>(i)].folderName == state.modSelect) selectRow = i;
+  }
+  if (selectRow >= 0) {
+    ImGui::SetScrollY(selectRow * ImGui::GetTextLineHeightWithSpacing() * 3.0f);
+    state.modSelect.clear();
+  }
   ImGuiListClipper clipper;
   clipper.Begin(count);
   if (records.modsFocusRow >= 0 && records.modsFocusRow < count) clipper.IncludeItemByIndex(records.modsFocusRow);
@@ -159,7 +296,9 @@ void drawModTable(LauncherState& state, PageRecords& records) {
   while (clipper.Step()) {
     for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
       const bool seenBefore = focusedItemDrawn();
-      drawModRow(state.modList[static_cast<size_t>(i)], state.modScan, state.gameMode);
+      const size_t index = static_cast<size_t>(i);
+      drawModRow(state.modList[index], state.modList, records.modConflicts.conflicts[index], state.modScan,
+                 state.gameMode, records.modRemoveAsk);
       if (!seenBefore && focusedItemDrawn()) focusRow = i;
     }
   }
@@ -171,8 +310,11 @@ void drawModTable(LauncherState& state, PageRecords& records) {
 
 void drawModsPage(LauncherState& state, PageRecords& records) {
   drawLoadModsRow(state);
-  drawFolderButtons(state);
+  drawFolderButtons(state, records);
+  drawInstallState(state);
+  drawRemoveQuestion(state, records);
   ImGui::BeginDisabled(!state.settings.mods);
+  drawSwitchAllButtons(state);
   if (state.modList.empty()) drawEmptyNotice();
   else drawModTable(state, records);
   ImGui::EndDisabled();

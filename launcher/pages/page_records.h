@@ -8,12 +8,18 @@
 
 #include "build_update/update_info.h"
 #include "coop/lan_state.h"
+#include "mods/mod_conflicts.h"
 #include "page_logic/saves_options.h"
 #include "pages/file_pick.h"
 #include "pages/steam_row.h"
 #include "widgets/ui.h"
 
 namespace launcher {
+
+struct ModConflictCache {
+  uint64_t key = 0;  // of the list's switches and priorities when computed
+  std::vector<std::vector<ModConflict>> conflicts;
+};
 
 struct PageRecords {
   SharedUpdateInfo update = std::make_shared<UpdateInfo>();
@@ -22,6 +28,10 @@ struct PageRecords {
   FilePick filePick;         // the one pick any page may start
   SteamRowLine steamRow;     // the Advanced page's "Add to Steam" outcome
   int joinCodeLength = 0;    // the co-op page's code field after its last edit
+  ModConflictCache modConflicts;  // the Mods page's conflicts, kept until a mod is switched or the list changes
+  std::string modRemoveAsk;  // the Mods page: the folder of the mod whose Remove waits for a yes
+  std::string modsNotice;    // the Mods page: how the last Remove went
+  bool modsNoticeIsError = false;
   int modsFocusRow = -1;     // the Mods page's row holding the focus in the last frame; -1 when none
   SavesList saves;           // the Advanced page's list of the memory cards' backups
 };

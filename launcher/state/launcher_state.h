@@ -24,6 +24,8 @@ struct LauncherState {
 
   std::vector<ModInfo> modList;              // active when `enabled`
   ModScanner modScan;                        // replaces modList when a scan finishes
+  ModInstaller modInstall;                   // an install from an archive (dropped, or Install mod...)
+  std::string modSelect;                     // the folder the Mods page brings into view after the next scan
   std::filesystem::path gameExecutable;      // empty when none was found
   ChildProcess game;                         // the running game; empty when none runs
 

@@ -40,13 +40,14 @@ inline constexpr const char* kIconHardDrive = "\uF0A0";
 inline constexpr const char* kIconArrowUp = "\uF062";
 inline constexpr const char* kIconCompactDisc = "\uF51F";
 inline constexpr const char* kIconRotateLeft = "\uF2EA";
+inline constexpr const char* kIconTrashCan = "\uF2ED";
 
 // Every code point above, for the check that the icon font has them all.
 inline constexpr unsigned kIconCodePoints[] = {
     0xE163, 0xF03E, 0xF028, 0xF12E, 0xF0C0, 0xF6FF, 0xF013, 0xF04B, 0xF6E3,
     0xF019, 0xF071, 0xF358, 0xF07C, 0xF15C, 0xF0C3, 0xF00C, 0xF05A, 0xF086,
     0xF0C5, 0xF0EA, 0xF55A, 0xF233, 0xF021, 0xF2F6, 0xF2F1, 0xF07B, 0xF15B, 0xF015,
-    0xF0A0, 0xF062, 0xF51F, 0xF2EA};
+    0xF0A0, 0xF062, 0xF51F, 0xF2EA, 0xF2ED};
 
 namespace ui {
 

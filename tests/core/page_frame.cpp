@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "imgui_internal.h"
+#include "core/home_logic.h"
 #include "mods/mod_scan.h"
 #include "pages/home_screen.h"
 
@@ -47,6 +48,7 @@ void PageFrame::open(int tab) {
 std::function<void()> PageFrame::draw() {
   return [this] {
     takeModScan(state.modScan, state.modList);
+    takeModInstall(state);
     if (page_ != nullptr) {
       const ImGuiIO& io = ImGui::GetIO();
       ImGui::SetNextWindowPos(ImVec2(0, 0));

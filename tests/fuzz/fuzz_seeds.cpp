@@ -2,6 +2,9 @@
 // (named after it) under the given folder, a few small inputs each, in the
 // shapes the targets read (see each target's opening comment). The files the
 // launcher itself writes come from its own writers.
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -196,6 +199,61 @@ std::vector<Seed> installNoticeSeeds() {
           {"binary", "installed\n1.0\x00\x1b[2J"s}};
 }
 
+// Small archives written with libarchive: a mod in each kind the launcher
+// reads, and the hostile shapes (a name climbing out, a link out and a file
+// through it, a hard link out, a FIFO).
+struct ArchiveEntry {
+  const char* name;
+  unsigned type;         // AE_IFREG, AE_IFDIR, AE_IFLNK, AE_IFIFO
+  const char* contents;  // a link's target for AE_IFLNK
+  const char* hardlink = nullptr;
+};
+
+std::string archiveBytes(int format, int filter, const std::vector<ArchiveEntry>& entries) {
+  std::string out(1 << 16, '\0');
+  size_t used = 0;
+  struct archive* a = archive_write_new();
+  archive_write_set_format(a, format);
+  if (filter != ARCHIVE_FILTER_NONE) archive_write_add_filter(a, filter);
+  archive_write_open_memory(a, out.data(), out.size(), &used);
+  for (const ArchiveEntry& e : entries) {
+    struct archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, e.name);
+    archive_entry_set_filetype(entry, e.type);
+    archive_entry_set_perm(entry, 0644);
+    const std::string text = e.type == AE_IFREG && !e.hardlink ? e.contents : "";
+    if (e.type == AE_IFLNK) archive_entry_set_symlink(entry, e.contents);
+    if (e.hardlink) archive_entry_set_hardlink(entry, e.hardlink);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(text.size()));
+    archive_write_header(a, entry);
+    if (!text.empty()) archive_write_data(a, text.data(), text.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  out.resize(used);
+  return out;
+}
+
+std::vector<Seed> modArchiveSeeds() {
+  const std::vector<ArchiveEntry> mod = {{"Mod/", AE_IFDIR, ""},
+                                         {"Mod/mod.ini", AE_IFREG, "name = Seed\npriority = 2\n"},
+                                         {"Mod/files/DATA/A.BIN", AE_IFREG, "abc"}};
+  const std::vector<ArchiveEntry> hostile = {{"../up.txt", AE_IFREG, "x"},
+                                             {"/abs.txt", AE_IFREG, "x"},
+                                             {"Mod/etc", AE_IFLNK, "/etc"},
+                                             {"Mod/etc/evil", AE_IFREG, "x"},
+                                             {"Mod/files/h", AE_IFREG, "", "/etc/hostname"},
+                                             {"Mod/files/pipe", AE_IFIFO, ""},
+                                             {"Mod/files/ok", AE_IFREG, "ok"}};
+  return {{"mod.zip", archiveBytes(ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE, mod)},
+          {"mod.7z", archiveBytes(ARCHIVE_FORMAT_7ZIP, ARCHIVE_FILTER_NONE, mod)},
+          {"mod.tar.gz", archiveBytes(ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_GZIP, mod)},
+          {"mod.tar.xz", archiveBytes(ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_XZ, mod)},
+          {"hostile.tar", archiveBytes(ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_NONE, hostile)},
+          {"hostile.zip", archiveBytes(ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE, hostile)}};
+}
+
 bool writeSeeds(const fs::path& folder, const std::vector<Seed>& seeds) {
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -226,7 +284,8 @@ int main(int argc, char** argv) {
       {"disc_drives_fuzzer", discDrivesSeeds()},
       {"install_notice_fuzzer", installNoticeSeeds()},
       {"backup_record_fuzzer", backupRecordSeeds()},
-      {"support_text_fuzzer", supportTextSeeds()}};
+      {"support_text_fuzzer", supportTextSeeds()},
+      {"mod_archive_fuzzer", modArchiveSeeds()}};
   for (const auto& [name, seeds] : targets) {
     if (!writeSeeds(top / name, seeds)) {
       std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", (top / name).c_str());

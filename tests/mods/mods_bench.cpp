@@ -1,6 +1,8 @@
 // Benchmark of the mod scan, which runs on the frame loop's thread: scanModsIn
 // over (1) 50 mods of 2,000 files each (20 folders of 100 in files/) and
-// (2) one mod whose files/ holds more than the 100,000-file cap. The trees are
+// (2) one mod whose files/ holds more than the 100,000-file cap. (1) is timed
+// plain and with the conflict scan (every one of its files is in all 50 mods,
+// the worst case), and so is the frame loop's part of the conflicts. The trees are
 // built first and scanned once to warm the cache; then each is scanned
 // `rounds` times and the fastest, median and slowest scans are printed.
 // Goal: (1) within one 60 Hz frame, 16 ms. The launcher runs the scan on a
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "mods/mod_catalogue.h"
+#include "mods/mod_conflicts.h"
 #include "mods/mod_scan.h"
 
 using namespace launcher;
@@ -53,8 +56,9 @@ bool makeMod(const fs::path& mod, int folders, int filesPerFolder) {
 }
 
 // Returns the scan times in milliseconds, sorted; checks the catalogue once.
-std::vector<double> timeScans(const fs::path& mods, int rounds, size_t expectMods, int32_t expectFiles) {
-  const std::vector<ModInfo> warm = scanModsIn(mods);
+std::vector<double> timeScans(const fs::path& mods, int rounds, size_t expectMods, int32_t expectFiles,
+                              bool withConflicts = true) {
+  const std::vector<ModInfo> warm = scanModsIn(mods, withConflicts);
   if (warm.size() != expectMods || warm.front().fileCount != expectFiles) {
     std::fprintf(stderr, "unexpected catalogue: %zu mods, %d files in the first\n", warm.size(),
                  warm.empty() ? -1 : warm.front().fileCount);
@@ -63,7 +67,7 @@ std::vector<double> timeScans(const fs::path& mods, int rounds, size_t expectMod
   std::vector<double> ms;
   for (int r = 0; r < rounds; ++r) {
     const Clock::time_point start = Clock::now();
-    const std::vector<ModInfo> list = scanModsIn(mods);
+    const std::vector<ModInfo> list = scanModsIn(mods, withConflicts);
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     if (list.size() != expectMods) std::exit(1);
   }
@@ -94,6 +98,22 @@ std::vector<double> timeBackgroundScans(const fs::path& mods, int rounds) {
   return us;
 }
 
+// The frame loop's work after a switch or a priority changed: the conflicts
+// of the whole list again, in milliseconds.
+std::vector<double> timeConflicts(const fs::path& mods, int rounds) {
+  std::vector<ModInfo> list = scanModsIn(mods);
+  std::vector<double> ms;
+  for (int r = 0; r < rounds; ++r) {
+    list[static_cast<size_t>(r) % list.size()].priority = r;
+    const Clock::time_point start = Clock::now();
+    const auto conflicts = findModConflicts(list);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    if (conflicts.size() != list.size()) std::exit(1);
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms;
+}
+
 void report(const char* what, const std::vector<double>& ms) {
   std::printf("%-34s fastest %7.2f ms   median %7.2f ms   slowest %7.2f ms\n", what, ms.front(),
               ms[ms.size() / 2], ms.back());
@@ -116,7 +136,12 @@ int main(int argc, char** argv) {
   const fs::path huge = work / "huge" / "mods";
   if (!makeMod(huge / "Huge mod", 101, 1000)) return 1;
 
-  report("50 mods x 2,000 files (100,000)", timeScans(many, rounds, 50, 2000));
+  const std::vector<double> plain = timeScans(many, rounds, 50, 2000, false);
+  const std::vector<double> full = timeScans(many, rounds, 50, 2000);
+  report("50 mods x 2,000 files, plain scan", plain);
+  report("the same with the conflict scan", full);
+  std::printf("%-34s %.2f (goal: under 2)\n", "conflict scan / plain, medians", full[full.size() / 2] / plain[plain.size() / 2]);
+  report("conflicts after a switch (all 50 share every file)", timeConflicts(many, rounds));
   report("1 mod at the cap (101,000 files)", timeScans(huge, rounds, 1, kModFileCountCap));
   const std::vector<double> us = timeBackgroundScans(many, rounds);
   std::printf("%-34s fastest %7.0f us   median %7.0f us   slowest %7.0f us\n", "frame loop's share of (1)",

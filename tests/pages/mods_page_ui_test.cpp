@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/home_logic.h"
 #include "desktop_fakes.h"
 #include "mods/mod_catalogue.h"
 #include "mods/mod_ini.h"
 #include "mods/mods_folder.h"
 #include "page_frame.h"
 #include "settings/install_layout.h"
+#include "support/programs.h"
 #include "support/temp_folder.h"
 #include "widgets/icons.h"
 
@@ -270,3 +273,132 @@ TEST(ModsPage, AChangeThatCannotBeSavedSaysWhyAndKeepsTheFilesWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames until `done` or ten seconds; the install and the scan run on workers.
+bool framesUntil(ModsUi& ui, const std::function<bool()>& done) {
+  return testing_support::waitFor(
+      [&] {
+        ui.frame();
+        return done();
+      },
+      10);
+}
+
+}  // namespace
+
+// An archive dropped on the window while a mod of its name is installed: the
+// page asks, Replace keeps the player's switch and priority, and the row of
+// the new mod says which other mod wins the file they share. Then Disable all
+// and Enable all, and Install mod... opens the browser on archives.
+TEST(ModsPage, ADroppedArchiveInstallsAndShowsItsConflicts) {
+  const fs::path mods = modsFolder();
+  struct Cleanup {
+    fs::path folder;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } cleanup{mods};
+  std::error_code ec;
+  fs::remove_all(mods, ec);
+  TempFolder dir;
+  writeFile(mods / "Cool" / "mod.ini", "name = Cool\nenabled = on\npriority = 7\n");
+  writeFile(mods / "Rival" / "mod.ini", "priority = 9\n");
+  writeFile(mods / "Rival" / "files" / "data" / "map.bin", "rival");
+  writeFile(dir / "src" / "Cool" / "mod.ini", "name = Cool Two\npriority = 1\n");
+  writeFile(dir / "src" / "Cool" / "files" / "DATA" / "MAP.BIN", "cool");
+  ASSERT_EQ(testing_support::runProgram({"bash", "-c", "cd \"$0\" && zip -qr ../cool.zip Cool", (dir / "src").string()})
+                .exitCode,
+            0);
+  ModsUi ui;
+  ui.load(mods);
+
+  applyDroppedFiles(ui.state, {(dir / "cool.zip").string()});
+  ASSERT_TRUE(framesUntil(ui, [&] { return ui.shows("Already installed: Cool."); }));
+  ASSERT_TRUE(ui.click("Replace"));
+  ASSERT_TRUE(framesUntil(ui, [&] { return ui.shows("Installed the mod Cool.") && ui.shows("Cool Two"); }));
+  EXPECT_EQ(readFile(mods / "Cool" / "files" / "DATA" / "MAP.BIN"), "cool");
+  const IniMap ini = readModIni(mods / "Cool" / "mod.ini");
+  EXPECT_EQ(ini.at("priority"), "7");
+  EXPECT_EQ(ini.at("enabled"), "on");
+  EXPECT_TRUE(ui.shows("Overridden by Rival (1 file)  -  1 file, 0 textures  -  mods/Cool"));
+  EXPECT_TRUE(ui.shows("Overrides Cool Two (1 file)"));
+
+  ASSERT_TRUE(ui.click("Disable all"));
+  for (const ModInfo& m : ui.state.modList) EXPECT_FALSE(m.enabled) << m.name;
+  EXPECT_EQ(readModIni(mods / "Rival" / "mod.ini").at("enabled"), "false");
+  EXPECT_FALSE(ui.shows("Overrides"));
+  ASSERT_TRUE(ui.click("Enable all"));
+  for (const ModInfo& m : ui.state.modList) EXPECT_TRUE(m.enabled) << m.name;
+
+  // Several archives dropped at once install one after the other.
+  writeFile(dir / "src" / "One" / "files" / "a", "1");
+  writeFile(dir / "src" / "Two" / "textures" / "b", "2");
+  ASSERT_EQ(testing_support::runProgram({"bash", "-c", "cd \"$0\" && zip -qr ../one.zip One && tar -czf ../two.tar.gz Two",
+                                         (dir / "src").string()})
+                .exitCode,
+            0);
+  applyDroppedFiles(ui.state, {(dir / "one.zip").string(), (dir / "two.tar.gz").string()});
+  ASSERT_TRUE(framesUntil(ui, [&] { return ui.shows("Installed the mod Two.") && ui.shows("mods/Two"); }));
+  EXPECT_TRUE(ui.shows("Installed the mod One."));
+  EXPECT_TRUE(fs::exists(mods / "One" / "files" / "a"));
+
+  ui.state.couchMode = true;  // our own browser, as in the couch layouts
+  ASSERT_TRUE(ui.click(std::string(kIconDownload) + "  Install mod..."));
+  ui.frames(2);
+  EXPECT_TRUE(ui.shows("Install a mod from an archive"));
+  EXPECT_TRUE(ui.shows("Choose a .zip, .7z, .rar or .tar archive holding a mod"));
+}
+
+// Remove asks, Keep it leaves the mod, Move to trash puts it in the trash of
+// the data folder (XDG_DATA_HOME) and lists the folder again; in Game Mode too.
+TEST(ModsPage, RemoveMovesAModToTheTrashAfterAYes) {
+  const fs::path mods = modsFolder();
+  struct Cleanup {
+    fs::path folder;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } cleanup{mods};
+  std::error_code ec;
+  fs::remove_all(mods, ec);
+  TempFolder dir;
+  // The trash must be on the mods folder's file system for a plain rename.
+  const fs::path data = mods.parent_path() / "test-data-home";
+  struct DataCleanup {
+    fs::path folder;
+    ~DataCleanup() {
+      std::error_code e;
+      fs::remove_all(folder, e);
+    }
+  } dataCleanup{data};
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+  writeFile(mods / "Alpha" / "mod.ini", "name = Alpha\n");
+  writeFile(mods / "Beta" / "mod.ini", "name = Beta\n");
+  for (bool gameMode : {false, true}) {
+    SCOPED_TRACE(gameMode ? "Game Mode" : "desktop");
+    ModsUi ui;
+    ui.state.gameMode = gameMode;
+    ui.load(mods);
+    const size_t before = ui.state.modList.size();
+    ASSERT_TRUE(ui.click(ui.findAll(kIconTrashCan)[0]));
+    ui.frame();
+    EXPECT_TRUE(ui.shows("to the trash?"));
+    ASSERT_TRUE(ui.click("Keep it"));
+    ui.frame();
+    EXPECT_FALSE(ui.shows("to the trash?"));
+    ASSERT_TRUE(ui.click(ui.findAll(kIconTrashCan)[0]));
+    ui.frame();
+    ASSERT_TRUE(ui.click(std::string(kIconTrashCan) + "  Move to trash"));
+    ASSERT_TRUE(ui.waitForModScan());
+    EXPECT_EQ(ui.state.modList.size(), before - 1);
+    EXPECT_TRUE(ui.shows("to the trash; restore it from there"));
+  }
+  EXPECT_TRUE(fs::exists(data / "Trash/files/Alpha/mod.ini"));
+  EXPECT_TRUE(fs::exists(data / "Trash/files/Beta/mod.ini"));
+  EXPECT_TRUE(fs::exists(data / "Trash/info/Beta.trashinfo"));
+  ::unsetenv("XDG_DATA_HOME");
+}

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -119,6 +121,105 @@ void tapKey(Display* display, KeySym key) {
   XTestFakeKeyEvent(display, code, False, CurrentTime);
   XSync(display, False);
   waitUntilStill(display, root, 0.3, 30);
+}
+
+namespace {
+
+void sendDnd(Display* display, Window target, Atom type, long l0, long l1, long l2, long l3, long l4) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.display = display;
+  ev.xclient.window = target;
+  ev.xclient.message_type = type;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = l0;
+  ev.xclient.data.l[1] = l1;
+  ev.xclient.data.l[2] = l2;
+  ev.xclient.data.l[3] = l3;
+  ev.xclient.data.l[4] = l4;
+  XSendEvent(display, target, False, NoEventMask, &ev);
+  XFlush(display);
+}
+
+// The URI of a local path: every byte outside the unreserved set and "/"
+// percent-encoded.
+std::string fileUri(const std::string& path) {
+  std::string uri = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-_.~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      char buffer[4];
+      std::snprintf(buffer, sizeof buffer, "%%%02X", c);
+      uri += buffer;
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
+bool dropFiles(Display* display, Window window, int x, int y, const std::vector<std::string>& paths, double seconds) {
+  const Atom enter = XInternAtom(display, "XdndEnter", False);
+  const Atom position = XInternAtom(display, "XdndPosition", False);
+  const Atom status = XInternAtom(display, "XdndStatus", False);
+  const Atom drop = XInternAtom(display, "XdndDrop", False);
+  const Atom finished = XInternAtom(display, "XdndFinished", False);
+  const Atom leave = XInternAtom(display, "XdndLeave", False);
+  const Atom selection = XInternAtom(display, "XdndSelection", False);
+  const Atom copy = XInternAtom(display, "XdndActionCopy", False);
+  const Atom uriList = XInternAtom(display, "text/uri-list", False);
+  std::string list;
+  for (const std::string& p : paths) list += fileUri(p) + "\r\n";
+
+  const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(display, selection, source, CurrentTime);
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+  sendDnd(display, window, enter, static_cast<long>(source), 5L << 24, static_cast<long>(uriList), 0, 0);
+  sendDnd(display, window, position, static_cast<long>(source), 0, (static_cast<long>(rootX) << 16) | rootY,
+          CurrentTime, static_cast<long>(copy));
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  bool dropped = false;
+  bool done = false;
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    if (!XPending(display)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    XEvent ev{};
+    XNextEvent(display, &ev);
+    if (ev.type == ClientMessage && ev.xclient.message_type == status && !dropped) {
+      if (!(ev.xclient.data.l[1] & 1)) break;  // the window will not take it
+      sendDnd(display, window, drop, static_cast<long>(source), 0, CurrentTime, 0, 0);
+      dropped = true;
+    } else if (ev.type == SelectionRequest) {
+      XSelectionRequestEvent& req = ev.xselectionrequest;
+      XEvent reply{};
+      reply.xselection.type = SelectionNotify;
+      reply.xselection.display = display;
+      reply.xselection.requestor = req.requestor;
+      reply.xselection.selection = req.selection;
+      reply.xselection.target = req.target;
+      reply.xselection.time = req.time;
+      reply.xselection.property = None;
+      if (req.target == uriList) {
+        XChangeProperty(display, req.requestor, req.property, uriList, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+        reply.xselection.property = req.property;
+      }
+      XSendEvent(display, req.requestor, False, NoEventMask, &reply);
+      XFlush(display);
+    } else if (ev.type == ClientMessage && ev.xclient.message_type == finished) {
+      done = true;
+    }
+  }
+  if (!dropped) sendDnd(display, window, leave, static_cast<long>(source), 0, 0, 0, 0);
+  XDestroyWindow(display, source);
+  XFlush(display);
+  return done;
 }
 
 void click(Display* display, Window window, int x, int y, double changeSeconds) {

@@ -45,6 +45,12 @@ bool settledPicture(Display* display, Window window, Picture& shot);
 // A key pressed and released as a player taps it (XTest), then the screen
 // still again (what the key did is drawn).
 void tapKey(Display* display, KeySym key);
+// Drops the files on the window at (x, y) as a file manager does (the XDND
+// protocol, version 5, offering text/uri-list from a window of our own), and
+// answers the window's request for the list. False when the window did not
+// take the drop within `seconds`.
+bool dropFiles(Display* display, Window window, int x, int y, const std::vector<std::string>& paths,
+               double seconds = 10);
 // Moves the pointer to (x, y) of the window and turns the mouse wheel by
 // `notches`: positive scrolls down, negative up (XTest buttons 5 and 4).
 void scroll(Display* display, Window window, int x, int y, int notches);
