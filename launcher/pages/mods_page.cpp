@@ -157,7 +157,7 @@ void drawFolderButtons(LauncherState& state, PageRecords& records) {
   ImGui::SameLine();
   if (state.gameMode) {
     ImGui::AlignTextToFramePadding();
-    ui::mutedText("Add mods from Desktop Mode, in " + folder.string());
+    ui::mutedText("Or add mod folders from Desktop Mode, in " + folder.string());
   } else if (ImGui::Button(ui::iconLabel(kIconFileLines, "How to make a mod").c_str())) {
     prepareModsFolder(folder);
     openWithDesktop((folder / "README.txt").string());

@@ -157,7 +157,7 @@ TEST(ModsPage, GameModeLeavesOutTheDesktopButtons) {
   EXPECT_EQ(ui.find(kHowTo), nullptr);
   EXPECT_EQ(ui.find(kIconFolderOpen), nullptr) << "three columns: no folder buttons";
   EXPECT_NE(ui.find(kRefresh), nullptr);
-  EXPECT_TRUE(ui.shows("Add mods from Desktop Mode, in " + modsFolder().string()));
+  EXPECT_TRUE(ui.shows("Or add mod folders from Desktop Mode, in " + modsFolder().string()));
   EXPECT_EQ(ui.findAll("##on").size(), 3u);
 }
 
