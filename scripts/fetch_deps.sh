@@ -215,7 +215,8 @@ fetch_source() {
   done
   [ $ok = 1 ] || die "could not fetch the source of $name from: $*"
   local tarball
-  tarball=$(ls -t "$cache/downloads/${name}_"*.orig.tar.* | head -n 1)
+  # The newest orig tarball, not its detached signature (.asc) beside it.
+  tarball=$(ls -t "$cache/downloads/${name}_"*.orig.tar.* | grep -v '\.asc$' | head -n 1)
   rm -rf "$dest" "$dest.tmp"
   mkdir -p "$dest.tmp"
   tar -xf "$tarball" -C "$dest.tmp" --strip-components=1
