@@ -242,18 +242,18 @@ void pasteIntoKeyboard(OnscreenKeyboard& kb, const std::string& clipboard) {
   insertText(kb, oneLineOf(clipboard));
 }
 
-KeyboardEvent handlePadButton(OnscreenKeyboard& kb, PadButton button) {
+KeyboardEvent handleKeyboardButton(OnscreenKeyboard& kb, KeyboardButton button) {
   switch (button) {
-    case PadButton::Up: moveKeyboardFocus(kb, 0, -1); break;
-    case PadButton::Down: moveKeyboardFocus(kb, 0, 1); break;
-    case PadButton::Left: moveKeyboardFocus(kb, -1, 0); break;
-    case PadButton::Right: moveKeyboardFocus(kb, 1, 0); break;
-    case PadButton::A: return pressFocusedKey(kb);
-    case PadButton::B: return pressKey(kb, {"", KeyAction::Backspace});
-    case PadButton::X: return pressKey(kb, {"", KeyAction::Space});
-    case PadButton::Start: return KeyboardEvent::Done;
-    case PadButton::LeftShoulder: return pressKey(kb, {"", KeyAction::CursorLeft});
-    case PadButton::RightShoulder: return pressKey(kb, {"", KeyAction::CursorRight});
+    case KeyboardButton::Up: moveKeyboardFocus(kb, 0, -1); break;
+    case KeyboardButton::Down: moveKeyboardFocus(kb, 0, 1); break;
+    case KeyboardButton::Left: moveKeyboardFocus(kb, -1, 0); break;
+    case KeyboardButton::Right: moveKeyboardFocus(kb, 1, 0); break;
+    case KeyboardButton::A: return pressFocusedKey(kb);
+    case KeyboardButton::B: return pressKey(kb, {"", KeyAction::Backspace});
+    case KeyboardButton::X: return pressKey(kb, {"", KeyAction::Space});
+    case KeyboardButton::Start: return KeyboardEvent::Done;
+    case KeyboardButton::LeftShoulder: return pressKey(kb, {"", KeyAction::CursorLeft});
+    case KeyboardButton::RightShoulder: return pressKey(kb, {"", KeyAction::CursorRight});
   }
   return KeyboardEvent::None;
 }

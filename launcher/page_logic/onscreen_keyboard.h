@@ -70,10 +70,10 @@ KeyboardEvent pressFocusedKey(OnscreenKeyboard& kb);
 void pasteIntoKeyboard(OnscreenKeyboard& kb, const std::string& clipboard);
 
 // The gamepad's buttons the keyboard answers.
-enum class PadButton { Up, Down, Left, Right, A, B, X, Start, LeftShoulder, RightShoulder };
+enum class KeyboardButton { Up, Down, Left, Right, A, B, X, Start, LeftShoulder, RightShoulder };
 
 // D-pad moves, A presses the focused key, B deletes, X is Space, Start is
 // Done, the shoulders move the text cursor.
-KeyboardEvent handlePadButton(OnscreenKeyboard& kb, PadButton button);
+KeyboardEvent handleKeyboardButton(OnscreenKeyboard& kb, KeyboardButton button);
 
 }  // namespace launcher

@@ -1,7 +1,8 @@
 // The Co-op page: mode, name, the join code (shown when hosting, entered when
 // joining), input delay, and whether eos.ini is in place. The code field keeps
 // the "XXXX-XXXX" form while the player types; the rest binds straight to the
-// co-op settings. In Game Mode the desktop-only buttons (Paste, Choose...,
+// co-op settings. A gamepad player gets the on-screen keyboard for the name and
+// the code. In Game Mode the desktop-only buttons (Paste, Choose...,
 // Launcher folder) are left out.
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "coop/join_code.h"
 #include "imgui.h"
 #include "misc/cpp/imgui_stdlib.h"
+#include "pages/onscreen_keyboard.h"
 #include "pages/page_records.h"
 #include "pages/pages.h"
 #include "play/game_launch.h"
@@ -51,10 +53,12 @@ void drawHoldNotice(bool host) {
   ui::colouredTextWrapped(kPaleAmber, ui::iconLabel(kIconCircleInfo, notice));
 }
 
-void drawNameRow(LauncherSettings& s, bool host) {
+void drawNameRow(LauncherState& state, KeyboardSession& keyboard, bool host) {
+  LauncherSettings& s = state.settings;
   ui::settingRow("Your name");
   ImGui::PushID("Your name");
   ImGui::InputTextWithHint("##v", host ? "Host" : "Guest", &s.net_name);
+  if (wantsOnscreenKeyboard(state)) openOnscreenKeyboard(keyboard, s, &LauncherSettings::net_name, KeyboardLayout::Text);
   ImGui::PopID();
 }
 
@@ -107,11 +111,14 @@ void drawJoinCodeField(std::string& code, int& rememberedLength) {
   if (!ImGui::IsItemActive()) rememberedLength = static_cast<int>(code.size());
 }
 
-void drawJoinCodeRow(LauncherState& state, int& rememberedLength) {
+void drawJoinCodeRow(LauncherState& state, PageRecords& records) {
   LauncherSettings& s = state.settings;
   ui::settingRow("Host's code");
   ImGui::PushID("Host's code");
-  drawJoinCodeField(s.net_code, rememberedLength);
+  drawJoinCodeField(s.net_code, records.joinCodeLength);
+  if (wantsOnscreenKeyboard(state)) {
+    openOnscreenKeyboard(records.keyboard, s, &LauncherSettings::net_code, KeyboardLayout::JoinCode);
+  }
   ImGui::PopID();
 
   ImGui::SetCursorPosX(ui::valueColumn());
@@ -180,9 +187,9 @@ void drawCoopPage(LauncherState& state, PageRecords& records) {
   if (s.net_mode != kNetHost && s.net_mode != kNetJoin) return;
   const bool host = s.net_mode == kNetHost;
   drawHoldNotice(host);
-  drawNameRow(s, host);
+  drawNameRow(state, records.keyboard, host);
   if (host) drawHostCodeRow();
-  else drawJoinCodeRow(state, records.joinCodeLength);
+  else drawJoinCodeRow(state, records);
   drawDelayRow(s);
   drawEosRow(state, records.filePick, host);
 }

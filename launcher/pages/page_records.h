@@ -11,6 +11,7 @@
 #include "mods/mod_conflicts.h"
 #include "page_logic/saves_options.h"
 #include "pages/file_pick.h"
+#include "pages/onscreen_keyboard.h"
 #include "pages/steam_row.h"
 #include "widgets/ui.h"
 
@@ -34,6 +35,7 @@ struct PageRecords {
   bool modsNoticeIsError = false;
   int modsFocusRow = -1;     // the Mods page's row holding the focus in the last frame; -1 when none
   SavesList saves;           // the Advanced page's list of the memory cards' backups
+  KeyboardSession keyboard;  // the on-screen keyboard a text field opened for a gamepad player
 };
 
 }  // namespace launcher

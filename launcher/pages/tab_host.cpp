@@ -22,6 +22,8 @@ const SettingsTab kSettingsTabs[kTabCount] = {
 };
 
 void drawTabHost(LauncherState& state, PageRecords& records) {
+  // The keyboard has the gamepad: it takes Start and the shoulders first.
+  drawOnscreenKeyboard(state, records.keyboard);
   if (records.filePick.browserOpen()) {
     // The browser has the gamepad: its shoulder buttons change no tab behind it.
     state.tabStep = 0;

@@ -26,21 +26,21 @@ KeyboardEvent press(OnscreenKeyboard& kb, const std::string& label) {
 KeyboardEvent pad(OnscreenKeyboard& kb, const std::string& buttons) {
   KeyboardEvent last = KeyboardEvent::None;
   for (char b : buttons) {
-    PadButton button = PadButton::A;
+    KeyboardButton button = KeyboardButton::A;
     switch (b) {
-      case 'U': button = PadButton::Up; break;
-      case 'D': button = PadButton::Down; break;
-      case 'L': button = PadButton::Left; break;
-      case 'R': button = PadButton::Right; break;
-      case 'A': button = PadButton::A; break;
-      case 'B': button = PadButton::B; break;
-      case 'X': button = PadButton::X; break;
-      case 'S': button = PadButton::Start; break;
-      case '[': button = PadButton::LeftShoulder; break;
-      case ']': button = PadButton::RightShoulder; break;
+      case 'U': button = KeyboardButton::Up; break;
+      case 'D': button = KeyboardButton::Down; break;
+      case 'L': button = KeyboardButton::Left; break;
+      case 'R': button = KeyboardButton::Right; break;
+      case 'A': button = KeyboardButton::A; break;
+      case 'B': button = KeyboardButton::B; break;
+      case 'X': button = KeyboardButton::X; break;
+      case 'S': button = KeyboardButton::Start; break;
+      case '[': button = KeyboardButton::LeftShoulder; break;
+      case ']': button = KeyboardButton::RightShoulder; break;
       default: ADD_FAILURE() << "no button " << b; break;
     }
-    last = handlePadButton(kb, button);
+    last = handleKeyboardButton(kb, button);
   }
   return last;
 }
