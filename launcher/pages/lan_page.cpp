@@ -9,6 +9,7 @@
 #include "coop/lan_worker.h"
 #include "imgui.h"
 #include "misc/cpp/imgui_stdlib.h"
+#include "pages/onscreen_keyboard.h"
 #include "pages/page_records.h"
 #include "pages/pages.h"
 #include "play/game_launch.h"
@@ -22,10 +23,12 @@ namespace launcher {
 
 namespace {
 
-void drawNameRow(LauncherSettings& s) {
+void drawNameRow(LauncherState& state, KeyboardSession& keyboard) {
+  LauncherSettings& s = state.settings;
   ui::settingRow("Your name");
   ImGui::PushID("Your name");
   ImGui::InputTextWithHint("##v", "Player", &s.net_name);
+  if (wantsOnscreenKeyboard(state)) openOnscreenKeyboard(keyboard, s, &LauncherSettings::net_name, KeyboardLayout::Text);
   ImGui::PopID();
   ui::helpText("Shown to others when you host.");
 }
@@ -120,7 +123,7 @@ void drawLanPage(LauncherState& state, PageRecords& records) {
     return;
   }
   startLanWorker(eosIni, lan);
-  drawNameRow(state.settings);
+  drawNameRow(state, records.keyboard);
   drawDelayRow(state.settings);
   drawActions(state, lan);
   ui::sectionHeader("Games on your network");

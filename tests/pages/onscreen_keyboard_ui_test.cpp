@@ -1,7 +1,7 @@
 // The on-screen keyboard in real frames of the Co-op page, with the gamepad
 // alone: the name and a join code typed, a code pasted, Cancel keeping the old
-// text, every key inside the window at two scales, and no keyboard for a mouse
-// click on the desktop.
+// text, every key inside the window at two scales; on the desktop the pad's A
+// opens it too, and a mouse click types in the field itself.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -150,7 +150,7 @@ TEST(OnscreenKeyboardUi, EveryKeyInsideTheWindowInBothLayoutsAndScales) {
   }
 }
 
-TEST(OnscreenKeyboardUi, AMouseClickOnTheDesktopTypesInTheField) {
+TEST(OnscreenKeyboardUi, OnTheDesktopThePadOpensItAndTheMouseDoesNot) {
   UiHarness harness(1.0f, ImVec2(1280, 800));
   PageFrame ui(harness, nullptr);
   harness.state.settings.net_mode = kNetJoin;
@@ -162,6 +162,17 @@ TEST(OnscreenKeyboardUi, AMouseClickOnTheDesktopTypesInTheField) {
   ui.frames(2);
   EXPECT_FALSE(ui.popupOpen(kPopup));
   EXPECT_GE(PageFrame::textCursor(), 0) << "the field itself is being edited";
+}
+
+TEST(OnscreenKeyboardUi, OnTheDesktopThePadsAOpensIt) {
+  CoopFrame f;
+  f.harness.state.couchMode = f.harness.state.gameMode = false;
+  f.ui.frames(2);
+  ASSERT_TRUE(openFieldWithPad(f, "Your name")) << f.ui.lastText();
+  ASSERT_TRUE(padPressKey(f, "k"));
+  f.harness.pressStart();
+  f.ui.frames(2);
+  EXPECT_EQ(f.harness.state.settings.net_name, "k");
 }
 
 }  // namespace
