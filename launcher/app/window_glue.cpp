@@ -12,6 +12,7 @@
 
 #include "common/frame_wake.h"  // Required for: setFrameLoopWaker()
 #include "core/imgui_impl_raylib.h"  // Required for: ImGui_ImplRaylib_OnMouseButton()
+#include "core/ui_input.h"           // Required for: setPadIdentityReader()
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -124,6 +125,19 @@ void unhook(WindowGlueData& glue, Setter set) {
   glue.*Member = nullptr;
 }
 
+// What GLFW knows of a pad: its device name, the name of the button mapping
+// it matched and its GUID (raylib keeps only the first).
+PadIdentity readPadIdentity(int pad) {
+  PadIdentity identity;
+  const char* name = glfwGetJoystickName(pad);
+  const char* mapping = glfwJoystickIsGamepad(pad) ? glfwGetGamepadName(pad) : nullptr;
+  const char* guid = glfwGetJoystickGUID(pad);
+  identity.name = name ? name : "";
+  identity.mappingName = mapping ? mapping : "";
+  identity.guid = guid ? guid : "";
+  return identity;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -156,11 +170,13 @@ void installWindowGlue() {
     glue.canPost = true;
   }
   setFrameLoopWaker(postEmptyEvent);
+  setPadIdentityReader(readPadIdentity);
 }
 
 void removeWindowGlue() {
   WindowGlueData& glue = glueData();
   if (!glue.window) return;
+  setPadIdentityReader(nullptr);
   setFrameLoopWaker(nullptr);
   {
     // A worker that took the waker before it was removed posts nothing now.

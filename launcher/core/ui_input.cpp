@@ -13,6 +13,10 @@ namespace launcher {
 namespace {
 
 constexpr float kDeadZone = 0.25f;
+constexpr int kMaxPads = 4;  // raylib's MAX_GAMEPADS
+
+// The program's reader of GLFW's facts on a pad; set once before the first frame.
+PadIdentity (*gPadIdentityReader)(int pad) = nullptr;
 
 ImGuiKey tapKey(int key) {
   switch (key) {
@@ -48,24 +52,64 @@ void stickSide(ImGuiIO& io, ImGuiKey key, float deflection) {
   io.AddKeyAnalogEvent(key, pressed, pressed ? deflection : 0.0f);
 }
 
+// A button went down or a stick left its dead zone this frame.
+bool padGaveInput(int pad) {
+  for (int b = GAMEPAD_BUTTON_LEFT_FACE_UP; b <= GAMEPAD_BUTTON_RIGHT_THUMB; ++b) {
+    if (IsGamepadButtonPressed(pad, b)) return true;
+  }
+  for (int axis : {GAMEPAD_AXIS_LEFT_X, GAMEPAD_AXIS_LEFT_Y, GAMEPAD_AXIS_RIGHT_X, GAMEPAD_AXIS_RIGHT_Y}) {
+    if (std::fabs(GetGamepadAxisMovement(pad, axis)) > kDeadZone) return true;
+  }
+  return false;
+}
+
+PadKind kindOfPad(int pad) {
+  PadIdentity identity;
+  if (gPadIdentityReader) identity = gPadIdentityReader(pad);
+  if (identity.name.empty()) {
+    const char* name = GetGamepadName(pad);
+    identity.name = name ? name : "";
+  }
+  return padKindOf(identity);
+}
+
+// On a Nintendo pad A (confirm) is the right face button and B (back) the
+// bottom one: its player's thumb goes where their console taught it.
+int imguiButtonOf(int button, PadKind kind) {
+  if (!confirmsOnTheRight(kind)) return button;
+  if (button == kPadA) return kPadB;
+  if (button == kPadB) return kPadA;
+  return button;
+}
+
 }  // namespace
 
-InputSnapshot readInputSnapshot() {
+void setPadIdentityReader(PadIdentity (*reader)(int pad)) { gPadIdentityReader = reader; }
+
+InputSnapshot readInputSnapshot(int lastPad) {
   InputSnapshot input;
   while (const int key = GetKeyPressed()) input.taps.push_back({key, IsKeyDown(key)});
-  GamepadSnapshot& pad = input.pad;
-  pad.available = IsGamepadAvailable(0);
-  if (!pad.available) return input;
-  for (int b = 0; b < kPadButtonCount; ++b) {
-    pad.pressed[b] = IsGamepadButtonPressed(0, kRaylibPadButtons[b]);
-    pad.released[b] = IsGamepadButtonReleased(0, kRaylibPadButtons[b]);
+  PadActivity activity[kMaxPads];
+  for (int i = 0; i < kMaxPads; ++i) {
+    activity[i].connected = IsGamepadAvailable(i);
+    activity[i].gaveInput = activity[i].connected && padGaveInput(i);
   }
-  pad.lbPressed = IsGamepadButtonPressed(0, GAMEPAD_BUTTON_LEFT_TRIGGER_1);
-  pad.rbPressed = IsGamepadButtonPressed(0, GAMEPAD_BUTTON_RIGHT_TRIGGER_1);
-  pad.startPressed = IsGamepadButtonPressed(0, GAMEPAD_BUTTON_MIDDLE_RIGHT);
-  pad.leftX = GetGamepadAxisMovement(0, GAMEPAD_AXIS_LEFT_X);
-  pad.leftY = GetGamepadAxisMovement(0, GAMEPAD_AXIS_LEFT_Y);
-  pad.rightY = GetGamepadAxisMovement(0, GAMEPAD_AXIS_RIGHT_Y);
+  const int p = activePadAfter(lastPad, activity, kMaxPads);
+  GamepadSnapshot& pad = input.pad;
+  pad.index = p;
+  pad.available = activity[p].connected;
+  if (!pad.available) return input;
+  pad.kind = kindOfPad(p);
+  for (int b = 0; b < kPadButtonCount; ++b) {
+    pad.pressed[b] = IsGamepadButtonPressed(p, kRaylibPadButtons[b]);
+    pad.released[b] = IsGamepadButtonReleased(p, kRaylibPadButtons[b]);
+  }
+  pad.lbPressed = IsGamepadButtonPressed(p, GAMEPAD_BUTTON_LEFT_TRIGGER_1);
+  pad.rbPressed = IsGamepadButtonPressed(p, GAMEPAD_BUTTON_RIGHT_TRIGGER_1);
+  pad.startPressed = IsGamepadButtonPressed(p, GAMEPAD_BUTTON_MIDDLE_RIGHT);
+  pad.leftX = GetGamepadAxisMovement(p, GAMEPAD_AXIS_LEFT_X);
+  pad.leftY = GetGamepadAxisMovement(p, GAMEPAD_AXIS_LEFT_Y);
+  pad.rightY = GetGamepadAxisMovement(p, GAMEPAD_AXIS_RIGHT_Y);
   return input;
 }
 
@@ -84,14 +128,17 @@ void applyInputSupplements(LauncherState& state, const InputSnapshot& input) {
 
   const GamepadSnapshot& pad = input.pad;
   state.gamepadPresent = pad.available;
+  state.activePad = pad.index;
   state.tabStep = 0;
   state.startPressed = false;
   state.stickScroll = 0.0f;
   if (!pad.available) return;
+  state.padKind = pad.kind;
 
   for (int b = 0; b < kPadButtonCount; ++b) {
-    if (pad.pressed[b]) io.AddKeyEvent(kPadKeys[b], true);
-    if (pad.released[b]) io.AddKeyEvent(kPadKeys[b], false);
+    const ImGuiKey key = kPadKeys[imguiButtonOf(b, pad.kind)];
+    if (pad.pressed[b]) io.AddKeyEvent(key, true);
+    if (pad.released[b]) io.AddKeyEvent(key, false);
   }
   stickSide(io, ImGuiKey_GamepadLStickLeft, -pad.leftX);
   stickSide(io, ImGuiKey_GamepadLStickRight, pad.leftX);
@@ -110,7 +157,7 @@ void processFrameInput(LauncherState& state) {
   io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
   ImGui_ImplRaylib_ProcessInput();
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
-  applyInputSupplements(state, readInputSnapshot());
+  applyInputSupplements(state, readInputSnapshot(state.activePad));
 }
 
 }  // namespace launcher

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "state/gamepad.h"
+
 namespace launcher {
 
 struct LauncherState;
@@ -18,8 +20,13 @@ struct KeyTap {
 // Gamepad buttons passed to ImGui, in this order.
 enum PadButton { kPadUp, kPadDown, kPadLeft, kPadRight, kPadA, kPadB, kPadX, kPadY, kPadButtonCount };
 
+// Buttons by their place on the pad (A is the bottom face button, B the right
+// one), as the window library reports them; on a Nintendo pad the supplements
+// swap the two before ImGui sees them.
 struct GamepadSnapshot {
   bool available = false;
+  int index = 0;                 // which pad: the last one that gave input
+  PadKind kind = PadKind::Xbox;  // of that pad
   bool pressed[kPadButtonCount] = {};
   bool released[kPadButtonCount] = {};
   bool lbPressed = false;
@@ -33,11 +40,17 @@ struct InputSnapshot {
   GamepadSnapshot pad;
 };
 
-// Reads the window library's key queue and gamepad 0 (needs the window).
-InputSnapshot readInputSnapshot();
+// Reads the window library's key queue and the pad that gave input last:
+// `lastPad`, unless another one was touched this frame (needs the window).
+InputSnapshot readInputSnapshot(int lastPad);
 
-// Sends the taps and the gamepad to ImGui and sets gamepadPresent, startPressed,
-// tabStep and stickScroll. Call after the backend's input and before ImGui's new frame.
+// What the window library tells of a pad beyond the name raylib passes on: the
+// program installs a reader on GLFW (app/window_glue.h); without one, a pad is
+// known by its name alone.
+void setPadIdentityReader(PadIdentity (*reader)(int pad));
+
+// Sends the taps and the gamepad to ImGui and sets gamepadPresent, activePad,
+// padKind, startPressed, tabStep and stickScroll. Call after the backend's input and before ImGui's new frame.
 void applyInputSupplements(LauncherState& state, const InputSnapshot& input);
 
 // The backend's input with its gamepad mapping off, then the supplements.

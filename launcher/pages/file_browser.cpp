@@ -9,8 +9,10 @@
 #include <string>
 #include <utility>
 
+#include "base/translate.h"
 #include "imgui.h"
 #include "widgets/icons.h"
+#include "widgets/pad_hints.h"
 #include "widgets/text.h"
 #include "widgets/ui.h"
 
@@ -22,7 +24,6 @@ namespace {
 
 // The window's ID stays the same whatever its title.
 constexpr const char* kPopupId = "###fileBrowser";
-constexpr const char* kPadHint = "A  open     B  up one folder";
 
 struct Action {
   enum class Kind { None, Open, Up, Choose, Cancel };
@@ -124,7 +125,8 @@ float footerHeight() {
   return ImGui::GetTextLineHeightWithSpacing() + ImGui::GetFrameHeight() + style.ItemSpacing.y;
 }
 
-void drawFooter(const FileBrowserRequest& request, const FileBrowserModel& model, bool gamepad, Action& action) {
+void drawFooter(const FileBrowserRequest& request, const FileBrowserModel& model, bool gamepad, PadKind pad,
+                Action& action) {
   ui::mutedText(request.hint);
   const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
   if (request.mode == BrowseMode::ChooseFolder) {
@@ -135,11 +137,12 @@ void drawFooter(const FileBrowserRequest& request, const FileBrowserModel& model
   }
   if (ImGui::Button("Cancel")) action = {Action::Kind::Cancel, {}};
   if (gamepad) {
-    const float width = ImGui::CalcTextSize(kPadHint).x;
+    const ui::PadHints hints = {{PadControl::Confirm, tr("open")}, {PadControl::Back, tr("up one folder")}};
+    const ImVec2 size = ui::padHintsSize(pad, hints);
     ImGui::SameLine();
-    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - width));
-    ImGui::AlignTextToFramePadding();
-    ui::mutedText(kPadHint);
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - size.x));
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (ImGui::GetFrameHeight() - size.y) / 2);
+    ui::padHintLine(pad, hints);
   }
 }
 
@@ -168,7 +171,8 @@ float placesWidth(const std::vector<BrowserShortcut>& shortcuts) {
   return std::min(wanted, ImGui::GetContentRegionAvail().x * 0.35f);
 }
 
-void drawContents(const FileBrowserRequest& request, FileBrowserModel& model, bool gamepad, Action& action) {
+void drawContents(const FileBrowserRequest& request, FileBrowserModel& model, bool gamepad, PadKind pad,
+                  Action& action) {
   const float fs = ImGui::GetFontSize();
   drawFolderRow(model, action);
   ImGui::Spacing();
@@ -176,7 +180,7 @@ void drawContents(const FileBrowserRequest& request, FileBrowserModel& model, bo
   drawShortcuts(request, model, placesWidth(request.shortcuts), height, action);
   ImGui::SameLine();
   drawEntries(model, gamepad, height, action);
-  drawFooter(request, model, gamepad, action);
+  drawFooter(request, model, gamepad, pad, action);
   readKeys(model, action);
 }
 
@@ -189,7 +193,7 @@ void FileBrowser::open(FileBrowserRequest request) {
   popupRequested_ = true;
 }
 
-FileBrowser::Outcome FileBrowser::draw(bool gamepad, fs::path& chosen) {
+FileBrowser::Outcome FileBrowser::draw(bool gamepad, fs::path& chosen, PadKind pad) {
   if (!model_) return Outcome::Closed;
   const std::string name = request_.title + kPopupId;
   if (popupRequested_) {
@@ -206,7 +210,7 @@ FileBrowser::Outcome FileBrowser::draw(bool gamepad, fs::path& chosen) {
     return Outcome::Cancelled;
   }
   Action action;
-  drawContents(request_, *model_, gamepad, action);
+  drawContents(request_, *model_, gamepad, pad, action);
   Outcome outcome = Outcome::Open;
   switch (action.kind) {
     case Action::Kind::None: break;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "page_logic/file_browser_model.h"
+#include "state/gamepad.h"
 
 namespace launcher {
 
@@ -39,8 +40,9 @@ class FileBrowser {
 
   // Draws the browser while it is open. Returns Chosen (once, with `chosen`
   // set) or Cancelled (once) when it closes, Open while it stays, Closed when
-  // it was not open. `gamepad`: a gamepad is connected (cursor and hint shown).
-  Outcome draw(bool gamepad, std::filesystem::path& chosen);
+  // it was not open. `gamepad`: a gamepad is connected (cursor and hint shown);
+  // `pad`: its kind, which the hint names the buttons of.
+  Outcome draw(bool gamepad, std::filesystem::path& chosen, PadKind pad = PadKind::Xbox);
 
  private:
   FileBrowserRequest request_;

@@ -39,7 +39,7 @@ void FilePick::draw(LauncherState& state) {
     return;
   }
   std::filesystem::path chosen;
-  if (browser_.draw(state.gamepadPresent, chosen) == FileBrowser::Outcome::Chosen && onChosen_) {
+  if (browser_.draw(state.gamepadPresent, chosen, state.padKind) == FileBrowser::Outcome::Chosen && onChosen_) {
     onChosen_(state, chosen);
   }
 }

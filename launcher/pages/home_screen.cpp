@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/translate.h"
 #include "build_update/build_runner.h"
 #include "build_update/update_download.h"
 #include "core/home_logic.h"
@@ -16,6 +17,7 @@
 #include "pages/game_end_dialogs.h"
 #include "pages/page_records.h"
 #include "pages/pages.h"
+#include "pages/player_message_dialog.h"
 #include "play/disc_setup.h"
 #include "play/game_launch.h"
 #include "process/child_process.h"
@@ -25,6 +27,7 @@
 #include "state/launcher_state.h"
 #include "widgets/gem.h"
 #include "widgets/icons.h"
+#include "widgets/pad_hints.h"
 #include "widgets/text.h"
 #include "widgets/ui.h"
 
@@ -53,10 +56,14 @@ void drawHeader(const LauncherState& state, const ui::Fonts& fonts, ImVec2 p, fl
   const float fs = ImGui::GetFontSize();
 
   if (state.gamepadPresent) {
-    const ImVec2 size = ImGui::CalcTextSize(kControllerHint);
+    const ui::PadHints hints = {{PadControl::Confirm, tr("select")},
+                                {PadControl::Back, tr("back")},
+                                {PadControl::Shoulders, tr("tabs")},
+                                {PadControl::Start, tr("play")}};
+    const ImVec2 size = ui::padHintsSize(state.padKind, hints);
     const float right = p.x + ImGui::GetContentRegionAvail().x;
-    draw->AddText(ImVec2(right - size.x, p.y + (H - size.y) / 2),
-                  ImGui::GetColorU32(ImGuiCol_TextDisabled), kControllerHint);
+    ui::drawPadHints(draw, ImVec2(right - size.x, p.y + (H - size.y) / 2), state.padKind, hints,
+                     ImGui::GetColorU32(ImGuiCol_TextDisabled));
   }
 
   // The facets share their edges, so each with a soft edge of its own would let
@@ -449,6 +456,7 @@ void drawHomeScreen(LauncherState& state, PageRecords& records, const HomeFacts&
   drawUpdateDialog(records.update);
   drawGoBackDialog(state, *records.update);
   drawGameEndDialogs(state);
+  drawPlayerMessages(state);
   ImGui::End();
 }
 

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 
+#include "base/translate.h"
 #include "imgui.h"
 #include "imgui_internal.h"  // Required for: the activating input of an item (ActiveIdSource)
 #include "state/launcher_state.h"
+#include "widgets/pad_hints.h"
 #include "widgets/ui.h"
 
 namespace launcher {
@@ -152,9 +154,11 @@ void drawOnscreenKeyboard(LauncherState& state, KeyboardSession& session) {
     open = drawKeys(state, session, keyWidth, keyHeight);
   }
   if (open) {
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::kMutedGrey);
-    ImGui::TextUnformatted("A Type   B Delete   X Space   LB RB Move   Start Done");
-    ImGui::PopStyleColor();
+    ui::padHintLine(state.padKind, {{PadControl::Confirm, tr("type")},
+                                    {PadControl::Back, tr("delete")},
+                                    {PadControl::Third, tr("space")},
+                                    {PadControl::Shoulders, tr("move")},
+                                    {PadControl::Start, tr("done")}});
   }
   ImGui::EndPopup();
 }

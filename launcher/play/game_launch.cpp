@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/translate.h"
 #include "coop/eos_ini.h"
 #include "play/save_steps.h"
 #include "process/desktop.h"
@@ -48,6 +49,17 @@ bool coopReady(LauncherState& state) {
 }
 
 }  // namespace
+
+PlayerMessage gameStartFailure(const std::string& error) {
+  PlayerMessage message;
+  message.title = tr("The game did not start");
+  message.text =
+      error + "\n\n" + tr("Try again. If it keeps failing, rebuild the game: that writes ps2EntryRunner anew.");
+  message.steps.push_back(MessageStep::TryGameStartAgain);
+  std::error_code ec;
+  if (fs::exists(buildScriptFile(), ec)) message.steps.push_back(MessageStep::BuildGame);
+  return message;
+}
 
 std::vector<EnvChange> gameEnvironment(const LauncherSettings& s, bool gameMode) {
   std::vector<EnvChange> env;
@@ -130,7 +142,9 @@ void startGame(LauncherState& state, bool saveFirst) {
                                      echo);
   if (!started) {
     failLaunch(state, started.error);
-    showWarningInBackground("Quillon", started.error);
+    // A desktop box beside a full-screen window may never get the focus.
+    if (state.couchMode) state.messages.push_back(gameStartFailure(started.error));
+    else showWarningInBackground("Quillon", started.error);
     return;
   }
   state.game = std::move(started.child);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "process/child_environment.h"
+#include "state/player_message.h"
 
 namespace launcher {
 
@@ -18,11 +19,16 @@ std::vector<EnvChange> gameEnvironment(const LauncherSettings& settings, bool ga
 
 // Checks, saves the settings and starts the game. On success `game` holds it,
 // the status cleared and the window hidden; on failure the status says why (and
-// a failed start also shows a warning box).
+// a failed start also tells the player: the desktop's warning box in the
+// desktop layout, a message inside the window in the couch layouts).
 // When the settings cannot be saved, nothing starts: state.settingsSaveFailure
 // says why and state.settingsDialogRequest asks the player to play anyway
 // (playWithUnsavedSettings) or go back (keepUnsavedSettings).
 void launchGame(LauncherState& state);
+
+// The message inside the window after the game failed to start with `error`:
+// try again, or rebuild the game when this launcher folder can.
+PlayerMessage gameStartFailure(const std::string& error);
 
 // The player chose to play although the settings could not be saved.
 void playWithUnsavedSettings(LauncherState& state);

@@ -13,8 +13,10 @@
 #include "state/build_run.h"
 #include "state/disc_setup_run.h"
 #include "state/game_end.h"
+#include "state/gamepad.h"
 #include "state/launcher_settings.h"
 #include "state/mod_info.h"
+#include "state/player_message.h"
 #include "state/save_backup_run.h"
 
 namespace launcher {
@@ -39,6 +41,7 @@ struct LauncherState {
   bool statusIsError = false;
   bool gameFailed = false;                   // the last game run ended with a non-zero code and left its log
   std::string gameLogStatus;                 // the status that run left: "Open log" stands beside it only
+  std::vector<PlayerMessage> messages;       // shown inside the window one after the other, oldest first
 
   float uiScale = 1.0f;
   int monitorWidth = 0;
@@ -48,6 +51,8 @@ struct LauncherState {
   bool gameMode = false;
 
   bool gamepadPresent = false;
+  int activePad = 0;                         // the pad read: the last one that gave input
+  PadKind padKind = PadKind::Xbox;           // of that pad, for the hints
   bool startPressed = false;                 // Start went down this frame
   int tabStep = 0;                           // -1, 0, +1 from the shoulder buttons
   float stickScroll = 0.0f;                  // right stick, 0 inside the dead zone
