@@ -75,18 +75,24 @@ bool textCursorTimer(float& cursorAnim) {
 }
 
 bool gamepadNews(bool& wasAvailable) {
-  const bool available = IsGamepadAvailable(0);
+  // Every pad counts: the launcher reads the one that gave input last (ui_input.h).
+  constexpr int kMaxPads = 4;  // raylib's MAX_GAMEPADS
+  bool available = false;
+  for (int pad = 0; pad < kMaxPads; ++pad) available = available || IsGamepadAvailable(pad);
   if (available != wasAvailable) {
     wasAvailable = available;
     return true;
   }
   if (!available) return false;
-  for (int b = GAMEPAD_BUTTON_LEFT_FACE_UP; b <= GAMEPAD_BUTTON_RIGHT_THUMB; ++b) {
-    if (IsGamepadButtonDown(0, b) || IsGamepadButtonReleased(0, b)) return true;
-  }
   const int axes[] = {GAMEPAD_AXIS_LEFT_X, GAMEPAD_AXIS_LEFT_Y, GAMEPAD_AXIS_RIGHT_Y};
-  for (const int axis : axes) {
-    if (std::fabs(GetGamepadAxisMovement(0, axis)) > kStickDeadZone) return true;
+  for (int pad = 0; pad < kMaxPads; ++pad) {
+    if (!IsGamepadAvailable(pad)) continue;
+    for (int b = GAMEPAD_BUTTON_LEFT_FACE_UP; b <= GAMEPAD_BUTTON_RIGHT_THUMB; ++b) {
+      if (IsGamepadButtonDown(pad, b) || IsGamepadButtonReleased(pad, b)) return true;
+    }
+    for (const int axis : axes) {
+      if (std::fabs(GetGamepadAxisMovement(pad, axis)) > kStickDeadZone) return true;
+    }
   }
   return false;
 }

@@ -21,10 +21,11 @@ bool texturesPending(const ImDrawData* drawData);
 // the keyboard.
 bool textCursorTimer(float& cursorAnim);
 
-// Gamepad 0 asks for frames: it came or went (`wasAvailable` is updated), a
-// button went down or up at the last poll, a button is held or a stick is
-// beyond its dead zone (held d-pad and stick navigate with repeat). Reads the
-// window library's state of its last event poll.
+// A gamepad asks for frames: the first came or the last went (`wasAvailable`,
+// any pad connected, is updated), or on any pad a button went down or up at
+// the last poll, a button is held or a stick is beyond its dead zone (held
+// d-pad and stick navigate with repeat). Reads the window library's state of
+// its last event poll.
 bool gamepadNews(bool& wasAvailable);
 
 }  // namespace launcher
