@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "base/translate.h"
 #include "imgui.h"
 #include "widgets/icons.h"
 #include "widgets/text.h"
@@ -22,7 +23,8 @@ namespace {
 
 // The window's ID stays the same whatever its title.
 constexpr const char* kPopupId = "###fileBrowser";
-constexpr const char* kPadHint = "A  open     B  up one folder";
+// TRANSLATORS: the gamepad's buttons keep their names (A, B); translate what they do.
+constexpr const char* kPadHint = N_("A  open     B  up one folder");
 
 struct Action {
   enum class Kind { None, Open, Up, Choose, Cancel };
@@ -45,7 +47,7 @@ const char* shortcutIcon(BrowserShortcut::Kind kind) {
 
 void drawFolderRow(const FileBrowserModel& model, Action& action) {
   ImGui::BeginDisabled(!model.hasParent());
-  if (ImGui::Button(ui::iconLabel(kIconArrowUp, "Up").c_str())) action = {Action::Kind::Up, {}};
+  if (ImGui::Button(ui::iconLabel(kIconArrowUp, tr("Up")).c_str())) action = {Action::Kind::Up, {}};
   ImGui::EndDisabled();
   ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
@@ -104,7 +106,7 @@ void drawEntries(FileBrowserModel& model, bool gamepad, float height, Action& ac
   ImGui::PopStyleColor();
   int focus = -1;
   if (!model.takeFocus(focus)) focus = -1;
-  if (model.entries().empty() && model.message().empty()) ui::mutedText("This folder is empty.");
+  if (model.entries().empty() && model.message().empty()) ui::mutedText(tr("This folder is empty."));
   const int count = static_cast<int>(model.entries().size());
   ImGuiListClipper clipper;
   clipper.Begin(count);
@@ -129,17 +131,18 @@ void drawFooter(const FileBrowserRequest& request, const FileBrowserModel& model
   const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
   if (request.mode == BrowseMode::ChooseFolder) {
     ImGui::BeginDisabled(!model.folderChoosable());
-    if (ImGui::Button("Choose this folder")) action = {Action::Kind::Choose, model.folder()};
+    if (ImGui::Button(tr("Choose this folder"))) action = {Action::Kind::Choose, model.folder()};
     ImGui::EndDisabled();
     ImGui::SameLine();
   }
-  if (ImGui::Button("Cancel")) action = {Action::Kind::Cancel, {}};
+  if (ImGui::Button(tr("Cancel"))) action = {Action::Kind::Cancel, {}};
   if (gamepad) {
-    const float width = ImGui::CalcTextSize(kPadHint).x;
+    const char* hint = tr(kPadHint);
+    const float width = ImGui::CalcTextSize(hint).x;
     ImGui::SameLine();
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - width));
     ImGui::AlignTextToFramePadding();
-    ui::mutedText(kPadHint);
+    ui::mutedText(hint);
   }
 }
 

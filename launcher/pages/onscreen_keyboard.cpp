@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/translate.h"
 #include "imgui.h"
 #include "imgui_internal.h"  // Required for: the activating input of an item (ActiveIdSource)
 #include "state/launcher_state.h"
@@ -15,7 +16,9 @@ namespace launcher {
 
 namespace {
 
-constexpr const char* kPopup = "Keyboard";
+// The popup's title, translated where it opens (no language change happens
+// while it is open, so the title may serve as its ID).
+constexpr const char* kPopup = N_("Keyboard");
 
 // This frame's pad presses, in the order the keyboard answers them. The stick
 // counts as the d-pad; Start and the shoulders come from the frame's state.
@@ -126,7 +129,8 @@ void openOnscreenKeyboard(KeyboardSession& session, LauncherSettings& settings,
 
 void drawOnscreenKeyboard(LauncherState& state, KeyboardSession& session) {
   if (!session.open) return;
-  if (!ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
+  const char* title = tr(kPopup);
+  if (!ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   const ImGuiStyle& style = ImGui::GetStyle();
   const float fs = ImGui::GetFontSize();
@@ -138,7 +142,7 @@ void drawOnscreenKeyboard(LauncherState& state, KeyboardSession& session) {
   const float gridWidth = keyWidth * kKeyboardColumns + style.ItemSpacing.x * (kKeyboardColumns - 1);
 
   ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-  if (!ImGui::BeginPopupModal(kPopup, nullptr,
+  if (!ImGui::BeginPopupModal(title, nullptr,
                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoNav |
                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings)) {
     return;
@@ -153,7 +157,8 @@ void drawOnscreenKeyboard(LauncherState& state, KeyboardSession& session) {
   }
   if (open) {
     ImGui::PushStyleColor(ImGuiCol_Text, ui::kMutedGrey);
-    ImGui::TextUnformatted("A Type   B Delete   X Space   LB RB Move   Start Done");
+    // TRANSLATORS: the gamepad's buttons keep their names (A, B, X, LB RB, Start); translate what they do.
+    ImGui::TextUnformatted(tr("A Type   B Delete   X Space   LB RB Move   Start Done"));
     ImGui::PopStyleColor();
   }
   ImGui::EndPopup();
