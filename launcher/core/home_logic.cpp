@@ -213,14 +213,14 @@ void resolveGameExecutable(LauncherState& state) {
   // read, settings the last run could not save) matters more: the offer to set
   // the game files up stands beside it all the same.
   if (state.gameExecutable.empty() && state.statusText.empty()) {
-    state.statusText = kGameFilesNotFound;
+    state.statusText = tr(kGameFilesNotFound);
     state.statusIsError = true;
   }
 }
 
 void applyInstallNotice(LauncherState& state, const InstallNotice& notice) {
   if (notice.kind == NoticeKind::kNone) return;
-  const bool replaceable = state.statusText.empty() || state.statusText == kGameFilesNotFound;
+  const bool replaceable = state.statusText.empty() || state.statusText == tr(kGameFilesNotFound);
   if (!replaceable && !notice.isError) return;
   state.statusText = notice.text;
   state.statusIsError = notice.isError;

@@ -123,8 +123,8 @@ bool takeModInstall(LauncherState& state);
 // Texts of the bottom bar and the header, translated where they are drawn.
 inline constexpr const char* kNotBuiltText =
     N_("The game is not built yet: Quillon builds it on this PC from your disc.");
-// TRANSLATORS: the gamepad's buttons keep their names (A, B, LB / RB, START); translate the words after them.
 inline constexpr const char* kControllerHint =
+    // TRANSLATORS: the gamepad's buttons keep their names (A, B, LB / RB, START); translate the words after them.
     N_("A  select     B  back     LB / RB  tabs     START  play");
 
 }  // namespace launcher
