@@ -102,7 +102,7 @@ void drawSupportItems() {
     ImGui::Bullet();
     ImGui::TextUnformatted(item.name);
     ImGui::SameLine();
-    ImGui::TextColored(ui::kMutedGrey, "- %s", item.what);
+    ImGui::TextColored(ui::kMutedGrey, "- %s", tr(item.what));
   }
   ImGui::Spacing();
   ImGui::TextColored(ui::kMutedGrey, "%s",

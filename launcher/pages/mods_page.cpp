@@ -87,9 +87,12 @@ void drawInstallState(LauncherState& state) {
     ImGui::ProgressBar(view.fraction, ImVec2(-8.0f * ImGui::GetFontSize(), 0), view.archiveName.c_str());
     ImGui::SameLine();
     if (ImGui::Button((std::string(tr("Cancel")) + "##install").c_str())) cancelModInstall(state.modInstall);
-    // TRANSLATORS: %s is the file being unpacked from the archive.
-    ui::mutedText(view.current.empty() ? std::string(tr("Reading the archive..."))
-                                       : trf("Unpacking %s", view.current.c_str()));
+    if (view.current.empty()) {
+      ui::mutedText(tr("Reading the archive..."));
+    } else {
+      // TRANSLATORS: %s is the file being unpacked from the archive.
+      ui::mutedText(trf("Unpacking %s", view.current.c_str()));
+    }
     if (!state.modInstall.queue.empty()) {
       const unsigned long waiting = state.modInstall.queue.size();
       // TRANSLATORS: archives waiting to be installed; the English says the same for one and for more.

@@ -14,8 +14,8 @@ namespace launcher {
 
 namespace ui {
 
-// TRANSLATORS: the names of the seven settings pages, on their tabs.
 const SettingsTab kSettingsTabs[kTabCount] = {
+    // TRANSLATORS: the names of the seven settings pages, on their tabs.
     {"\uE163  Display", N_("Display"), drawDisplayPage},
     {"\uF03E  Graphics", N_("Graphics"), drawGraphicsPage},
     {"\uF028  Audio & Input", N_("Audio & Input"), drawAudioInputPage},
