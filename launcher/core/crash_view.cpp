@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/translate.h"
 #include "core/home_logic.h"
 #include "core/host_env.h"
 #include "settings/install_layout.h"
@@ -41,21 +42,27 @@ std::string signalWords(int signal) {
     const char* words;
   };
   static const Name kNames[] = {
-      {SIGSEGV, "segmentation fault"}, {SIGABRT, "aborted"},          {SIGBUS, "bus error"},
-      {SIGFPE, "arithmetic error"},    {SIGILL, "illegal instruction"}, {SIGKILL, "killed"},
-      {SIGTERM, "terminated"},         {SIGINT, "interrupted"},       {SIGTRAP, "trace trap"},
-      {SIGSYS, "bad system call"},     {SIGPIPE, "broken pipe"},      {SIGHUP, "hang-up"},
-      {SIGQUIT, "quit"},               {SIGXCPU, "CPU time limit"},   {SIGXFSZ, "file size limit"},
+      // TRANSLATORS: how a program ended, shown in "The game crashed (%s)."
+      {SIGSEGV, N_("segmentation fault")}, {SIGABRT, N_("aborted")},
+      {SIGBUS, N_("bus error")},           {SIGFPE, N_("arithmetic error")},
+      {SIGILL, N_("illegal instruction")}, {SIGKILL, N_("killed")},
+      {SIGTERM, N_("terminated")},         {SIGINT, N_("interrupted")},
+      {SIGTRAP, N_("trace trap")},         {SIGSYS, N_("bad system call")},
+      {SIGPIPE, N_("broken pipe")},        {SIGHUP, N_("hang-up")},
+      {SIGQUIT, N_("quit")},               {SIGXCPU, N_("CPU time limit")},
+      {SIGXFSZ, N_("file size limit")},
   };
   for (const Name& n : kNames) {
-    if (n.signal == signal) return n.words;
+    if (n.signal == signal) return tr(n.words);
   }
-  return "signal " + std::to_string(signal);
+  // TRANSLATORS: %d is the number of a signal without a name.
+  return trf("signal %d", signal);
 }
 
 std::string crashHeadline(int32_t exitCode) {
   const uint32_t code = static_cast<uint32_t>(exitCode);
-  if (code & 0x80000000u) return "The game crashed (" + signalWords(static_cast<int>(code & 0x7F)) + ").";
+  // TRANSLATORS: %s is how it ended ("segmentation fault").
+  if (code & 0x80000000u) return trf("The game crashed (%s).", signalWords(static_cast<int>(code & 0x7F)).c_str());
   return gameExitMessage(exitCode);
 }
 
@@ -142,8 +149,9 @@ void saveSupportFile(LauncherState& state) {
 void pollSupportFile(LauncherState& state) { takeSupportFile(state.support); }
 
 std::string supportFileOutcome(const SupportFileRun& run) {
-  if (!run.error.empty()) return "The support file could not be saved: " + run.error;
-  if (!run.saved.empty()) return "Saved as " + run.saved.string() + ". Attach it when you ask for help.";
+  if (!run.error.empty()) return trf("The support file could not be saved: %s", run.error.c_str());
+  // TRANSLATORS: %s is the path of the file written.
+  if (!run.saved.empty()) return trf("Saved as %s. Attach it when you ask for help.", run.saved.string().c_str());
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/translate.h"
 #include "build_update/update_download.h"
 #include "core/crash_view.h"
 #include "mods/mod_install.h"
@@ -79,14 +80,17 @@ BottomBar bottomBar(const LauncherState& state, const HomeFacts& facts) {
 }
 
 std::string updateLineText(const UpdateInfo& info, const HomeFacts& facts) {
-  if (updateBusy(facts.update)) return "Downloading Quillon " + info.latestVersion + "...";
+  // TRANSLATORS: %s is the version being downloaded.
+  if (updateBusy(facts.update)) return trf("Downloading Quillon %s...", info.latestVersion.c_str());
   if (facts.update != UpdateState::Available) return {};
-  if (facts.downloadFailed) return ui::iconLabel(kIconWarning, "Update failed: " + info.downloadError);
-  return ui::iconLabel(kIconCircleDown, "Quillon " + info.latestVersion + " is available.");
+  if (facts.downloadFailed) return ui::iconLabel(kIconWarning, trf("Update failed: %s", info.downloadError.c_str()));
+  // TRANSLATORS: %s is the new version.
+  return ui::iconLabel(kIconCircleDown, trf("Quillon %s is available.", info.latestVersion.c_str()));
 }
 
 std::string discSetupLine(const LauncherState& state) {
-  return "Setting up from disc  -  " + state.discSetup.run.stepText;
+  // TRANSLATORS: %s is the step of the copy, as qln_setup tells it.
+  return trf("Setting up from disc  -  %s", state.discSetup.run.stepText.c_str());
 }
 
 std::string readyLine(const LauncherState& state) {
@@ -94,20 +98,22 @@ std::string readyLine(const LauncherState& state) {
   const bool cpu = s.renderer == kRendererCpu;
   const std::string renderer = cpu ? "CPU" : "GPU";
   std::string scale;
-  if (cpu) scale = "1x";
-  else if (s.scale == 0) scale = "auto";
-  else scale = std::to_string(s.scale) + "x";
-  const std::string display = (s.fullscreen || state.gameMode) ? "fullscreen" : "windowed";
+  // TRANSLATORS: the pieces of the line beside PLAY: "GPU  -  3x  -  windowed  -  2 mods  -  co-op host".
+  if (cpu) scale = trf("%dx", 1);
+  else if (s.scale == 0) scale = trc("the game's scale", "auto");
+  else scale = trf("%dx", static_cast<int>(s.scale));
+  const std::string display = (s.fullscreen || state.gameMode) ? tr("fullscreen") : tr("windowed");
 
   int activeMods = 0;
   for (const ModInfo& mod : state.modList) activeMods += mod.enabled ? 1 : 0;
   std::string mods;
-  if (s.mods && activeMods == 1) mods = "  -  1 mod";
-  else if (s.mods && activeMods > 1) mods = "  -  " + std::to_string(activeMods) + " mods";
+  if (s.mods && activeMods > 0) {
+    mods = "  -  " + trn("%d mod", "%d mods", static_cast<unsigned long>(activeMods), activeMods);
+  }
 
   std::string coop;
-  if (s.net_mode == kNetHost) coop = "  -  co-op host";
-  else if (s.net_mode == kNetJoin) coop = "  -  co-op join";
+  if (s.net_mode == kNetHost) coop = std::string("  -  ") + tr("co-op host");
+  else if (s.net_mode == kNetJoin) coop = std::string("  -  ") + tr("co-op join");
 
   return renderer + "  -  " + scale + "  -  " + display + mods + coop;
 }
@@ -123,12 +129,12 @@ MainButtonCase mainButtonCase(const LauncherState& state, const HomeFacts& facts
 
 std::string mainButtonLabel(MainButtonCase c) {
   switch (c) {
-    case MainButtonCase::Updating: return ui::iconLabel(kIconDownload, "UPDATING");
-    case MainButtonCase::Building: return ui::iconLabel(kIconHammer, "BUILDING");
-    case MainButtonCase::SettingUp: return ui::iconLabel(kIconDownload, "SETTING UP");
-    case MainButtonCase::Play: return ui::iconLabel(kIconPlay, "PLAY");
-    case MainButtonCase::Update: return ui::iconLabel(kIconDownload, "UPDATE");
-    case MainButtonCase::BuildGame: return ui::iconLabel(kIconHammer, "BUILD GAME");
+    case MainButtonCase::Updating: return ui::iconLabel(kIconDownload, tr("UPDATING"));
+    case MainButtonCase::Building: return ui::iconLabel(kIconHammer, tr("BUILDING"));
+    case MainButtonCase::SettingUp: return ui::iconLabel(kIconDownload, tr("SETTING UP"));
+    case MainButtonCase::Play: return ui::iconLabel(kIconPlay, tr("PLAY"));
+    case MainButtonCase::Update: return ui::iconLabel(kIconDownload, tr("UPDATE"));
+    case MainButtonCase::BuildGame: return ui::iconLabel(kIconHammer, tr("BUILD GAME"));
   }
   return {};
 }
@@ -149,9 +155,8 @@ void pressMainButton(LauncherState& state, UpdateInfo& info, MainButtonCase c) {
 }
 
 std::string percentText(float fraction) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%d%%", static_cast<int>(fraction * 100.0f + 0.5f));
-  return text;
+  // TRANSLATORS: a progress bar's percentage ("42%"); some languages put a space before the sign.
+  return trf("%d%%", static_cast<int>(fraction * 100.0f + 0.5f));
 }
 
 float downloadFraction(uint64_t expectedSize, const std::filesystem::path& target) {
@@ -166,21 +171,19 @@ float downloadFraction(uint64_t expectedSize, const std::filesystem::path& targe
 }
 
 std::string gameExitMessage(int32_t exitCode) {
-  char text[128];
-  std::snprintf(text, sizeof text,
-                "The game stopped with an error (exit code 0x%" PRIX32 "). run_log.txt has the details.",
-                static_cast<uint32_t>(exitCode));
-  return text;
+  // TRANSLATORS: %X is the exit code in hexadecimal; run_log.txt is a file name.
+  return trf("The game stopped with an error (exit code 0x%X). run_log.txt has the details.",
+             static_cast<unsigned>(static_cast<uint32_t>(exitCode)));
 }
 
 std::string gameEndMessage(int32_t exitCode, int logError) {
   if (logError == 0) return exitCode == 0 ? std::string() : gameExitMessage(exitCode);
-  const std::string noLog = std::string("run_log.txt could not be written: ") + std::strerror(logError);
+  // TRANSLATORS: %s is the system's reason ("No space left on device").
+  const std::string noLog = trf("run_log.txt could not be written: %s", std::strerror(logError));
   if (exitCode == 0) return noLog;
-  char code[64];
-  std::snprintf(code, sizeof code, "The game stopped with an error (exit code 0x%" PRIX32 "). ",
-                static_cast<uint32_t>(exitCode));
-  return code + noLog;
+  // TRANSLATORS: %1$X is the exit code in hexadecimal, %2$s why run_log.txt could not be written.
+  return trf("The game stopped with an error (exit code 0x%X). %s",
+             static_cast<unsigned>(static_cast<uint32_t>(exitCode)), noLog.c_str());
 }
 
 // "Open log" (gameFailed) is offered only for a log that was written. A good
@@ -210,14 +213,14 @@ void resolveGameExecutable(LauncherState& state) {
   // read, settings the last run could not save) matters more: the offer to set
   // the game files up stands beside it all the same.
   if (state.gameExecutable.empty() && state.statusText.empty()) {
-    state.statusText = kGameFilesNotFound;
+    state.statusText = tr(kGameFilesNotFound);
     state.statusIsError = true;
   }
 }
 
 void applyInstallNotice(LauncherState& state, const InstallNotice& notice) {
   if (notice.kind == NoticeKind::kNone) return;
-  const bool replaceable = state.statusText.empty() || state.statusText == kGameFilesNotFound;
+  const bool replaceable = state.statusText.empty() || state.statusText == tr(kGameFilesNotFound);
   if (!replaceable && !notice.isError) return;
   state.statusText = notice.text;
   state.statusIsError = notice.isError;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/translate.h"  // N_
 #include "build_update/installed_folder.h"
 #include "build_update/update_info.h"
 #include "play/game_executable.h"  // kGameFilesNotFound
@@ -119,9 +120,8 @@ void applyDroppedFiles(LauncherState& state, const std::vector<std::string>& pat
 // next archive waiting is started. True then.
 bool takeModInstall(LauncherState& state);
 
+// The bottom bar's text before the game is built, translated where it is drawn.
 inline constexpr const char* kNotBuiltText =
-    "The game is not built yet: Quillon builds it on this PC from your disc.";
-inline constexpr const char* kControllerHint =
-    "A  select     B  back     LB / RB  tabs     START  play";
+    N_("The game is not built yet: Quillon builds it on this PC from your disc.");
 
 }  // namespace launcher

@@ -1,6 +1,7 @@
 // The Advanced page's choice of build button.
 #include "page_logic/advanced_options.h"
 
+#include "base/translate.h"
 #include "widgets/icons.h"
 
 namespace launcher {
@@ -9,15 +10,15 @@ GameBuildButton gameBuildButton(UpdateState update, const std::string& latestVer
                                 bool needsRebuild) {
   GameBuildButton button;
   if (update == UpdateState::Available) {
-    button.label = ui::iconLabel(kIconDownload, "Update to " + latestVersion);
-    button.help = "A new Quillon is out. Its setup updates Quillon and rebuilds the game.";
+    button.label = ui::iconLabel(kIconDownload, trf("Update to %s", latestVersion.c_str()));
+    button.help = tr("A new Quillon is out. Its setup updates Quillon and rebuilds the game.");
     button.opensUpdate = true;
     return button;
   }
   button.help = "Built on this PC from your disc. A rebuild only compiles what changed, after an Quillon update.";
-  if (!gameBuilt) button.label = ui::iconLabel(kIconHammer, "Build the game");
-  else if (needsRebuild) button.label = ui::iconLabel(kIconHammer, "Rebuild the game (updated)");
-  else button.label = ui::iconLabel(kIconHammer, "Rebuild the game");
+  if (!gameBuilt) button.label = ui::iconLabel(kIconHammer, tr("Build the game"));
+  else if (needsRebuild) button.label = ui::iconLabel(kIconHammer, tr("Rebuild the game (updated)"));
+  else button.label = ui::iconLabel(kIconHammer, tr("Rebuild the game"));
   return button;
 }
 

@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "base/translate.h"
 #include "build_update/installed_folder.h"
 #include "settings/install_layout.h"
 
@@ -11,18 +12,20 @@ namespace launcher {
 AppMenuRow appMenuRow(AppMenuEntry entry, const std::string& otherProgram) {
   AppMenuRow row;
   if (entry == AppMenuEntry::kThisLauncher) {
-    row.button = "Remove from applications menu";
-    row.help = "Quillon is in your desktop's applications menu and starts this launcher.";
+    row.button = tr("Remove from applications menu");
+    row.help = tr("Quillon is in your desktop's applications menu and starts this launcher.");
     row.removes = true;
   } else if (entry == AppMenuEntry::kOtherLauncher) {
-    row.button = "Add to applications menu";
+    row.button = tr("Add to applications menu");
+    // TRANSLATORS: %s is the path of the program the entry starts.
     row.help = otherProgram.empty()
-                   ? "The applications menu has a Quillon entry that does not start this launcher. Adding replaces it."
-                   : "The applications menu's Quillon starts another copy: " + otherProgram +
-                         ". Adding points it at this launcher.";
+                   ? tr("The applications menu has a Quillon entry that does not start this launcher. Adding "
+                        "replaces it.")
+                   : trf("The applications menu's Quillon starts another copy: %s. Adding points it at this launcher.",
+                         otherProgram.c_str());
   } else {
-    row.button = "Add to applications menu";
-    row.help = "Lists Quillon in your desktop's applications menu, starting this launcher from its folder.";
+    row.button = tr("Add to applications menu");
+    row.help = tr("Lists Quillon in your desktop's applications menu, starting this launcher from its folder.");
   }
   return row;
 }
@@ -58,8 +61,12 @@ bool addLauncherToAppMenu(const std::string& iconPng, std::filesystem::path& ent
 // Success shows in the row itself; the status line keeps what it said (say,
 // that the game files are missing) unless it was an earlier failure of ours.
 void toggleAppMenu(LauncherState& state, const std::string& iconPng) {
-  constexpr const char* kAddFailed = "Could not add Quillon to the applications menu. ";
-  constexpr const char* kRemoveFailed = "Could not remove Quillon from the applications menu. ";
+  // The status is this sentence and then the reason, a sentence of its own; the
+  // sentence alone tells a failure of ours apart from any other status.
+  // TRANSLATORS: keep the space at the end: the reason follows as a sentence of its own.
+  const char* kAddFailed = tr("Could not add Quillon to the applications menu. ");
+  // TRANSLATORS: keep the space at the end: the reason follows as a sentence of its own.
+  const char* kRemoveFailed = tr("Could not remove Quillon from the applications menu. ");
   AppMenuPlaces places;
   std::string error;
   bool done = appMenuPlaces(kAppMenuIconSize, places, error);

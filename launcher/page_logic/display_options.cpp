@@ -1,13 +1,15 @@
 // The Display page's texts and window-size list.
 #include "page_logic/display_options.h"
 
+#include "base/translate.h"
 #include "settings/settings.h"
 
 namespace launcher {
 
 namespace {
 
-std::string sizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+// TRANSLATORS: a size in pixels, width x height ("1280 x 960").
+std::string sizeText(int width, int height) { return trf("%d x %d", width, height); }
 
 }  // namespace
 
@@ -25,25 +27,33 @@ std::string windowSizeLabel(WindowSize size) {
 }
 
 std::string windowSizePreview(const LauncherSettings& settings) {
-  if (settings.window_auto) return kFitToScreen;
+  if (settings.window_auto) return tr(kFitToScreen);
   return sizeText(settings.window_width, settings.window_height);
 }
 
 std::string resolutionHelp(int32_t renderer, int32_t scale) {
   if (renderer == kRendererCpu) {
-    return "The CPU renderer always draws at the original 640 x 512. Pick the GPU renderer to render sharper.";
+    return tr("The CPU renderer always draws at the original 640 x 512. Pick the GPU renderer to render sharper.");
   }
   if (scale == 0) {
-    return "Up to 3x (1920 x 1536), lowered while your graphics card cannot keep up and raised again when it can.";
+    return tr("Up to 3x (1920 x 1536), lowered while your graphics card cannot keep up and raised again when it can.");
   }
   const int n = scale < 1 ? 1 : scale > 4 ? 4 : scale;
-  const char* suffix = n == 1 ? " (original)" : n == 3 ? " (default)" : "";
-  return sizeText(640 * n, 512 * n) + suffix + ". How sharp the 3D is drawn; higher needs a stronger graphics card.";
+  const std::string size = sizeText(640 * n, 512 * n);
+  // TRANSLATORS: %s is the size the game is drawn at ("1920 x 1536").
+  if (n == 1) {
+    return trf("%s (original). How sharp the 3D is drawn; higher needs a stronger graphics card.", size.c_str());
+  }
+  if (n == 3) {
+    return trf("%s (default). How sharp the 3D is drawn; higher needs a stronger graphics card.", size.c_str());
+  }
+  return trf("%s. How sharp the 3D is drawn; higher needs a stronger graphics card.", size.c_str());
 }
 
 std::string screenSizeHelp(int monitorWidth, int monitorHeight) {
-  return "Your screen is " + sizeText(monitorWidth, monitorHeight) +
-         ". The window can still be resized while playing.";
+  // TRANSLATORS: %s is the screen's size ("1920 x 1080").
+  return trf("Your screen is %s. The window can still be resized while playing.",
+             sizeText(monitorWidth, monitorHeight).c_str());
 }
 
 }  // namespace launcher

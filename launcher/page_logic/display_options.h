@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/translate.h"  // N_
+
 namespace launcher {
 
 struct LauncherSettings;
@@ -36,6 +38,6 @@ std::string resolutionHelp(int32_t renderer, int32_t scale);
 // "Your screen is 1920 x 1080. The window can still be resized while playing."
 std::string screenSizeHelp(int monitorWidth, int monitorHeight);
 
-inline constexpr const char* kFitToScreen = "Fit to screen (default)";
+inline constexpr const char* kFitToScreen = N_("Fit to screen (default)");  // translated where shown
 
 }  // namespace launcher

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/translate.h"
 #include "mods/mod_archive.h"
 
 namespace launcher {
@@ -103,8 +104,9 @@ std::vector<BrowserShortcut> browserShortcuts(const fs::path& home, const fs::pa
     }
     shortcuts.push_back({kind, std::move(label), tidied, false});
   };
-  add(BrowserShortcut::Kind::Home, "Home", home);
-  add(BrowserShortcut::Kind::LauncherFolder, "Launcher folder", launcherFolder);
+  // TRANSLATORS: shortcuts of the launcher's own file browser: the home folder and the launcher's folder.
+  add(BrowserShortcut::Kind::Home, trc("the home folder", "Home"), home);
+  add(BrowserShortcut::Kind::LauncherFolder, tr("Launcher folder"), launcherFolder);
   for (const fs::path& root : driveRoots) {
     for (const fs::path& folder : subfolders(root)) {
       if (!userName.empty() && folder.filename() == userName) {
@@ -162,7 +164,8 @@ bool FileBrowserModel::openFolder(const fs::path& requested) {
     changed_ = true;
     return true;
   }
-  message_ = "Cannot open " + wanted.string() + ": " + error + ".";
+  // TRANSLATORS: %1$s is a folder, %2$s the system's reason.
+  message_ = trf("Cannot open %s: %s.", wanted.string().c_str(), error.c_str());
   if (!folder_.empty()) return false;
   // No folder yet: the nearest one above that can be listed, so the player
   // always has a list, a way up and the shortcuts. The message stays.

@@ -4,6 +4,7 @@
 // formatting as the typed field, so it keeps its "XXXX-XXXX" form.
 #include "page_logic/onscreen_keyboard.h"
 
+#include "base/translate.h"
 #include "coop/join_code.h"
 
 namespace launcher {
@@ -26,12 +27,14 @@ std::vector<KeyboardRow> makeTextRows() {
   static const char* const kBottom[] = {"z", "x", "c", "v", "b", "n", "m", ".", "_", "'"};
   std::vector<KeyboardRow> rows = {typeRow(kDigits, 10), typeRow(kTop, 10), typeRow(kMiddle, 10),
                                    typeRow(kBottom, 10)};
-  rows.push_back({{"Shift", KeyAction::Shift, 2},
-                  {"Space", KeyAction::Space, 4},
+  // TRANSLATORS: keys of the on-screen keyboard.
+  rows.push_back({{N_("Shift"), KeyAction::Shift, 2},
+                  {N_("Space"), KeyAction::Space, 4},
                   {"<", KeyAction::CursorLeft, 1},
                   {">", KeyAction::CursorRight, 1},
-                  {"Delete", KeyAction::Backspace, 2}});
-  rows.push_back({{"Paste", KeyAction::Paste, 3}, {"Cancel", KeyAction::Cancel, 3}, {"Done", KeyAction::Done, 4}});
+                  {N_("Delete"), KeyAction::Backspace, 2}});
+  rows.push_back(
+      {{N_("Paste"), KeyAction::Paste, 3}, {N_("Cancel"), KeyAction::Cancel, 3}, {N_("Done"), KeyAction::Done, 4}});
   return rows;
 }
 
@@ -44,9 +47,10 @@ std::vector<KeyboardRow> makeJoinCodeRows() {
   KeyboardRow last = typeRow(kLetters + 20, 6);
   last.push_back({"<", KeyAction::CursorLeft, 1});
   last.push_back({">", KeyAction::CursorRight, 1});
-  last.push_back({"Delete", KeyAction::Backspace, 2});
+  last.push_back({N_("Delete"), KeyAction::Backspace, 2});
   rows.push_back(last);
-  rows.push_back({{"Paste", KeyAction::Paste, 3}, {"Cancel", KeyAction::Cancel, 3}, {"Done", KeyAction::Done, 4}});
+  rows.push_back(
+      {{N_("Paste"), KeyAction::Paste, 3}, {N_("Cancel"), KeyAction::Cancel, 3}, {N_("Done"), KeyAction::Done, 4}});
   return rows;
 }
 
@@ -188,7 +192,9 @@ const KeyboardKey& focusedKey(const OnscreenKeyboard& kb) {
 }
 
 std::string keyLabel(const OnscreenKeyboard& kb, const KeyboardKey& key) {
-  return key.action == KeyAction::Type && kb.shift ? upperCased(key.label) : std::string(key.label);
+  // A key that types shows what it types; the others (Shift, Done...) name what they do, in the player's language.
+  if (key.action != KeyAction::Type) return tr(key.label);
+  return kb.shift ? upperCased(key.label) : std::string(key.label);
 }
 
 void focusKey(OnscreenKeyboard& kb, int row, size_t index) {

@@ -2,6 +2,7 @@
 // build_update/installed_folder.
 #include "page_logic/version_options.h"
 
+#include "base/translate.h"
 #include "build_update/update_check.h"
 #include "settings/install_layout.h"
 #include "settings/settings_guard.h"
@@ -10,10 +11,10 @@ namespace launcher {
 
 namespace {
 
-constexpr const char* kCouldNotGoBack = "Could not go back to the earlier version. ";
-
+// The status is this sentence and then the reason, a sentence of its own.
 void failWith(LauncherState& state, const std::string& reason) {
-  state.statusText = kCouldNotGoBack + reason;
+  // TRANSLATORS: keep the space at the end: the reason follows as a sentence of its own.
+  state.statusText = tr("Could not go back to the earlier version. ") + reason;
   state.statusIsError = true;
 }
 
@@ -25,13 +26,16 @@ VersionRow versionRow(const InstalledVersions& versions, const std::string& vers
   row.shown = !row.version.empty();
   if (!row.shown) return row;
   if (!versions.canGoBack()) {
-    row.help = "The version of Quillon in this folder.";
+    row.help = tr("The version of Quillon in this folder.");
     return row;
   }
   row.previous = versions.previous;
-  row.goBackLabel = "Go back to " + versions.previous;
-  row.help = "Quillon " + versions.previous + " is kept in this folder. Going back keeps " + row.version +
-             " as well, so you can go forward to it again here.";
+  // TRANSLATORS: %s is the earlier version ("1.2.0"); a button.
+  row.goBackLabel = trf("Go back to %s", versions.previous.c_str());
+  // TRANSLATORS: %1$s is the earlier version, %2$s the one in use.
+  row.help = trf("Quillon %s is kept in this folder. Going back keeps %s as well, so you can go forward to it again "
+                 "here.",
+                 versions.previous.c_str(), row.version.c_str());
   return row;
 }
 
@@ -40,9 +44,11 @@ VersionRow currentVersionRow(const std::filesystem::path& folder) {
 }
 
 std::string goBackQuestion(const VersionRow& row) {
-  return "Quillon " + row.previous + " takes the place of " + row.version + ": the launcher saves your settings, closes and starts again. " +
-         row.version + " stays in this folder, so you can go forward to it again from this page; the update "
-         "check does not offer it meanwhile. Your saves, settings and mods are kept.";
+  // TRANSLATORS: %1$s is the earlier version, %2$s and %3$s the one in use.
+  return trf("Quillon %s takes the place of %s: the launcher saves your settings, closes and starts again. "
+             "%s stays in this folder, so you can go forward to it again from this page; the update "
+             "check does not offer it meanwhile. Your saves, settings and mods are kept.",
+             row.previous.c_str(), row.version.c_str(), row.version.c_str());
 }
 
 bool goBackAndRestart(LauncherState& state, const std::filesystem::path& folder, const StartLauncher& start) {

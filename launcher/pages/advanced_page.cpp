@@ -7,6 +7,7 @@
 // Game Mode.
 #include <string>
 
+#include "base/translate.h"
 #include "build_update/update_info.h"
 #include "core/home_logic.h"
 #include "imgui.h"
@@ -35,7 +36,7 @@ namespace launcher {
 namespace {
 
 constexpr const char* kNotElf =
-    "That is not the game executable: choose SLES_246.80 from the extracted disc, not the disc image.";
+    N_("That is not the game executable: choose SLES_246.80 from the extracted disc, not the disc image.");
 
 // ---------------------------------------------------------------------------
 // Game files
@@ -44,7 +45,7 @@ constexpr const char* kNotElf =
 void useChosenFile(LauncherState& state, const std::filesystem::path& chosen) {
   if (chosen.empty()) return;  // cancelled
   if (!isElfFile(chosen)) {
-    state.statusText = kNotElf;
+    state.statusText = tr(kNotElf);
     state.statusIsError = true;
     return;
   }
@@ -58,8 +59,8 @@ void useChosenFile(LauncherState& state, const std::filesystem::path& chosen) {
 // beside the executable in use, or in the launcher folder.
 void browseForExecutable(LauncherState& state, FilePick& pick) {
   FilePickRequest request;
-  request.title = "Choose the game executable (SLES_246.80) from the extracted disc";
-  request.hint = "Only a file named like SLES_246.80 can be chosen.";
+  request.title = tr("Choose the game executable (SLES_246.80) from the extracted disc");
+  request.hint = tr("Only a file named like SLES_246.80 can be chosen.");
   request.rule = [](const std::filesystem::path& path, bool isFolder) {
     return !isFolder && isGameExecutableName(path.filename().string());
   };
@@ -80,30 +81,30 @@ void findAutomatically(LauncherState& state) {
 // The path in a read-only field, where it can be selected and copied; shown
 // whole however long it is.
 void executableField(const LauncherState& state, float width) {
-  std::string shown = state.gameExecutable.empty() ? "(not found)" : state.gameExecutable.string();
+  std::string shown = state.gameExecutable.empty() ? tr("(not found)") : state.gameExecutable.string();
   ImGui::SetNextItemWidth(width);
   ImGui::InputText("##elf", &shown, ImGuiInputTextFlags_ReadOnly);
 }
 
 void drawExecutableRow(LauncherState& state, FilePick& pick) {
   const float fs = ImGui::GetFontSize();
-  ui::settingRow("Game executable");
+  ui::settingRow(tr("Game executable"));
   const float available = ImGui::GetContentRegionAvail().x;
   const float width = available - 6 * fs < 22 * fs ? available - 6 * fs : 22 * fs;
   executableField(state, width > fs ? width : fs);
   ImGui::SameLine();
   ImGui::BeginDisabled(pick.isOpen());  // one dialog at a time
-  if (ImGui::Button("Browse...")) browseForExecutable(state, pick);
+  if (ImGui::Button(tr("Browse..."))) browseForExecutable(state, pick);
   ImGui::EndDisabled();
   if (state.gameMode) {
-    ui::helpText("SLES_246.80 from the extracted game disc, found next to the launcher. Browse to pick another "
-                 "copy.");
+    ui::helpText(tr("SLES_246.80 from the extracted game disc, found next to the launcher. Browse to pick another "
+                    "copy."));
   } else {
-    ui::helpText("SLES_246.80 from the extracted game disc. Found automatically when the disc is extracted next "
-                 "to the launcher.");
+    ui::helpText(tr("SLES_246.80 from the extracted game disc. Found automatically when the disc is extracted next "
+                    "to the launcher."));
   }
   ImGui::SetCursorPosX(ui::valueColumn());
-  if (ImGui::SmallButton("Find automatically")) findAutomatically(state);
+  if (ImGui::SmallButton(tr("Find automatically"))) findAutomatically(state);
 }
 
 // While no game executable is known (or a setup runs): the disc setup, with
@@ -114,7 +115,7 @@ void drawDiscSetupRow(LauncherState& state, FilePick& pick) {
   const bool running = discSetupRunning(state);
   if (!running && !state.gameExecutable.empty()) return;
   ImGui::Spacing();
-  ui::settingRow("Disc");
+  ui::settingRow(tr("Disc"));
   if (running) {
     const float fs = ImGui::GetFontSize();
     const float width = ImGui::GetContentRegionAvail().x - 6 * fs;
@@ -124,24 +125,24 @@ void drawDiscSetupRow(LauncherState& state, FilePick& pick) {
     ImGui::PopStyleColor();
     ImGui::SameLine();
     ImGui::BeginDisabled(setup.cancelRequested);
-    if (ImGui::Button("Cancel##disc")) cancelDiscSetup(state);
+    if (ImGui::Button((std::string(tr("Cancel")) + "##disc").c_str())) cancelDiscSetup(state);
     ImGui::EndDisabled();
     ui::helpText(discSetupLine(state).c_str());
     return;
   }
   const bool tool = setupToolPresent(state);
   ImGui::BeginDisabled(pick.isOpen() || !discSetupOffered(state, tool));
-  if (ImGui::Button(ui::iconLabel(kIconCompactDisc, kSetUpFromDisc).c_str())) pickDiscForSetup(state, pick);
+  if (ImGui::Button(ui::iconLabel(kIconCompactDisc, tr(kSetUpFromDisc)).c_str())) pickDiscForSetup(state, pick);
   ImGui::EndDisabled();
   if (!setup.failureStatus.empty() && state.statusText == setup.failureStatus) {
     ImGui::SetCursorPosX(ui::valueColumn());
     ui::colouredTextWrapped(ui::kAmber, setup.failure);
   }
   if (tool) {
-    ui::helpText("Copies the game files from your disc, a disc image or an extracted copy into the folder "
-                 "\"extracted\" beside the launcher. Then build the game.");
+    ui::helpText(tr("Copies the game files from your disc, a disc image or an extracted copy into the folder "
+                    "\"extracted\" beside the launcher. Then build the game."));
   } else {
-    ui::helpText("qln_setup is missing from the launcher folder: reinstall Quillon to set up from a disc.");
+    ui::helpText(tr("qln_setup is missing from the launcher folder: reinstall Quillon to set up from a disc."));
   }
 }
 
@@ -154,8 +155,8 @@ void drawGameBuildSection(LauncherState& state, UpdateInfo& info) {
   // The version text is written before the state that makes us read it.
   const GameBuildButton button = gameBuildButton(update, update == UpdateState::Available ? info.latestVersion : "",
                                                  gameIsBuilt(), gameNeedsRebuild());
-  ui::sectionHeader("Game build");
-  ui::settingRow("Game");
+  ui::sectionHeader(tr("Game build"));
+  ui::settingRow(tr("Game"));
   ImGui::BeginDisabled(state.build.run.running() || discSetupRunning(state) || info.busy());
   if (ImGui::Button(button.label.c_str())) {
     if (button.opensUpdate) info.updateDialogRequest = true;
@@ -171,7 +172,7 @@ void drawVersionSection(LauncherState& state) {
   const VersionRow row = currentVersionRow(launcherFolder());  // looked up each frame: an install may change it
   if (!row.shown) return;
   ui::sectionHeader("Quillon");
-  ui::settingRow("Version");
+  ui::settingRow(tr("Version"));
   ImGui::TextUnformatted(row.version.c_str());
   if (!row.goBackLabel.empty()) {
     ImGui::SetCursorPosX(ui::valueColumn());
@@ -184,25 +185,27 @@ void drawVersionSection(LauncherState& state) {
 // Community, troubleshooting, experimental
 
 void drawCommunitySection() {
-  ui::sectionHeader("Community");
+  ui::sectionHeader(tr("Community"));
   ui::settingRow("Discord");
-  if (ImGui::Button(ui::iconLabel(kIconComments, "Join the Quillon Discord").c_str())) openWithDesktop(kCommunityUrl);
-  ui::helpText("News, help, and co-op partners.");
+  if (ImGui::Button(ui::iconLabel(kIconComments, tr("Join the Quillon Discord")).c_str())) {
+    openWithDesktop(kCommunityUrl);
+  }
+  ui::helpText(tr("News, help, and co-op partners."));
 }
 
 void drawFolderButtons(const LauncherState& state) {
-  ui::settingRow("Folders");
+  ui::settingRow(tr("Folders"));
   ImGui::PushID("Folders");
   const bool haveGame = !state.gameExecutable.empty();
   if (ImGui::Button(ui::iconLabel(kIconFileLines, "run_log.txt").c_str()) && haveGame) {
     openWithDesktop(gameLogOf(state.gameExecutable).string());
   }
   ImGui::SameLine();
-  if (ImGui::Button(ui::iconLabel(kIconFolderOpen, "Memory card").c_str()) && haveGame) {
+  if (ImGui::Button(ui::iconLabel(kIconFolderOpen, tr("Memory card")).c_str()) && haveGame) {
     openWithDesktop(memoryCardFolderOf(state.gameExecutable).string());
   }
   ImGui::SameLine();
-  if (ImGui::Button(ui::iconLabel(kIconFolderOpen, "Launcher folder").c_str())) {
+  if (ImGui::Button(ui::iconLabel(kIconFolderOpen, tr("Launcher folder")).c_str())) {
     openWithDesktop(launcherFolder().string());
   }
   ImGui::PopID();
@@ -211,32 +214,32 @@ void drawFolderButtons(const LauncherState& state) {
 
 void drawTroubleshootingSection(LauncherState& state) {
   if (state.gameMode) return;
-  ui::sectionHeader("Troubleshooting");
-  checkboxRow("Console", "Show the game's console window", state.settings.show_console,
-              "Its output is always saved to run_log.txt.");
+  ui::sectionHeader(tr("Troubleshooting"));
+  checkboxRow(tr("Console"), tr("Show the game's console window"), state.settings.show_console,
+              tr("Its output is always saved to run_log.txt."));
   drawFolderButtons(state);
 }
 
 // Where the desktop finds the launcher: its applications menu and Steam.
 void drawDesktopSection(LauncherState& state, SteamRowLine& steamRow) {
   if (state.gameMode) return;
-  ui::sectionHeader("Desktop");
+  ui::sectionHeader(tr("Desktop"));
   drawAppMenuRow(state);
   drawAddToSteamRow(steamRow);
 }
 
 void drawExperimentalSection(LauncherSettings& s) {
-  ui::sectionHeader(ui::iconLabel(kIconFlask, "Experimental").c_str());
-  checkboxRow("60 FPS patch", "Run the game at 60 FPS where your PC keeps up", s.fps60,
-              "Drops to 30 in heavy scenes instead of slowing down. Not playable yet: some animations run at "
-              "double speed at 60. Use frame generation for smooth play.");
+  ui::sectionHeader(ui::iconLabel(kIconFlask, tr("Experimental")).c_str());
+  checkboxRow(tr("60 FPS patch"), tr("Run the game at 60 FPS where your PC keeps up"), s.fps60,
+              tr("Drops to 30 in heavy scenes instead of slowing down. Not playable yet: some animations run at "
+                 "double speed at 60. Use frame generation for smooth play."));
   ImGui::Spacing();
 }
 
 }  // namespace
 
 void drawAdvancedPage(LauncherState& state, PageRecords& records) {
-  ui::sectionHeader("Game files");
+  ui::sectionHeader(tr("Game files"));
   drawExecutableRow(state, records.filePick);
   drawDiscSetupRow(state, records.filePick);
   drawGameBuildSection(state, *records.update);
@@ -248,7 +251,7 @@ void drawAdvancedPage(LauncherState& state, PageRecords& records) {
   ImGui::SetCursorPosX(ui::valueColumn());
   // Nothing is written here: launcher.ini gets the defaults at the next launch
   // or exit, also when it could not be read and was kept until now.
-  if (ImGui::Button("Restore default settings")) {
+  if (ImGui::Button(tr("Restore default settings"))) {
     restoreDefaultSettings(state.settings);
     releaseKeptSettings(state);
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assets/assets.h"
+#include "base/translate.h"
 #include "imgui.h"
 #include "page_logic/app_menu_options.h"
 #include "widgets/ui.h"
@@ -15,7 +16,7 @@ namespace launcher {
 void drawAppMenuRow(LauncherState& state) {
   if (state.gameMode) return;
   const AppMenuRow row = currentAppMenuRow();  // looked up each frame: the files may change under us
-  ui::settingRow("Applications menu");
+  ui::settingRow(tr("Applications menu"));
   if (ImGui::Button(row.button.c_str())) {
     toggleAppMenu(state, std::string(reinterpret_cast<const char*>(qln_window_icon), qln_window_icon_size));
   }

@@ -6,6 +6,7 @@
 // Launcher folder) are left out.
 #include <string>
 
+#include "base/translate.h"
 #include "coop/eos_ini.h"
 #include "coop/join_code.h"
 #include "imgui.h"
@@ -31,33 +32,33 @@ constexpr ImVec4 kPaleAmber{1.0f, 0.8f, 0.4f, 1.0f};
 // Mode and name
 
 void drawModeRow(LauncherSettings& s) {
-  ui::settingRow("Mode");
+  ui::settingRow(tr("Mode"));
   ImGui::PushID("Mode");
   const bool valid = s.net_mode >= 0 && s.net_mode < kNetModeOptions.size();
-  if (ImGui::BeginCombo("##v", valid ? kNetModeOptions.labels[s.net_mode] : "")) {
+  if (ImGui::BeginCombo("##v", valid ? tr(kNetModeOptions.labels[s.net_mode]) : "")) {
     for (int i = 0; i < kNetModeOptions.size(); ++i) {
-      if (ImGui::Selectable(kNetModeOptions.labels[i], i == s.net_mode)) s.net_mode = i;
+      if (ImGui::Selectable(tr(kNetModeOptions.labels[i]), i == s.net_mode)) s.net_mode = i;
       if (i == s.net_mode) ImGui::SetItemDefaultFocus();
     }
     ImGui::EndCombo();
   }
   ImGui::PopID();
   ui::helpText(
-      "Two players in one game over the internet: the host plays controller 1, the friend who joins plays "
-      "controller 2. Both need the same game build and mods.");
+      tr("Two players in one game over the internet: the host plays controller 1, the friend who joins plays "
+         "controller 2. Both need the same game build and mods."));
 }
 
 void drawHoldNotice(bool host) {
-  const char* notice = host ? "The game holds at the start until your friend joins. Set Mode to Off to play alone."
-                            : "Start after the host: their game waits for you at the start.";
+  const char* notice = host ? tr("The game holds at the start until your friend joins. Set Mode to Off to play alone.")
+                            : tr("Start after the host: their game waits for you at the start.");
   ui::colouredTextWrapped(kPaleAmber, ui::iconLabel(kIconCircleInfo, notice));
 }
 
 void drawNameRow(LauncherState& state, KeyboardSession& keyboard, bool host) {
   LauncherSettings& s = state.settings;
-  ui::settingRow("Your name");
+  ui::settingRow(tr("Your name"));
   ImGui::PushID("Your name");
-  ImGui::InputTextWithHint("##v", host ? "Host" : "Guest", &s.net_name);
+  ImGui::InputTextWithHint("##v", host ? tr("Host") : tr("Guest"), &s.net_name);
   if (wantsOnscreenKeyboard(state)) openOnscreenKeyboard(keyboard, s, &LauncherSettings::net_name, KeyboardLayout::Text);
   ImGui::PopID();
 }
@@ -66,18 +67,18 @@ void drawNameRow(LauncherState& state, KeyboardSession& keyboard, bool host) {
 // Join code
 
 void drawHostCodeRow() {
-  ui::settingRow("Join code");
+  ui::settingRow(tr("Join code"));
   const std::string code = readNetplayCode(netplayCodeFile());
   if (!code.empty()) {
     ImGui::TextUnformatted(code.c_str());
     ImGui::SameLine();
-    if (ImGui::SmallButton(ui::iconLabel(kIconCopy, "Copy").c_str())) ImGui::SetClipboardText(code.c_str());
+    if (ImGui::SmallButton(ui::iconLabel(kIconCopy, tr("Copy")).c_str())) ImGui::SetClipboardText(code.c_str());
   } else {
-    ui::mutedText("Shown here after you host once");
+    ui::mutedText(tr("Shown here after you host once"));
   }
   ui::helpText(
-      "Send it to your friend. It stays the same on this PC, so they only need it once. The game also prints it "
-      "in its console when you host.");
+      tr("Send it to your friend. It stays the same on this PC, so they only need it once. The game also prints it "
+         "in its console when you host."));
 }
 
 // UserData: the page records' joinCodeLength, the one value the page keeps
@@ -113,7 +114,7 @@ void drawJoinCodeField(std::string& code, int& rememberedLength) {
 
 void drawJoinCodeRow(LauncherState& state, PageRecords& records) {
   LauncherSettings& s = state.settings;
-  ui::settingRow("Host's code");
+  ui::settingRow(tr("Host's code"));
   ImGui::PushID("Host's code");
   drawJoinCodeField(s.net_code, records.joinCodeLength);
   if (wantsOnscreenKeyboard(state)) {
@@ -123,19 +124,20 @@ void drawJoinCodeRow(LauncherState& state, PageRecords& records) {
 
   ImGui::SetCursorPosX(ui::valueColumn());
   if (!state.gameMode) {
-    if (ImGui::SmallButton(ui::iconLabel(kIconPaste, "Paste").c_str())) {
+    if (ImGui::SmallButton(ui::iconLabel(kIconPaste, tr("Paste")).c_str())) {
       if (const char* clipboard = ImGui::GetClipboardText()) s.net_code = joinCodeFromPaste(clipboard);
     }
     ImGui::SameLine();
   }
-  if (ImGui::SmallButton(ui::iconLabel(kIconDeleteLeft, "Clear").c_str())) s.net_code.clear();
+  if (ImGui::SmallButton(ui::iconLabel(kIconDeleteLeft, tr("Clear")).c_str())) s.net_code.clear();
   ImGui::Spacing();
 }
 
 void drawDelayRow(LauncherSettings& s) {
-  ui::settingRow("Input delay");
-  ImGui::SliderInt("##delay", &s.net_delay, 1, 10, "%d frames", ImGuiSliderFlags_AlwaysClamp);
-  ui::helpText("Both players must use the same value. Raise it if the game stutters on a slow connection.");
+  ui::settingRow(tr("Input delay"));
+  // TRANSLATORS: the input delay slider's value; %d is from 1 to 10.
+  ImGui::SliderInt("##delay", &s.net_delay, 1, 10, trc("input delay", "%d frames"), ImGuiSliderFlags_AlwaysClamp);
+  ui::helpText(tr("Both players must use the same value. Raise it if the game stutters on a slow connection."));
 }
 
 // ---------------------------------------------------------------------------
@@ -147,8 +149,8 @@ void installChosenEosIni(LauncherState&, const std::filesystem::path& chosen) { 
 
 void chooseEosIni(LauncherState& state, FilePick& pick) {
   FilePickRequest request;
-  request.title = "Choose eos.ini";
-  request.hint = "Only an .ini file can be chosen.";
+  request.title = tr("Choose eos.ini");
+  request.hint = tr("Only an .ini file can be chosen.");
   request.rule = [](const std::filesystem::path& path, bool isFolder) {
     std::string ext = path.extension().string();
     for (char& c : ext) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -161,28 +163,28 @@ void chooseEosIni(LauncherState& state, FilePick& pick) {
 void drawEosRow(LauncherState& state, FilePick& pick, bool host) {
   ui::sectionHeader("Epic Online Services");
   ui::settingRow("eos.ini");
-  if (!findEosIni(state.gameExecutable).empty()) ui::colouredText(ui::kAccent, ui::iconLabel(kIconCheck, "Found"));
-  else ui::colouredText(ui::kAmber, ui::iconLabel(kIconWarning, "Missing"));
+  if (!findEosIni(state.gameExecutable).empty()) ui::colouredText(ui::kAccent, ui::iconLabel(kIconCheck, tr("Found")));
+  else ui::colouredText(ui::kAmber, ui::iconLabel(kIconWarning, tr("Missing")));
   if (!state.gameMode) {
     ImGui::SameLine();
     ImGui::BeginDisabled(pick.isOpen());  // one dialog at a time
-    if (ImGui::SmallButton("Choose...")) chooseEosIni(state, pick);
+    if (ImGui::SmallButton(tr("Choose..."))) chooseEosIni(state, pick);
     ImGui::EndDisabled();
     ImGui::SameLine();
-    if (ImGui::SmallButton(ui::iconLabel(kIconFolderOpen, "Launcher folder").c_str())) {
+    if (ImGui::SmallButton(ui::iconLabel(kIconFolderOpen, tr("Launcher folder")).c_str())) {
       openWithDesktop(launcherFolder().string());
     }
   }
-  ui::helpText(host ? "Your Epic Developer Portal IDs (see eos.ini.example). Give the same file to your friend, and "
-                      "only to them: it holds your client secret."
-                    : "Get eos.ini from the host and put it in the launcher's folder.");
+  ui::helpText(host ? tr("Your Epic Developer Portal IDs (see eos.ini.example). Give the same file to your friend, and "
+                         "only to them: it holds your client secret.")
+                    : tr("Get eos.ini from the host and put it in the launcher's folder."));
 }
 
 }  // namespace
 
 void drawCoopPage(LauncherState& state, PageRecords& records) {
   LauncherSettings& s = state.settings;
-  ui::sectionHeader(ui::iconLabel(kIconUsers, "Online co-op").c_str());
+  ui::sectionHeader(ui::iconLabel(kIconUsers, tr("Online co-op")).c_str());
   drawModeRow(s);
   if (s.net_mode != kNetHost && s.net_mode != kNetJoin) return;
   const bool host = s.net_mode == kNetHost;

@@ -19,8 +19,8 @@ void startOnChosen(LauncherState& state, const std::filesystem::path& chosen) { 
 
 void pickDiscForSetup(LauncherState& state, FilePick& pick) {
   FilePickRequest request;
-  request.title = "Set up from disc: choose your Hearthmoor disc";
-  request.hint = "A disc image (.iso, .chd, .bin, .cue, .img), a folder holding the extracted disc, or a drive.";
+  request.title = tr("Set up from disc: choose your Hearthmoor disc");
+  request.hint = tr("A disc image (.iso, .chd, .bin, .cue, .img), a folder holding the extracted disc, or a drive.");
   request.mode = BrowseMode::ChooseFolder;
   request.rule = discSetupChoosable;
   request.startFolder = discSetupFolder(state);  // the launcher folder, where a disc image is often put

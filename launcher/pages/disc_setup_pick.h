@@ -4,12 +4,15 @@
 // setup starts on it (play/disc_setup.h).
 #pragma once
 
+#include "base/translate.h"  // N_
+
 namespace launcher {
 
 class FilePick;
 struct LauncherState;
 
-inline constexpr const char* kSetUpFromDisc = "Set up from disc...";
+// A button's text, translated where it is drawn.
+inline constexpr const char* kSetUpFromDisc = N_("Set up from disc...");
 
 // Opens the browser; does nothing while another pick is open.
 void pickDiscForSetup(LauncherState& state, FilePick& pick);

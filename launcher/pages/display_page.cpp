@@ -3,6 +3,7 @@
 // way to a note, since the game always fills the screen there.
 #include <string>
 
+#include "base/translate.h"
 #include "imgui.h"
 #include "page_logic/display_options.h"
 #include "pages/pages.h"
@@ -20,7 +21,8 @@ namespace {
 // One of the five scale buttons; the current scale wears the accent colours
 // (its pressed colour stays the theme's).
 void scaleButton(LauncherState& state, int scale, float width, bool highlight) {
-  const std::string label = scale == 0 ? "Auto" : std::to_string(scale) + "x";
+  // TRANSLATORS: the buttons of the game's scale: "Auto", "1x" ... "4x".
+  const std::string label = scale == 0 ? std::string(trc("the game's scale", "Auto")) : trf("%dx", scale);
   if (highlight) {
     ImGui::PushStyleColor(ImGuiCol_Button, ui::kAccent);
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::kAccentHovered);
@@ -33,7 +35,7 @@ void scaleButton(LauncherState& state, int scale, float width, bool highlight) {
 void drawResolutionRow(LauncherState& state) {
   LauncherSettings& s = state.settings;
   const bool cpu = s.renderer == kRendererCpu;
-  ui::settingRow("Internal resolution");
+  ui::settingRow(tr("Internal resolution"));
   ImGui::PushID("Internal resolution");
   const float fs = ImGui::GetFontSize();
   const float available = ImGui::GetContentRegionAvail().x;
@@ -56,7 +58,7 @@ void drawResolutionRow(LauncherState& state) {
 void drawWindowSizeCombo(LauncherState& state) {
   LauncherSettings& s = state.settings;
   if (!ImGui::BeginCombo("##window", windowSizePreview(s).c_str())) return;
-  if (ImGui::Selectable(kFitToScreen, s.window_auto)) s.window_auto = true;
+  if (ImGui::Selectable(tr(kFitToScreen), s.window_auto)) s.window_auto = true;
   for (const WindowSize& size : windowSizesFitting(state.monitorWidth, state.monitorHeight)) {
     const bool selected = !s.window_auto && s.window_width == size.width && s.window_height == size.height;
     if (ImGui::Selectable(windowSizeLabel(size).c_str(), selected)) {
@@ -71,40 +73,40 @@ void drawWindowSizeCombo(LauncherState& state) {
 
 void drawWindowRows(LauncherState& state) {
   if (state.gameMode) {
-    ui::settingRow("Screen");
-    ImGui::TextUnformatted("Fullscreen");
-    ui::helpText("In Steam Deck Game Mode the game always fills the screen.");
+    ui::settingRow(tr("Screen"));
+    ImGui::TextUnformatted(tr("Fullscreen"));
+    ui::helpText(tr("In Steam Deck Game Mode the game always fills the screen."));
     return;
   }
-  ui::settingRow("Window size");
+  ui::settingRow(tr("Window size"));
   ImGui::BeginDisabled(state.settings.fullscreen);
   drawWindowSizeCombo(state);
   ImGui::EndDisabled();
   ui::helpText(screenSizeHelp(state.monitorWidth, state.monitorHeight).c_str());
 
-  checkboxRow("Fullscreen", "Start in borderless fullscreen", state.settings.fullscreen,
-              "F11 switches between window and fullscreen at any time.");
+  checkboxRow(tr("Fullscreen"), tr("Start in borderless fullscreen"), state.settings.fullscreen,
+              tr("F11 switches between window and fullscreen at any time."));
 }
 
 // ---------------------------------------------------------------------------
 // Picture
 
 void drawPictureRows(LauncherSettings& s) {
-  optionRow("Aspect ratio", kAspectOptions, s.aspect,
-            "4:3 is how the game was made. 16:9 is true widescreen: the game shows more to the sides instead of "
-            "stretching. Stretch just pulls the 4:3 picture wider.");
-  optionRow("Scaling filter", kFilterOptions, s.filter, "How the picture is scaled up to the window.");
-  optionRow("Interlace merge", kInterlaceOptions, s.interlace,
-            "Sharp keeps full detail; Soft blends lines like a CRT TV did (GPU renderer).");
+  optionRow(tr("Aspect ratio"), kAspectOptions, s.aspect,
+            tr("4:3 is how the game was made. 16:9 is true widescreen: the game shows more to the sides instead of "
+               "stretching. Stretch just pulls the 4:3 picture wider."));
+  optionRow(tr("Scaling filter"), kFilterOptions, s.filter, tr("How the picture is scaled up to the window."));
+  optionRow(tr("Interlace merge"), kInterlaceOptions, s.interlace,
+            tr("Sharp keeps full detail; Soft blends lines like a CRT TV did (GPU renderer)."));
 }
 
 }  // namespace
 
 void drawDisplayPage(LauncherState& state, PageRecords&) {
-  ui::sectionHeader("Resolution");
+  ui::sectionHeader(tr("Resolution"));
   drawResolutionRow(state);
   drawWindowRows(state);
-  ui::sectionHeader("Picture");
+  ui::sectionHeader(tr("Picture"));
   drawPictureRows(state.settings);
 }
 

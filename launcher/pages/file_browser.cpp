@@ -46,7 +46,7 @@ const char* shortcutIcon(BrowserShortcut::Kind kind) {
 
 void drawFolderRow(const FileBrowserModel& model, Action& action) {
   ImGui::BeginDisabled(!model.hasParent());
-  if (ImGui::Button(ui::iconLabel(kIconArrowUp, "Up").c_str())) action = {Action::Kind::Up, {}};
+  if (ImGui::Button(ui::iconLabel(kIconArrowUp, tr("Up")).c_str())) action = {Action::Kind::Up, {}};
   ImGui::EndDisabled();
   ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
@@ -105,7 +105,7 @@ void drawEntries(FileBrowserModel& model, bool gamepad, float height, Action& ac
   ImGui::PopStyleColor();
   int focus = -1;
   if (!model.takeFocus(focus)) focus = -1;
-  if (model.entries().empty() && model.message().empty()) ui::mutedText("This folder is empty.");
+  if (model.entries().empty() && model.message().empty()) ui::mutedText(tr("This folder is empty."));
   const int count = static_cast<int>(model.entries().size());
   ImGuiListClipper clipper;
   clipper.Begin(count);
@@ -131,12 +131,13 @@ void drawFooter(const FileBrowserRequest& request, const FileBrowserModel& model
   const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
   if (request.mode == BrowseMode::ChooseFolder) {
     ImGui::BeginDisabled(!model.folderChoosable());
-    if (ImGui::Button("Choose this folder")) action = {Action::Kind::Choose, model.folder()};
+    if (ImGui::Button(tr("Choose this folder"))) action = {Action::Kind::Choose, model.folder()};
     ImGui::EndDisabled();
     ImGui::SameLine();
   }
-  if (ImGui::Button("Cancel")) action = {Action::Kind::Cancel, {}};
+  if (ImGui::Button(tr("Cancel"))) action = {Action::Kind::Cancel, {}};
   if (gamepad) {
+    // TRANSLATORS: what the pad's buttons do in the file browser, shown beside the buttons' symbols.
     const ui::PadHints hints = {{PadControl::Confirm, tr("open")}, {PadControl::Back, tr("up one folder")}};
     const ImVec2 size = ui::padHintsSize(pad, hints);
     ImGui::SameLine();

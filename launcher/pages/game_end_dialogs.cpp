@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/translate.h"
 #include "core/crash_view.h"
 #include "imgui.h"
 #include "play/save_steps.h"
@@ -17,13 +18,17 @@ namespace launcher {
 
 namespace {
 
-constexpr const char* kCrashDialog = "The game crashed";
-constexpr const char* kSupportDialog = "Support file";
-constexpr const char* kBackupDialog = "Saves not backed up";
+// The dialogs' titles, translated where they open. No language change can
+// happen while one is open (the choice is on a page behind it), so the title
+// may serve as the popup's ID.
+constexpr const char* kCrashDialog = N_("The game crashed");
+constexpr const char* kSupportDialog = N_("Support file");
+constexpr const char* kBackupDialog = N_("Saves not backed up");
 
 bool backPressed() { return ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, true); }
 
-bool beginWideDialog(const char* name, bool& request, float widthInFonts) {
+bool beginWideDialog(const char* englishName, bool& request, float widthInFonts) {
+  const char* name = tr(englishName);
   if (request) {
     ImGui::OpenPopup(name);
     request = false;
@@ -54,10 +59,10 @@ void drawLogTail(const GameCrash& crash) {
   const size_t fit = static_cast<size_t>(std::max(3.0f, room / line));
   const size_t shown = std::min(fit, crash.logTail.size());
   if (shown == 0) {
-    ImGui::TextColored(ui::kMutedGrey, "%s", crash.log.empty() ? "No log was kept." : "The log is empty.");
+    ImGui::TextColored(ui::kMutedGrey, "%s", crash.log.empty() ? tr("No log was kept.") : tr("The log is empty."));
     return;
   }
-  ImGui::TextColored(ui::kMutedGrey, "The last lines of run_log.txt:");
+  ImGui::TextColored(ui::kMutedGrey, "%s", tr("The last lines of run_log.txt:"));
   ImGui::BeginChild("##log", ImVec2(0, static_cast<float>(shown) * line + ImGui::GetStyle().WindowPadding.y * 2),
                     ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar);
   ImGui::PushTextWrapPos(0.0f);  // log lines stay whole; the box scrolls sideways
@@ -78,30 +83,30 @@ void drawCrashDialog(LauncherState& state) {
   ImGui::Spacing();
   const CrashButtons buttons = crashButtons(state);
   if (buttons.openLog) {
-    if (ImGui::Button(ui::iconLabel(kIconFileLines, "Open log").c_str())) openWithDesktop(state.crash.log.string());
+    if (ImGui::Button(ui::iconLabel(kIconFileLines, tr("Open log")).c_str())) openWithDesktop(state.crash.log.string());
     ImGui::SameLine();
   }
-  if (ImGui::Button(ui::iconLabel(kIconDownload, "Save a support file").c_str())) {
+  if (ImGui::Button(ui::iconLabel(kIconDownload, tr("Save a support file")).c_str())) {
     ImGui::CloseCurrentPopup();
     askForSupportFile(state);
   }
   ImGui::SameLine();
-  if (ImGui::Button("Close") || backPressed()) ImGui::CloseCurrentPopup();
+  if (ImGui::Button(tr("Close")) || backPressed()) ImGui::CloseCurrentPopup();
   ImGui::SetItemDefaultFocus();
   endDialog();
 }
 
 void drawSupportItems() {
-  ImGui::TextUnformatted("A support file helps others find out what went wrong. It holds:");
+  ImGui::TextUnformatted(tr("A support file helps others find out what went wrong. It holds:"));
   for (const SupportItem& item : supportFileItems()) {
     ImGui::Bullet();
     ImGui::TextUnformatted(item.name);
     ImGui::SameLine();
-    ImGui::TextColored(ui::kMutedGrey, "- %s", item.what);
+    ImGui::TextColored(ui::kMutedGrey, "- %s", tr(item.what));
   }
   ImGui::Spacing();
   ImGui::TextColored(ui::kMutedGrey, "%s",
-                     "eos.ini never goes in. Your join code, co-op name and home folder are masked.");
+                     tr("eos.ini never goes in. Your join code, co-op name and home folder are masked."));
 }
 
 void drawSupportDialog(LauncherState& state) {
@@ -110,29 +115,29 @@ void drawSupportDialog(LauncherState& state) {
   SupportFileRun& run = state.support;
   const std::string outcome = supportFileOutcome(run);
   if (supportFileRunning(run)) {
-    ImGui::TextUnformatted("Saving the support file...");
+    ImGui::TextUnformatted(tr("Saving the support file..."));
     ImGui::Spacing();
-    if (ImGui::Button("Close") || backPressed()) ImGui::CloseCurrentPopup();
+    if (ImGui::Button(tr("Close")) || backPressed()) ImGui::CloseCurrentPopup();
   } else if (outcome.empty()) {
     drawSupportItems();
     ImGui::Spacing();
-    if (ImGui::Button(ui::iconLabel(kIconDownload, "Save").c_str())) saveSupportFile(state);
+    if (ImGui::Button(ui::iconLabel(kIconDownload, tr("Save")).c_str())) saveSupportFile(state);
     ImGui::SetItemDefaultFocus();
     ImGui::SameLine();
-    if (ImGui::Button("Cancel") || backPressed()) ImGui::CloseCurrentPopup();
+    if (ImGui::Button(tr("Cancel")) || backPressed()) ImGui::CloseCurrentPopup();
   } else {
     ImGui::TextColored(run.error.empty() ? ui::kAccent : ui::kAmber, "%s", outcome.c_str());
     ImGui::Spacing();
     if (run.error.empty() && !state.gameMode) {
-      if (ImGui::Button(ui::iconLabel(kIconFolderOpen, "Show in folder").c_str())) {
+      if (ImGui::Button(ui::iconLabel(kIconFolderOpen, tr("Show in folder")).c_str())) {
         openWithDesktop(run.saved.parent_path().string());
       }
       ImGui::SameLine();
     } else if (!run.error.empty()) {
-      if (ImGui::Button("Try again")) saveSupportFile(state);
+      if (ImGui::Button(tr("Try again"))) saveSupportFile(state);
       ImGui::SameLine();
     }
-    if (ImGui::Button("Close") || backPressed()) ImGui::CloseCurrentPopup();
+    if (ImGui::Button(tr("Close")) || backPressed()) ImGui::CloseCurrentPopup();
     ImGui::SetItemDefaultFocus();
   }
   endDialog();
@@ -142,14 +147,14 @@ void drawBackupFailureDialog(LauncherState& state) {
   if (!beginWideDialog(kBackupDialog, state.saves.failureDialogRequest, 30)) return;
   ImGui::TextUnformatted(state.saves.failure.c_str());
   ImGui::Spacing();
-  ImGui::TextUnformatted("Your memory cards are as they were. Start the game without a new backup?");
+  ImGui::TextUnformatted(tr("Your memory cards are as they were. Start the game without a new backup?"));
   ImGui::Spacing();
-  if (ImGui::Button(ui::iconLabel(kIconPlay, "Play anyway").c_str())) {
+  if (ImGui::Button(ui::iconLabel(kIconPlay, tr("Play anyway")).c_str())) {
     ImGui::CloseCurrentPopup();
     startWithoutBackup(state);
   }
   ImGui::SameLine();
-  if (ImGui::Button("Back") || backPressed()) {
+  if (ImGui::Button(tr("Back")) || backPressed()) {
     ImGui::CloseCurrentPopup();
     keepBackupFailure(state);
   }

@@ -1,5 +1,6 @@
 // The Graphics page: the renderer, frame generation and VSync, HD textures
 // (GPU renderer only) and the title logo.
+#include "base/translate.h"
 #include "imgui.h"
 #include "pages/pages.h"
 #include "state/launcher_state.h"
@@ -11,30 +12,31 @@ namespace launcher {
 namespace {
 
 void drawRendererRow(LauncherSettings& s) {
-  ui::sectionHeader("Renderer");
-  optionRow("Renderer", kRendererOptions, s.renderer,
-            "The GPU renderer is faster on every PC tested and allows higher resolutions. The CPU renderer is "
-            "pixel-exact but needs a fast many-core processor.");
+  ui::sectionHeader(tr("Renderer"));
+  optionRow(tr("Renderer"), kRendererOptions, s.renderer,
+            tr("The GPU renderer is faster on every PC tested and allows higher resolutions. The CPU renderer is "
+               "pixel-exact but needs a fast many-core processor."));
 }
 
 void drawSmoothnessRows(LauncherSettings& s) {
-  ui::sectionHeader("Smoothness");
-  checkboxRow("Frame generation", "Show the game's 30 FPS at ~60 FPS", s.framegen,
-              "Adds in-between frames. Needs at least 2 processor threads.");
-  checkboxRow("VSync", "Sync to the monitor", s.vsync, "Recommended. Off uses a 60 FPS timer instead (may tear).");
+  ui::sectionHeader(tr("Smoothness"));
+  checkboxRow(tr("Frame generation"), tr("Show the game's 30 FPS at ~60 FPS"), s.framegen,
+              tr("Adds in-between frames. Needs at least 2 processor threads."));
+  checkboxRow(tr("VSync"), tr("Sync to the monitor"), s.vsync,
+              tr("Recommended. Off uses a 60 FPS timer instead (may tear)."));
 }
 
 // The HD texture row is greyed with the CPU renderer but keeps its value, so
 // it comes back unchanged with the GPU renderer.
 void drawTextureRows(LauncherSettings& s) {
-  ui::sectionHeader("Textures");
+  ui::sectionHeader(tr("Textures"));
   const bool cpu = s.renderer == kRendererCpu;
   ImGui::BeginDisabled(cpu);
-  checkboxRow("HD textures", "Use high-resolution texture packs", s.hd_textures,
-              cpu ? "GPU renderer only." : "Sharper button icons and logo, and HD pictures from mods.");
+  checkboxRow(tr("HD textures"), tr("Use high-resolution texture packs"), s.hd_textures,
+              cpu ? tr("GPU renderer only.") : tr("Sharper button icons and logo, and HD pictures from mods."));
   ImGui::EndDisabled();
-  checkboxRow("Title logo", "Quillon title logo", s.branding,
-              "The title-screen logo with the QUILL ribbon. Off shows the original.");
+  checkboxRow(tr("Title logo"), tr("Quillon title logo"), s.branding,
+              tr("The title-screen logo with the QUILL ribbon. Off shows the original."));
 }
 
 }  // namespace

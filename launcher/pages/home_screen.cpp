@@ -40,10 +40,13 @@ constexpr ImGuiWindowFlags kHomeWindowFlags =
     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
     ImGuiWindowFlags_NoBringToFrontOnFocus;
 
-constexpr const char* kBuildDialog = "Build the game";
-constexpr const char* kUpdateDialog = "Update Quillon";
-constexpr const char* kUnsavedDialog = "Settings not saved";
-constexpr const char* kGoBackDialog = "Go back to an earlier version";
+// The dialogs' titles, translated where they open. No language change can
+// happen while one is open (the choice is on a page behind it), so the title
+// may serve as the popup's ID.
+constexpr const char* kBuildDialog = N_("Build the game");
+constexpr const char* kUpdateDialog = N_("Update Quillon");
+constexpr const char* kUnsavedDialog = N_("Settings not saved");
+constexpr const char* kGoBackDialog = N_("Go back to an earlier version");
 constexpr const char* kReleaseNotesUrl = "https://github.com/Harrowgate/Quillon/releases/latest";
 
 ImU32 rgb(unsigned char r, unsigned char g, unsigned char b) { return IM_COL32(r, g, b, 255); }
@@ -56,6 +59,7 @@ void drawHeader(const LauncherState& state, const ui::Fonts& fonts, ImVec2 p, fl
   const float fs = ImGui::GetFontSize();
 
   if (state.gamepadPresent) {
+    // TRANSLATORS: what the pad's buttons do, shown beside the buttons' symbols in the header.
     const ui::PadHints hints = {{PadControl::Confirm, tr("select")},
                                 {PadControl::Back, tr("back")},
                                 {PadControl::Shoulders, tr("tabs")},
@@ -88,7 +92,7 @@ void drawHeader(const LauncherState& state, const ui::Fonts& fonts, ImVec2 p, fl
   ImGui::PopFont();
   const float nextLine = ImGui::GetCursorScreenPos().y;
   ImGui::SetCursorScreenPos(ImVec2(p.x + 0.8f * H, nextLine - 0.35f * fs));
-  ui::mutedText("Hearthmoor  -  PS2 recompiled for PC");
+  ui::mutedText(tr("Hearthmoor  -  PS2 recompiled for PC"));
 }
 
 // ---------------------------------------------------------------------------
@@ -132,12 +136,12 @@ void barText(const BarLayout& bar, const ImVec4& colour, const char* icon, const
 // asks (once) for a gamepad's focus on Cancel.
 void progressRow(const BottomBar& plan, const LauncherState& state, const BarLayout& bar, const std::string& text,
                  float fraction, bool& focusCancel, const std::function<void()>& cancel) {
-  const char* kCancel = "Cancel";
+  const char* cancelLabel = tr("Cancel");
   barText(bar, ImGui::GetStyleColorVec4(ImGuiCol_Text), nullptr, text, 0, 1, bar.y0, bar.fs, "##progress");
   ImGui::SetCursorPosX(bar.left);
   const float barY = ImGui::GetCursorPosY();
   const float end = bar.left + bar.right - bar.W - 2 * bar.fs;
-  const float cancelWidth = plan.cancel ? smallButtonWidth(kCancel) + ImGui::GetStyle().ItemSpacing.x : 0.0f;
+  const float cancelWidth = plan.cancel ? smallButtonWidth(cancelLabel) + ImGui::GetStyle().ItemSpacing.x : 0.0f;
   ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ui::kAccent);
   ImGui::ProgressBar(fraction, ImVec2(std::max(end - bar.left - cancelWidth, bar.fs), 0.9f * bar.fs),
                      percentText(fraction).c_str());
@@ -151,7 +155,7 @@ void progressRow(const BottomBar& plan, const LauncherState& state, const BarLay
   }
   focusCancel = false;
   ImGui::BeginDisabled(!plan.cancelEnabled);
-  if (ImGui::SmallButton(kCancel)) cancel();
+  if (ImGui::SmallButton(cancelLabel)) cancel();
   ImGui::EndDisabled();
 }
 
@@ -178,7 +182,7 @@ bool leftPressed() {
 void offerRow(UpdateInfo& info, const HomeFacts& facts, const BarLayout& bar, int maxLines, float top,
               float height) {
   const bool failed = facts.downloadFailed;
-  const char* button = failed ? "Retry" : "Update";
+  const char* button = failed ? tr("Retry") : tr("Update");
   barText(bar, failed ? ui::kAmber : ui::kAccent, nullptr, updateLineText(info, facts), smallButtonWidth(button),
           maxLines, top, height, "##offer");
   besideText(top, height, bar);
@@ -192,27 +196,29 @@ void offerRow(UpdateInfo& info, const HomeFacts& facts, const BarLayout& bar, in
 }
 
 // "Set up from disc..." after a text of the bar, when it is offered.
-float setUpButtonWidth(const BottomBar& plan) { return plan.setUpFromDisc ? smallButtonWidth(kSetUpFromDisc) : 0.0f; }
+float setUpButtonWidth(const BottomBar& plan) {
+  return plan.setUpFromDisc ? smallButtonWidth(tr(kSetUpFromDisc)) : 0.0f;
+}
 
 void setUpButton(LauncherState& state, FilePick& pick, const BottomBar& plan, const BarLayout& bar, float top,
                  float height) {
   if (!plan.setUpFromDisc) return;
   besideText(top, height, bar);
   ImGui::BeginDisabled(pick.isOpen());  // one dialog at a time
-  if (ImGui::SmallButton(kSetUpFromDisc)) pickDiscForSetup(state, pick);
+  if (ImGui::SmallButton(tr(kSetUpFromDisc))) pickDiscForSetup(state, pick);
   ImGui::EndDisabled();
 }
 
 void statusRow(LauncherState& state, FilePick& pick, const BottomBar& plan, const BarLayout& bar, int maxLines,
                float top, float height) {
   const ImVec4 colour = state.statusIsError ? ui::kAmber : ui::kMutedGrey;
-  const char* kOpenLog = "Open log";
-  const float buttons = plan.openLog ? smallButtonWidth(kOpenLog) : setUpButtonWidth(plan);
+  const char* openLogLabel = tr("Open log");
+  const float buttons = plan.openLog ? smallButtonWidth(openLogLabel) : setUpButtonWidth(plan);
   barText(bar, colour, state.statusIsError ? kIconWarning : nullptr, state.statusText, buttons, maxLines, top, height,
           "##status");
   if (plan.openLog) {
     besideText(top, height, bar);
-    if (ImGui::SmallButton(kOpenLog)) openWithDesktop(gameLogOf(state.gameExecutable).string());
+    if (ImGui::SmallButton(openLogLabel)) openWithDesktop(gameLogOf(state.gameExecutable).string());
   }
   setUpButton(state, pick, plan, bar, top, height);
 }
@@ -256,7 +262,7 @@ void drawBarLeft(LauncherState& state, PageRecords& records, const HomeFacts& fa
       }
       break;
     case BottomBarCase::NotBuilt:
-      plainRow(state, pick, plan, bar, kNotBuiltText, "##notbuilt");
+      plainRow(state, pick, plan, bar, tr(kNotBuiltText), "##notbuilt");
       break;
     case BottomBarCase::Ready:
       plainRow(state, pick, plan, bar, readyLine(state), "##ready");
@@ -308,7 +314,8 @@ void drawBottomBar(LauncherState& state, PageRecords& records, const HomeFacts& 
 // ---------------------------------------------------------------------------
 // Dialogs
 // ---------------------------------------------------------------------------
-bool beginDialog(const char* name) {
+bool beginDialog(const char* englishName) {
+  const char* name = tr(englishName);
   const float fs = ImGui::GetFontSize();
   ImGui::SetNextWindowSize(ImVec2(30 * fs, 0));
   if (!ImGui::BeginPopupModal(name, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove))
@@ -326,45 +333,45 @@ bool backPressed() { return ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, true)
 
 void drawBuildDialog(LauncherState& state) {
   if (state.buildDialogRequest) {
-    ImGui::OpenPopup(kBuildDialog);
+    ImGui::OpenPopup(tr(kBuildDialog));
     state.buildDialogRequest = false;
   }
   if (!beginDialog(kBuildDialog)) return;
   ImGui::TextUnformatted(
-      "Quillon builds the game on this PC from your own disc: the recompiler turns it into C++ "
-      "and the compiler builds it. That takes about 30 minutes to a few hours, and about 5 GB.");
+      tr("Quillon builds the game on this PC from your own disc: the recompiler turns it into C++ "
+         "and the compiler builds it. That takes about 30 minutes to a few hours, and about 5 GB."));
   ImGui::Spacing();
-  if (ImGui::Button("Fast (whole PC)")) {
+  if (ImGui::Button(tr("Fast (whole PC)"))) {
     backUpBeforeBuild(state);
     startGameBuild(state, BuildPace::Fast);
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
-  if (ImGui::Button("In the background")) {
+  if (ImGui::Button(tr("In the background"))) {
     backUpBeforeBuild(state);
     startGameBuild(state, BuildPace::Background);
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
-  if (ImGui::Button("Cancel") || backPressed()) ImGui::CloseCurrentPopup();
+  if (ImGui::Button(tr("Cancel")) || backPressed()) ImGui::CloseCurrentPopup();
   endDialog();
 }
 
 // Asked before the game starts when the settings could not be saved.
 void drawUnsavedSettingsDialog(LauncherState& state) {
   if (state.settingsDialogRequest) {
-    ImGui::OpenPopup(kUnsavedDialog);
+    ImGui::OpenPopup(tr(kUnsavedDialog));
     state.settingsDialogRequest = false;
   }
   if (!beginDialog(kUnsavedDialog)) return;
   ImGui::TextUnformatted(unsavedSettingsQuestion(state).c_str());
   ImGui::Spacing();
-  if (ImGui::Button(ui::iconLabel(kIconPlay, "Play anyway").c_str())) {
+  if (ImGui::Button(ui::iconLabel(kIconPlay, tr("Play anyway")).c_str())) {
     ImGui::CloseCurrentPopup();
     playWithUnsavedSettings(state);
   }
   ImGui::SameLine();
-  if (ImGui::Button("Back") || backPressed()) {
+  if (ImGui::Button(tr("Back")) || backPressed()) {
     ImGui::CloseCurrentPopup();
     keepUnsavedSettings(state);
   }
@@ -374,7 +381,7 @@ void drawUnsavedSettingsDialog(LauncherState& state) {
 // Asked before the launcher goes back to the version kept in its folder.
 void drawGoBackDialog(LauncherState& state, UpdateInfo& info) {
   if (state.goBackDialogRequest) {
-    ImGui::OpenPopup(kGoBackDialog);
+    ImGui::OpenPopup(tr(kGoBackDialog));
     state.goBackDialogRequest = false;
   }
   if (!beginDialog(kGoBackDialog)) return;
@@ -387,43 +394,44 @@ void drawGoBackDialog(LauncherState& state, UpdateInfo& info) {
   }
   ImGui::TextUnformatted(goBackQuestion(row).c_str());
   ImGui::Spacing();
-  if (ImGui::Button(ui::iconLabel(kIconRotateLeft, "Go back and restart").c_str())) {
+  if (ImGui::Button(ui::iconLabel(kIconRotateLeft, tr("Go back and restart")).c_str())) {
     ImGui::CloseCurrentPopup();
     const auto start = [](const std::string& program) { return startDetachedProcess(program, {}); };
     if (goBackAndRestart(state, folder, start)) info.quitRequested = true;
   }
   ImGui::SameLine();
-  if (ImGui::Button("Cancel") || backPressed()) ImGui::CloseCurrentPopup();
+  if (ImGui::Button(tr("Cancel")) || backPressed()) ImGui::CloseCurrentPopup();
   endDialog();
 }
 
 void drawUpdateDialog(const SharedUpdateInfo& shared) {
   UpdateInfo& info = *shared;
   if (info.updateDialogRequest) {
-    ImGui::OpenPopup(kUpdateDialog);
+    ImGui::OpenPopup(tr(kUpdateDialog));
     info.updateDialogRequest = false;
   }
   if (!beginDialog(kUpdateDialog)) return;
-  const std::string available =
-      "Quillon " + info.latestVersion + " is available (you have " + info.installedVersion + ").";
+  // TRANSLATORS: %1$s is the new version, %2$s the one in use.
+  const std::string available = trf("Quillon %s is available (you have %s).", info.latestVersion.c_str(),
+                                    info.installedVersion.c_str());
   ImGui::TextUnformatted(available.c_str());
   ImGui::Spacing();
-  char text[512];
-  std::snprintf(text, sizeof text,
-                "The launcher downloads its setup (%.0f MB), closes, and starts it. Setup updates Quillon and "
-                "rebuilds the game; a rebuild only compiles what changed. Your saves, settings and mods are kept.",
-                static_cast<double>(info.downloadSize) / 1048576.0);
-  ImGui::TextUnformatted(text);
+  // TRANSLATORS: %.0f is the setup's size in MB.
+  const std::string text =
+      trf("The launcher downloads its setup (%.0f MB), closes, and starts it. Setup updates Quillon and "
+          "rebuilds the game; a rebuild only compiles what changed. Your saves, settings and mods are kept.",
+          static_cast<double>(info.downloadSize) / 1048576.0);
+  ImGui::TextUnformatted(text.c_str());
   ImGui::Spacing();
-  if (ImGui::Button(ui::iconLabel(kIconDownload, "Update").c_str())) {
+  if (ImGui::Button(ui::iconLabel(kIconDownload, tr("Update")).c_str())) {
     beginUpdateDownload(shared);
     info.cancelFocusRequest = true;
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
-  if (ImGui::Button("Release notes")) openWithDesktop(kReleaseNotesUrl);
+  if (ImGui::Button(tr("Release notes"))) openWithDesktop(kReleaseNotesUrl);
   ImGui::SameLine();
-  if (ImGui::Button("Not now") || backPressed()) ImGui::CloseCurrentPopup();
+  if (ImGui::Button(tr("Not now")) || backPressed()) ImGui::CloseCurrentPopup();
   endDialog();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/translate.h"
 #include "coop/eos_ini.h"
 #include "coop/lan_worker.h"
 #include "imgui.h"
@@ -25,33 +26,33 @@ namespace {
 
 void drawNameRow(LauncherState& state, KeyboardSession& keyboard) {
   LauncherSettings& s = state.settings;
-  ui::settingRow("Your name");
+  ui::settingRow(tr("Your name"));
   ImGui::PushID("Your name");
-  ImGui::InputTextWithHint("##v", "Player", &s.net_name);
+  ImGui::InputTextWithHint("##v", tr("Player"), &s.net_name);
   if (wantsOnscreenKeyboard(state)) openOnscreenKeyboard(keyboard, s, &LauncherSettings::net_name, KeyboardLayout::Text);
   ImGui::PopID();
-  ui::helpText("Shown to others when you host.");
+  ui::helpText(tr("Shown to others when you host."));
 }
 
 void drawDelayRow(LauncherSettings& s) {
-  ui::settingRow("Input delay");
-  ImGui::SliderInt("##lobbydelay", &s.net_delay, 1, 10, "%d frames", ImGuiSliderFlags_AlwaysClamp);
-  ui::helpText("Used when you host. Joining takes the host's value.");
+  ui::settingRow(tr("Input delay"));
+  ImGui::SliderInt("##lobbydelay", &s.net_delay, 1, 10, trc("input delay", "%d frames"), ImGuiSliderFlags_AlwaysClamp);
+  ui::helpText(tr("Used when you host. Joining takes the host's value."));
 }
 
 void drawActions(LauncherState& state, LanWorker& lan) {
   ImGui::SetCursorPosX(ui::valueColumn());
-  if (ImGui::Button(ui::iconLabel(kIconServer, "Host on LAN").c_str())) {
+  if (ImGui::Button(ui::iconLabel(kIconServer, tr("Host on LAN")).c_str())) {
     state.settings.net_mode = kNetHost;
     launchGame(state);
   }
   ImGui::SameLine();
   ImGui::BeginDisabled(isLanBusy(lan));
-  if (ImGui::Button(ui::iconLabel(kIconArrowsRotate, "Refresh").c_str())) requestLanRefresh(lan);
+  if (ImGui::Button(ui::iconLabel(kIconArrowsRotate, tr("Refresh")).c_str())) requestLanRefresh(lan);
   ImGui::EndDisabled();
   ui::helpText(
-      "Hosting starts the game; it waits at the start until someone on your network joins, then leaves the "
-      "list. Both PCs still need internet for the Epic sign-in; the game traffic itself stays on your network.");
+      tr("Hosting starts the game; it waits at the start until someone on your network joins, then leaves the "
+         "list. Both PCs still need internet for the Epic sign-in; the game traffic itself stays on your network."));
 }
 
 // A failed sign-in ends the worker's run; Try again, right under its text,
@@ -60,7 +61,7 @@ void drawStatusLine(LanWorker& lan) {
   const std::string status = lanStatusText(lan);
   if (lanStatusIsError(lan)) ui::colouredTextWrapped(ui::kAmber, ui::iconLabel(kIconWarning, status));
   else ui::mutedText(status);
-  if (lanSignInFailed(lan) && ImGui::Button(ui::iconLabel(kIconArrowsRotate, "Try again").c_str())) {
+  if (lanSignInFailed(lan) && ImGui::Button(ui::iconLabel(kIconArrowsRotate, tr("Try again")).c_str())) {
     retryLanSignIn(lan);
   }
   ImGui::Spacing();
@@ -74,11 +75,12 @@ bool drawLobbyRow(const LobbyInfo& lobby, const std::string& joinLabel) {
   ImGui::TextUnformatted(lobby.name.c_str());
   if (lobby.isThisPc) {
     ImGui::SameLine();
-    ui::mutedText("(this PC)");
+    ui::mutedText(tr("(this PC)"));
   }
   ImGui::TableNextColumn();
   ImGui::AlignTextToFramePadding();
-  ImGui::Text("%d frames", lobby.delay);
+  // TRANSLATORS: a game's input delay in frames; the English says "frames" for every count.
+  ImGui::TextUnformatted(trn("%d frames", "%d frames", static_cast<unsigned long>(lobby.delay), lobby.delay).c_str());
   ImGui::TableNextColumn();
   ImGui::BeginDisabled(lobby.isThisPc);
   const bool pressed = ImGui::SmallButton(joinLabel.c_str());
@@ -92,11 +94,12 @@ void drawLobbyTable(LauncherState& state, LanWorker& lan) {
   const float fs = ImGui::GetFontSize();
   const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_PadOuterX;
   if (!ImGui::BeginTable("lobbies", 3, flags)) return;
-  ImGui::TableSetupColumn("Host", ImGuiTableColumnFlags_WidthStretch);
-  ImGui::TableSetupColumn("Delay", ImGuiTableColumnFlags_WidthFixed, 6 * fs);
+  // TRANSLATORS: the headers of the list of games on the network: who hosts, and the input delay.
+  ImGui::TableSetupColumn(trc("the player who hosts", "Host"), ImGuiTableColumnFlags_WidthStretch);
+  ImGui::TableSetupColumn(tr("Delay"), ImGuiTableColumnFlags_WidthFixed, 6 * fs);
   ImGui::TableSetupColumn("##join", ImGuiTableColumnFlags_WidthFixed, 6 * fs);
   ImGui::TableHeadersRow();
-  const std::string joinLabel = ui::iconLabel(kIconRightToBracket, "Join");
+  const std::string joinLabel = ui::iconLabel(kIconRightToBracket, tr("Join"));
   const LobbyInfo* joined = nullptr;
   for (size_t i = 0; i < lobbies.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
@@ -118,7 +121,7 @@ void drawLanPage(LauncherState& state, PageRecords& records) {
   const std::filesystem::path eosIni = findEosIni(state.gameExecutable);
   if (eosIni.empty()) {
     const std::string notice =
-        ui::iconLabel(kIconWarning, "LAN play needs eos.ini in the launcher's folder (see the Co-op tab).");
+        ui::iconLabel(kIconWarning, tr("LAN play needs eos.ini in the launcher's folder (see the Co-op tab)."));
     ui::colouredTextWrapped(ui::kAmber, notice);
     return;
   }
@@ -126,7 +129,7 @@ void drawLanPage(LauncherState& state, PageRecords& records) {
   drawNameRow(state, records.keyboard);
   drawDelayRow(state.settings);
   drawActions(state, lan);
-  ui::sectionHeader("Games on your network");
+  ui::sectionHeader(tr("Games on your network"));
   drawStatusLine(lan);
   drawLobbyTable(state, lan);
 }

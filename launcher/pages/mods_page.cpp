@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/translate.h"
 #include "imgui.h"
 #include "imgui_internal.h"  // Required for: the focused item's note (NavIdIsAlive)
 #include "mods/mod_catalogue.h"
@@ -36,10 +37,10 @@ namespace {
 
 void drawLoadModsRow(LauncherState& state) {
   ImGui::Spacing();
-  ImGui::Checkbox("Load mods", &state.settings.mods);
+  ImGui::Checkbox(tr("Load mods"), &state.settings.mods);
   ImGui::SameLine();
-  ui::mutedText(state.settings.mods ? "Enabled mods below are loaded when the game starts."
-                                    : "The game starts without any mods.");
+  ui::mutedText(state.settings.mods ? tr("Enabled mods below are loaded when the game starts.")
+                                    : tr("The game starts without any mods."));
   ImGui::Spacing();
 }
 
@@ -50,10 +51,10 @@ void installChosen(LauncherState& state, const std::filesystem::path& archive) {
 
 void drawInstallButton(LauncherState& state, PageRecords& records) {
   ImGui::BeginDisabled(state.modInstall.work != nullptr);
-  if (ImGui::Button(ui::iconLabel(kIconDownload, "Install mod...").c_str())) {
+  if (ImGui::Button(ui::iconLabel(kIconDownload, tr("Install mod...")).c_str())) {
     FilePickRequest request;
-    request.title = "Install a mod from an archive";
-    request.hint = "Choose a .zip, .7z, .rar or .tar archive holding a mod";
+    request.title = tr("Install a mod from an archive");
+    request.hint = tr("Choose a .zip, .7z, .rar or .tar archive holding a mod");
     request.rule = modArchiveChoice();
     request.startFolder = modArchiveStartFolder(homeFolder());
     request.onChosen = installChosen;
@@ -69,13 +70,15 @@ void drawInstallState(LauncherState& state) {
   if (view.phase == ModInstallPhase::AskExisting) {
     std::string names;
     for (const std::string& n : view.existing) names += (names.empty() ? "" : ", ") + n;
-    ui::colouredTextWrapped(ui::kAmber, "Already installed: " + names + ". Replace it (its on/off and priority are "
-                                        "kept), keep both, or cancel?");
-    if (ImGui::Button("Replace")) answerExistingMods(state.modInstall, ExistingModChoice::Replace);
+    // TRANSLATORS: %s names the mods already in the mods folder ("Bigger Maps, HD Fonts").
+    ui::colouredTextWrapped(ui::kAmber, trf("Already installed: %s. Replace it (its on/off and priority are "
+                                            "kept), keep both, or cancel?",
+                                            names.c_str()));
+    if (ImGui::Button(tr("Replace"))) answerExistingMods(state.modInstall, ExistingModChoice::Replace);
     ImGui::SameLine();
-    if (ImGui::Button("Keep both")) answerExistingMods(state.modInstall, ExistingModChoice::KeepBoth);
+    if (ImGui::Button(tr("Keep both"))) answerExistingMods(state.modInstall, ExistingModChoice::KeepBoth);
     ImGui::SameLine();
-    if (ImGui::Button("Cancel##ask")) cancelModInstall(state.modInstall);
+    if (ImGui::Button((std::string(tr("Cancel")) + "##ask").c_str())) cancelModInstall(state.modInstall);
     ImGui::Spacing();
     return;
   }
@@ -83,10 +86,17 @@ void drawInstallState(LauncherState& state) {
     if (!view.slow) return;
     ImGui::ProgressBar(view.fraction, ImVec2(-8.0f * ImGui::GetFontSize(), 0), view.archiveName.c_str());
     ImGui::SameLine();
-    if (ImGui::Button("Cancel##install")) cancelModInstall(state.modInstall);
-    ui::mutedText(view.current.empty() ? std::string("Reading the archive...") : "Unpacking " + view.current);
+    if (ImGui::Button((std::string(tr("Cancel")) + "##install").c_str())) cancelModInstall(state.modInstall);
+    if (view.current.empty()) {
+      ui::mutedText(tr("Reading the archive..."));
+    } else {
+      // TRANSLATORS: %s is the file being unpacked from the archive.
+      ui::mutedText(trf("Unpacking %s", view.current.c_str()));
+    }
     if (!state.modInstall.queue.empty()) {
-      ui::mutedText(std::to_string(state.modInstall.queue.size()) + " more to install after this one");
+      const unsigned long waiting = state.modInstall.queue.size();
+      // TRANSLATORS: archives waiting to be installed; the English says the same for one and for more.
+      ui::mutedText(trn("%lu more to install after this one", "%lu more to install after this one", waiting, waiting));
     }
     ImGui::Spacing();
     return;
@@ -111,14 +121,16 @@ void drawRemoveQuestion(LauncherState& state, PageRecords& records) {
       records.modRemoveAsk.clear();
       return;
     }
-    ui::colouredTextWrapped(ui::kAmber, "Move " + mod->name + " (mods/" + mod->folderName + ") to the trash?");
-    if (ImGui::Button(ui::iconLabel(kIconTrashCan, "Move to trash").c_str())) {
+    // TRANSLATORS: %1$s is the mod's name, %2$s its folder inside the mods folder.
+    ui::colouredTextWrapped(ui::kAmber,
+                            trf("Move %s (mods/%s) to the trash?", mod->name.c_str(), mod->folderName.c_str()));
+    if (ImGui::Button(ui::iconLabel(kIconTrashCan, tr("Move to trash")).c_str())) {
       records.modsNoticeIsError = !removeModToTrash(*mod, xdgDataHome(), records.modsNotice);
       records.modRemoveAsk.clear();
       startModScan(state.modScan, modsFolder());
     }
     ImGui::SameLine();
-    if (ImGui::Button("Keep it")) records.modRemoveAsk.clear();
+    if (ImGui::Button(tr("Keep it"))) records.modRemoveAsk.clear();
     ImGui::Spacing();
     return;
   }
@@ -130,12 +142,12 @@ void drawRemoveQuestion(LauncherState& state, PageRecords& records) {
 
 void drawSwitchAllButtons(LauncherState& state) {
   if (state.modList.empty()) return;
-  if (ImGui::Button("Enable all")) {
+  if (ImGui::Button(tr("Enable all"))) {
     changeAllModsEnabled(state.modList, true);
     noteModEdit(state.modScan);
   }
   ImGui::SameLine();
-  if (ImGui::Button("Disable all")) {
+  if (ImGui::Button(tr("Disable all"))) {
     changeAllModsEnabled(state.modList, false);
     noteModEdit(state.modScan);
   }
@@ -145,20 +157,21 @@ void drawSwitchAllButtons(LauncherState& state) {
 void drawFolderButtons(LauncherState& state, PageRecords& records) {
   const std::filesystem::path folder = modsFolder();
   if (!state.gameMode) {
-    if (ImGui::Button(ui::iconLabel(kIconFolderOpen, "Open mods folder").c_str())) {
+    if (ImGui::Button(ui::iconLabel(kIconFolderOpen, tr("Open mods folder")).c_str())) {
       prepareModsFolder(folder);
       openWithDesktop(folder.string());
     }
     ImGui::SameLine();
   }
-  if (ImGui::Button(ui::iconLabel(kIconRotate, "Refresh").c_str())) startModScan(state.modScan, folder);
+  if (ImGui::Button(ui::iconLabel(kIconRotate, tr("Refresh")).c_str())) startModScan(state.modScan, folder);
   ImGui::SameLine();
   drawInstallButton(state, records);
   ImGui::SameLine();
   if (state.gameMode) {
     ImGui::AlignTextToFramePadding();
-    ui::mutedText("Or add mod folders from Desktop Mode, in " + folder.string());
-  } else if (ImGui::Button(ui::iconLabel(kIconFileLines, "How to make a mod").c_str())) {
+    // TRANSLATORS: %s is the mods folder.
+    ui::mutedText(trf("Or add mod folders from Desktop Mode, in %s", folder.string().c_str()));
+  } else if (ImGui::Button(ui::iconLabel(kIconFileLines, tr("How to make a mod")).c_str())) {
     prepareModsFolder(folder);
     openWithDesktop((folder / "README.txt").string());
   }
@@ -176,11 +189,11 @@ void drawEmptyNotice() {
   ImGui::BeginChild("empty", ImVec2(0, 6 * ImGui::GetFontSize()), ImGuiChildFlags_Borders);
   ImGui::Spacing();
   ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted("No mods installed yet.");
+  ImGui::TextUnformatted(tr("No mods installed yet."));
   ImGui::PopTextWrapPos();
   ui::mutedTextWrapped(
-      "Put each mod in its own folder inside the mods folder, then press Refresh. A mod folder holds files/ (disc "
-      "files to replace), textures/ and an optional mod.ini.");
+      tr("Put each mod in its own folder inside the mods folder, then press Refresh. A mod folder holds files/ (disc "
+         "files to replace), textures/ and an optional mod.ini."));
   ImGui::EndChild();
 }
 
@@ -193,11 +206,13 @@ void drawModCell(const ModInfo& mod, const std::vector<ModInfo>& mods, const std
   ImGui::TextUnformatted(mod.name.data(), mod.name.data() + mod.name.size());
   if (!mod.version.empty()) {
     ImGui::SameLine();
-    ui::mutedText("v" + mod.version);
+    // TRANSLATORS: a mod's version ("v1.2").
+    ui::mutedText(trf("v%s", mod.version.c_str()));
   }
   if (!mod.author.empty()) {
     ImGui::SameLine();
-    ui::mutedText("by " + mod.author);
+    // TRANSLATORS: a mod's author.
+    ui::mutedText(trf("by %s", mod.author.c_str()));
   }
   const float width = ImGui::GetContentRegionAvail().x;
   if (!mod.editError.empty()) {
@@ -233,16 +248,18 @@ void drawModRow(ModInfo& mod, const std::vector<ModInfo>& mods, const std::vecto
     noteModEdit(scanner);
   }
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) {
-    ImGui::SetTooltip("%s", "Higher loads later and wins when two mods replace the same file.");
+    ImGui::SetTooltip("%s", tr("Higher loads later and wins when two mods replace the same file."));
   }
   ImGui::TableNextColumn();
   if (!gameMode) {
     if (ImGui::Button(kIconFolderOpen)) openWithDesktop(mod.path.string());
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", "Open this mod's folder");
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", tr("Open this mod's folder"));
     ImGui::SameLine();
   }
   if (ImGui::Button(kIconTrashCan)) removeAsk = mod.folderName;
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) ImGui::SetTooltip("%s", "Remove: move this mod to the trash");
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) {
+    ImGui::SetTooltip("%s", tr("Remove: move this mod to the trash"));
+  }
   ImGui::PopID();
 }
 
@@ -273,9 +290,10 @@ void drawModTable(LauncherState& state, PageRecords& records) {
                                 ImGuiTableFlags_ScrollY;
   if (!ImGui::BeginTable("mods", 4, flags)) return;
   ImGui::TableSetupScrollFreeze(0, 1);
-  ImGui::TableSetupColumn("On", ImGuiTableColumnFlags_WidthFixed, 2.2f * fs);
-  ImGui::TableSetupColumn("Mod", ImGuiTableColumnFlags_WidthStretch);
-  ImGui::TableSetupColumn("Priority", ImGuiTableColumnFlags_WidthFixed, 6.5f * fs);
+  // TRANSLATORS: the headers of the mod list: on or off, the mod, its priority.
+  ImGui::TableSetupColumn(trc("a mod is on", "On"), ImGuiTableColumnFlags_WidthFixed, 2.2f * fs);
+  ImGui::TableSetupColumn(tr("Mod"), ImGuiTableColumnFlags_WidthStretch);
+  ImGui::TableSetupColumn(tr("Priority"), ImGuiTableColumnFlags_WidthFixed, 6.5f * fs);
   ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, (state.gameMode ? 2.4f : 4.8f) * fs);
   ImGui::TableHeadersRow();
 

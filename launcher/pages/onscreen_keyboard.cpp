@@ -17,7 +17,9 @@ namespace launcher {
 
 namespace {
 
-constexpr const char* kPopup = "Keyboard";
+// The popup's title, translated where it opens (no language change happens
+// while it is open, so the title may serve as its ID).
+constexpr const char* kPopup = N_("Keyboard");
 
 // This frame's pad presses, in the order the keyboard answers them. The stick
 // counts as the d-pad; Start and the shoulders come from the frame's state.
@@ -128,7 +130,8 @@ void openOnscreenKeyboard(KeyboardSession& session, LauncherSettings& settings,
 
 void drawOnscreenKeyboard(LauncherState& state, KeyboardSession& session) {
   if (!session.open) return;
-  if (!ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
+  const char* title = tr(kPopup);
+  if (!ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   const ImGuiStyle& style = ImGui::GetStyle();
   const float fs = ImGui::GetFontSize();
@@ -140,7 +143,7 @@ void drawOnscreenKeyboard(LauncherState& state, KeyboardSession& session) {
   const float gridWidth = keyWidth * kKeyboardColumns + style.ItemSpacing.x * (kKeyboardColumns - 1);
 
   ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-  if (!ImGui::BeginPopupModal(kPopup, nullptr,
+  if (!ImGui::BeginPopupModal(title, nullptr,
                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoNav |
                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings)) {
     return;
@@ -154,6 +157,7 @@ void drawOnscreenKeyboard(LauncherState& state, KeyboardSession& session) {
     open = drawKeys(state, session, keyWidth, keyHeight);
   }
   if (open) {
+    // TRANSLATORS: what the pad's buttons do on the on-screen keyboard, beside the buttons' symbols.
     ui::padHintLine(state.padKind, {{PadControl::Confirm, tr("type")},
                                     {PadControl::Back, tr("delete")},
                                     {PadControl::Third, tr("space")},

@@ -6,6 +6,8 @@
 // UI tests' harness owns one the same way.
 #pragma once
 
+#include <string>
+
 #include "build_update/update_info.h"
 #include "coop/lan_state.h"
 #include "mods/mod_conflicts.h"
@@ -36,6 +38,7 @@ struct PageRecords {
   int modsFocusRow = -1;     // the Mods page's row holding the focus in the last frame; -1 when none
   SavesList saves;           // the Advanced page's list of the memory cards' backups
   KeyboardSession keyboard;  // the on-screen keyboard a text field opened for a gamepad player
+  std::string tabsLanguage;  // the language the tab bar was last drawn in; empty before the first frame
 };
 
 }  // namespace launcher

@@ -19,9 +19,12 @@ void drawAdvancedPage(LauncherState& state, PageRecords& records);
 
 namespace ui {
 
-// One entry of the tab table.
+// One entry of the tab table. `label` is the English label, icon and name
+// ("<icon>  Display"), as the tab is found in English; `name` its text, which
+// is translated where the tab is drawn.
 struct SettingsTab {
   const char* label;
+  const char* name;
   void (*draw)(LauncherState&, PageRecords&);
 };
 inline constexpr int kTabCount = 7;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/translate.h"
 #include "core/crash_view.h"
 #include "imgui.h"
 #include "page_logic/saves_options.h"
@@ -23,7 +24,7 @@ namespace {
 void drawBackupList(SavesList& list) {
   const float fs = ImGui::GetFontSize();
   if (list.entries.empty()) {
-    ImGui::TextColored(ui::kMutedGrey, "%s", "No backups yet: one is made before the game starts.");
+    ImGui::TextColored(ui::kMutedGrey, "%s", tr("No backups yet: one is made before the game starts."));
     return;
   }
   const float line = ImGui::GetTextLineHeightWithSpacing();
@@ -47,15 +48,15 @@ void drawSaveButtons(LauncherState& state, SavesList& list) {
   std::string why;
   const bool allowed = restoreAllowed(state, list, why);
   ImGui::BeginDisabled(!allowed);
-  if (ImGui::Button(ui::iconLabel(kIconRotate, "Restore").c_str())) restoreChosen(state, list);
+  if (ImGui::Button(ui::iconLabel(kIconRotate, tr("Restore")).c_str())) restoreChosen(state, list);
   ImGui::EndDisabled();
   ImGui::SameLine();
   ImGui::BeginDisabled(saveJobRunning(state.saves) || state.gameExecutable.empty());
-  if (ImGui::Button(ui::iconLabel(kIconCopy, "Back up now").c_str())) backUpByHand(state);
+  if (ImGui::Button(ui::iconLabel(kIconCopy, tr("Back up now")).c_str())) backUpByHand(state);
   ImGui::EndDisabled();
   if (!state.gameMode) {
     ImGui::SameLine();
-    if (ImGui::Button(ui::iconLabel(kIconFolderOpen, "Open backups folder").c_str())) {
+    if (ImGui::Button(ui::iconLabel(kIconFolderOpen, tr("Open backups folder")).c_str())) {
       openWithDesktop(backupsFolder().string());
     }
   }
@@ -72,20 +73,20 @@ void drawSaveButtons(LauncherState& state, SavesList& list) {
 void drawSavesSection(LauncherState& state, SavesList& list) {
   // The support file's button stands on the line the page left the cursor on.
   ImGui::SameLine();
-  if (ImGui::Button(ui::iconLabel(kIconDownload, "Save a support file").c_str())) askForSupportFile(state);
+  if (ImGui::Button(ui::iconLabel(kIconDownload, tr("Save a support file")).c_str())) askForSupportFile(state);
   refreshSavesList(state, list);
   // No cards to find and nothing backed up yet: nothing to list.
   if (state.gameExecutable.empty() && list.entries.empty()) return;
   ImGui::Spacing();
-  ui::sectionHeader("Saves");
-  ui::settingRow("Backups");
+  ui::sectionHeader(tr("Saves"));
+  ui::settingRow(tr("Backups"));
   ImGui::PushID("Saves");
   ImGui::BeginGroup();
   drawBackupList(list);
   drawSaveButtons(state, list);
   ImGui::EndGroup();
-  ui::helpText("Your memory cards are backed up before the game starts when they changed. Restore backs up "
-               "the cards as they are first, then puts the chosen ones in place whole.");
+  ui::helpText(tr("Your memory cards are backed up before the game starts when they changed. Restore backs up "
+                  "the cards as they are first, then puts the chosen ones in place whole."));
   ImGui::PopID();
   ImGui::Spacing();
 }

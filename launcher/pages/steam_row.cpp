@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/translate.h"
 #include "build_update/installed_folder.h"
 #include "imgui.h"
 #include "settings/install_layout.h"
@@ -48,9 +49,9 @@ void addLauncherToSteam(SteamRowLine& line) {
 
 void drawAddToSteamRow(SteamRowLine& state) {
   ui::settingRow("Steam");
-  if (ImGui::Button("Add to Steam")) addLauncherToSteam(state);
+  if (ImGui::Button(tr("Add to Steam"))) addLauncherToSteam(state);
   if (state.message.empty()) {
-    ui::helpText("Adds Quillon to your Steam library as a non-Steam game. Close Steam first.");
+    ui::helpText(tr("Adds Quillon to your Steam library as a non-Steam game. Close Steam first."));
   } else if (state.isError) {
     ImGui::SetCursorPosX(ui::valueColumn());
     ImGui::PushStyleColor(ImGuiCol_Text, ui::kAmber);

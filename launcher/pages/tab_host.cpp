@@ -1,7 +1,10 @@
 // The tab bar of the home screen's body and the table of the seven pages it
 // hosts, and above them the file pick that any page may have started.
 #include <algorithm>
+#include <cstring>
+#include <string>
 
+#include "base/translate.h"
 #include "imgui.h"
 #include "pages/page_records.h"
 #include "pages/pages.h"
@@ -12,14 +15,34 @@ namespace launcher {
 namespace ui {
 
 const SettingsTab kSettingsTabs[kTabCount] = {
-    {"\uE163  Display", drawDisplayPage},
-    {"\uF03E  Graphics", drawGraphicsPage},
-    {"\uF028  Audio & Input", drawAudioInputPage},
-    {"\uF12E  Mods", drawModsPage},
-    {"\uF0C0  Co-op", drawCoopPage},
-    {"\uF6FF  LAN", drawLanPage},
-    {"\uF013  Advanced", drawAdvancedPage},
+    // TRANSLATORS: the names of the seven settings pages, on their tabs.
+    {"\uE163  Display", N_("Display"), drawDisplayPage},
+    {"\uF03E  Graphics", N_("Graphics"), drawGraphicsPage},
+    {"\uF028  Audio & Input", N_("Audio & Input"), drawAudioInputPage},
+    {"\uF12E  Mods", N_("Mods"), drawModsPage},
+    {"\uF0C0  Co-op", N_("Co-op"), drawCoopPage},
+    {"\uF6FF  LAN", N_("LAN"), drawLanPage},
+    {"\uF013  Advanced", N_("Advanced"), drawAdvancedPage},
 };
+
+namespace {
+
+// The label in the player's language: the English label's icon, then the name translated.
+std::string tabLabel(const SettingsTab& tab) {
+  const size_t icon = std::strlen(tab.label) - std::strlen(tab.name);
+  return std::string(tab.label, icon) + tr(tab.name);
+}
+
+// A tab's label is its ID, so in another language the tab bar would see seven
+// new tabs and start over at the first: the tab in use is selected again.
+void keepTabAcrossLanguages(LauncherState& state, PageRecords& records) {
+  std::string language = currentLanguage();
+  if (language == records.tabsLanguage) return;
+  if (!records.tabsLanguage.empty() && state.forcedTab < 0) state.forcedTab = state.currentTab;
+  records.tabsLanguage = std::move(language);
+}
+
+}  // namespace
 
 void drawTabHost(LauncherState& state, PageRecords& records) {
   // The keyboard has the gamepad: it takes Start and the shoulders first.
@@ -33,11 +56,12 @@ void drawTabHost(LauncherState& state, PageRecords& records) {
     records.filePick.draw(state);
     return;
   }
+  keepTabAcrossLanguages(state, records);
   if (state.tabStep != 0) state.forcedTab = (state.tabStep + state.currentTab + kTabCount) % kTabCount;
   const float fs = ImGui::GetFontSize();
   for (int i = 0; i < kTabCount; ++i) {
     const ImGuiTabItemFlags flags = i == state.forcedTab ? ImGuiTabItemFlags_SetSelected : 0;
-    if (!ImGui::BeginTabItem(kSettingsTabs[i].label, nullptr, flags)) continue;
+    if (!ImGui::BeginTabItem(tabLabel(kSettingsTabs[i]).c_str(), nullptr, flags)) continue;
     state.currentTab = i;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(1.2f * fs, 0.6f * fs));
     // The page lies on the body's own background, of the same colour.

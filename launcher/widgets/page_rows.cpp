@@ -1,6 +1,7 @@
 // Rows shared by the settings pages.
 #include "widgets/page_rows.h"
 
+#include "base/translate.h"
 #include "imgui.h"
 #include "state/launcher_settings.h"
 #include "widgets/ui.h"
@@ -9,14 +10,14 @@ namespace launcher {
 
 namespace {
 
-// A combo over the table's labels. An index outside the table (a record edited
+// A combo over the table's labels, each in the player's language. An index outside the table (a record edited
 // by hand) shows an empty preview rather than reading past the table.
 void optionCombo(const OptionTable& table, int32_t& index) {
   const bool valid = index >= 0 && index < table.size();
-  if (!ImGui::BeginCombo("##v", valid ? table.labels[index] : "")) return;
+  if (!ImGui::BeginCombo("##v", valid ? tr(table.labels[index]) : "")) return;
   for (int i = 0; i < table.size(); ++i) {
     const bool selected = i == index;
-    if (ImGui::Selectable(table.labels[i], selected)) index = i;
+    if (ImGui::Selectable(tr(table.labels[i]), selected)) index = i;
     if (selected) ImGui::SetItemDefaultFocus();
   }
   ImGui::EndCombo();
