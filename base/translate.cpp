@@ -153,6 +153,12 @@ void setLanguage(const std::string& chosen) {
   applyLanguage(next);
 }
 
+std::string desktopLanguage() {
+  TranslationState& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return s.environmentLanguage;
+}
+
 std::string currentLanguage() {
   TranslationState& s = state();
   std::lock_guard<std::mutex> hold(s.lock);
