@@ -456,7 +456,7 @@ TEST(FormatSettingsFile, LineBreakInsideATextStaysOnItsLine) {
     LauncherSettings written;
     c.edit(written);
     const std::string text = formatSettingsFile(written);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 26);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 27);  // the header and one line per key
     EXPECT_EQ(text.find('\r'), std::string::npos);
 
     ASSERT_TRUE(saveSettingsTo(dir / "launcher.ini", written));
