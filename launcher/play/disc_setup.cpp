@@ -44,7 +44,8 @@ bool isSetupSuccessLine(std::string_view text) {
     const std::string_view prefix = std::string_view(format).substr(0, std::string_view(format).find('%'));
     return prefix.size() >= 4 && text.starts_with(prefix);
   };
-  for (const char* format : {N_("Disc OK: Hearthmoor (Europe, %s)\n"), N_("Game files ready in %s\n")}) {
+  for (const char* format : {N_("Disc OK: Hearthmoor (Europe, %s)\n"), N_("Disc OK: %s (%s), read from %s."),
+                             N_("Game files ready in %s\n")}) {
     if (startsLike(format) || startsLike(tr(format))) return true;
   }
   return false;
