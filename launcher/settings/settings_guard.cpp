@@ -71,10 +71,15 @@ constexpr const char* kKeptSettingsFormat =
        "to write a new one.");
 
 std::string keptSettingsText(const std::string& reason) {
+  // The format is also the prefix isKeptSettingsText knows the status by, so
+  // it is filled in here rather than by trf; its one argument may be "%1$s".
   std::string text = tr(kKeptSettingsFormat);
-  const size_t at = text.find("%s");
-  if (at == std::string::npos) return kKeptSettingsFormat;  // a catalogue that lost the reason: English
-  return text.replace(at, 2, reason);
+  for (const std::string_view directive : {"%1$s", "%s"}) {
+    const size_t at = text.find(directive);
+    if (at != std::string::npos) return text.replace(at, directive.size(), reason);
+  }
+  text = kKeptSettingsFormat;
+  return text.replace(text.find("%s"), 2, reason);
 }
 
 // Whether the status is the one keptSettingsText made, in whichever language.
