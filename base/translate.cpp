@@ -61,7 +61,10 @@ std::string vformat(const char* format, va_list arguments) {
 
 void applyLanguage(const std::string& code) {
   // English needs no catalogue; LANGUAGE=en finds none and gettext returns the
-  // English text itself.
+  // English text itself. The first call, before any thread, adds LANGUAGE to
+  // the environment; later ones replace its entry in place (the C library
+  // swaps one pointer and keeps the old string), so a worker that looks a text
+  // up meanwhile reads the old language or the new one, never a torn list.
   setenv("LANGUAGE", code.c_str(), 1);
   ++_nl_msg_cat_cntr;
 }
@@ -151,6 +154,12 @@ void setLanguage(const std::string& chosen) {
   if (next == s.inUse) return;
   s.inUse = next;
   applyLanguage(next);
+}
+
+std::string desktopLanguage() {
+  TranslationState& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return s.environmentLanguage;
 }
 
 std::string currentLanguage() {

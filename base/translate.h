@@ -63,3 +63,7 @@ void setLanguage(const std::string& chosen);
 
 // The code of the language in use ("en" when English).
 std::string currentLanguage();
+
+// The code of the language the desktop asked for when the translations started
+// ("en" when none of the known ones): what an empty choice means.
+std::string desktopLanguage();

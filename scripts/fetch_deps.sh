@@ -48,6 +48,9 @@ build_packages=(
   makeself minisign
   # the launcher checks an update's signature with libsodium, linked in from its libsodium.a
   libsodium-dev
+  # the translations: msgfmt compiles the catalogues, xgettext and msgmerge
+  # (scripts/update_translations.sh and its check) keep them in step with the sources
+  gettext
 )
 
 # Only the tests, the sanitizer and fuzzing runs and the benchmarks need these.

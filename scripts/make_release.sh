@@ -92,9 +92,11 @@ from_build=$(cd "$from_build" && pwd)
 launcher=${launcher:-$from_build/bin/QuillonLauncher}
 setup_tool=$from_build/bin/qln_setup
 icon=$from_build/generated/quillon_icon.png
+catalogues=$from_build/bin/locale
 for f in "$launcher" "$setup_tool" "$icon"; do
   [ -f "$f" ] || die "$f is missing: build first"
 done
+[ -d "$catalogues" ] || die "$catalogues (the translations) is missing: build first"
 
 out=$(mkdir -p "$out" && cd "$out" && pwd)
 work=$(mktemp -d "$out/.staging.XXXXXX")
@@ -164,6 +166,9 @@ done
 printf '%s\n' "$version" > "$payload/version.txt"
 install -m 644 "$icon" "$payload/quillon.png"
 install -m 644 "$top/release/README.txt" "$payload/README.txt"
+# The translations, locale/<code>/LC_MESSAGES/quillon.mo, which both programs
+# look for beside themselves.
+cp -R "$catalogues" "$payload/locale"
 mapfile -t pipeline_names < <(cd "$pipeline" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
 [ ${#pipeline_names[@]} -gt 0 ] || die "the pipeline input $pipeline is empty"
 for name in "${pipeline_names[@]}"; do
@@ -208,7 +213,7 @@ licence "Font Awesome Free 6.1.1 (icon font)" "$deps/fonts/fontawesome-LICENSE.t
 
 # The names the installer links into the launcher folder; the pipeline's get the
 # install time as their modification time.
-(cd "$payload" && printf '%s\n' QuillonLauncher qln_setup lib version.txt quillon.png \
+(cd "$payload" && printf '%s\n' QuillonLauncher qln_setup lib locale version.txt quillon.png \
    README.txt THIRD_PARTY.txt "${pipeline_names[@]}") > "$payload/program-files.txt"
 printf '%s\n' "${pipeline_names[@]}" > "$payload/pipeline-files.txt"
 install -m 755 "$top/release/install.sh" "$payload/install.sh"
@@ -218,6 +223,7 @@ install -m 755 "$top/release/install.sh" "$payload/install.sh"
 # ---------------------------------------------------------------------------
 own_size=$(stat -c %s "$payload/QuillonLauncher" "$payload/qln_setup" "$payload/quillon.png" \
   "$payload/version.txt" "$payload/README.txt" "$payload/THIRD_PARTY.txt" | awk '{ s += $1 } END { print s }')
+own_size=$((own_size + $(find "$payload/locale" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')))
 for lib in "$payload"/lib/*; do
   [ "$(basename "$lib")" = $online_services_library ] || own_size=$((own_size + $(stat -c %s "$lib")))
 done

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "setup/raw_sectors.h"
+#include "base/translate.h"
 
 namespace setup {
 
@@ -117,13 +118,13 @@ constexpr core_file_callbacks kCallbacks = {fileSize, fileRead, fileClose, fileS
 // The header checks: a sentence for the player when one fails, else empty.
 std::string checkHeader(ImageBytes& file) {
   std::byte h[kHeaderLength];
-  if (file.readAt(0, h, sizeof h) != sizeof h) return "The CHD file is too short to hold its header.";
+  if (file.readAt(0, h, sizeof h) != sizeof h) return tr("The CHD file is too short to hold its header.");
   const uint32_t version = be32(h + 12);
   if (version != 5) {
-    return "This CHD is version " + std::to_string(version) +
-           "; qln_setup reads version 5 (chdman copy writes one from an older CHD).";
+    return trf("This CHD is version %u; qln_setup reads version 5 (chdman copy writes one from an older CHD).",
+               static_cast<unsigned>(version));
   }
-  if (be32(h + 8) != kHeaderLength) return "The CHD header is damaged: its length is wrong.";
+  if (be32(h + 8) != kHeaderLength) return tr("The CHD header is damaged: its length is wrong.");
   const uint64_t logical = be64(h + 32);
   const uint64_t mapOffset = be64(h + 40);
   const uint64_t metaOffset = be64(h + 48);
@@ -131,17 +132,17 @@ std::string checkHeader(ImageBytes& file) {
   const uint32_t unitBytes = be32(h + 60);
   const uint64_t size = file.size();
   if (hunkBytes == 0 || hunkBytes > kMaxChdHunkBytes || unitBytes == 0 || hunkBytes % unitBytes != 0) {
-    return "The CHD header is damaged: its hunk size " + std::to_string(hunkBytes) + " or unit size " +
-           std::to_string(unitBytes) + " is impossible.";
+    return trf("The CHD header is damaged: its hunk size %u or unit size %u is impossible.",
+               static_cast<unsigned>(hunkBytes), static_cast<unsigned>(unitBytes));
   }
   if (logical == 0 || logical > kMaxChdLogicalBytes || (logical + hunkBytes - 1) / hunkBytes > kMaxChdHunks) {
-    return "The CHD header is damaged: it claims " + std::to_string(logical) + " bytes of disc.";
+    return trf("The CHD header is damaged: it claims %llu bytes of disc.", static_cast<unsigned long long>(logical));
   }
   if (mapOffset < kHeaderLength || mapOffset >= size || metaOffset >= size) {
-    return "The CHD header is damaged: its map or metadata lies outside the file (is the file cut short?).";
+    return tr("The CHD header is damaged: its map or metadata lies outside the file (is the file cut short?).");
   }
   for (size_t i = 104; i < 124; ++i) {
-    if (h[i] != std::byte{0}) return "This CHD holds only the changes to a parent CHD, which qln_setup does not read.";
+    if (h[i] != std::byte{0}) return tr("This CHD holds only the changes to a parent CHD, which qln_setup does not read.");
   }
   // A compressed image's map starts with a 16-byte header whose bytes 12 to 14 give
   // the bit widths of a hunk's length, of a reference to another hunk and of one to a
@@ -150,10 +151,10 @@ std::string checkHeader(ImageBytes& file) {
   if (be32(h + 16) != 0) {
     std::byte map[16];
     if (file.readAt(mapOffset, map, sizeof map) != sizeof map) {
-      return "The CHD file is cut short: its hunk map cannot be read.";
+      return tr("The CHD file is cut short: its hunk map cannot be read.");
     }
     for (size_t i = 12; i <= 14; ++i) {
-      if (static_cast<uint8_t>(map[i]) > 32) return "The CHD is damaged: its hunk map's header is impossible.";
+      if (static_cast<uint8_t>(map[i]) > 32) return tr("The CHD is damaged: its hunk map's header is impossible.");
     }
   }
   return {};
@@ -161,12 +162,13 @@ std::string checkHeader(ImageBytes& file) {
 
 std::string chdErrorSentence(chd_error error) {
   switch (error) {
-    case CHDERR_OUT_OF_MEMORY: return "There was not enough memory to open the CHD.";
-    case CHDERR_READ_ERROR: return "The CHD file is cut short: its hunk map cannot be read.";
-    case CHDERR_DECOMPRESSION_ERROR: return "The CHD is damaged: its hunk map fails its checksum.";
-    case CHDERR_UNSUPPORTED_FORMAT: return "The CHD uses a compression qln_setup does not know.";
-    case CHDERR_REQUIRES_PARENT: return "This CHD holds only the changes to a parent CHD, which qln_setup does not read.";
-    default: return std::string("The CHD is damaged: ") + chd_error_string(error) + ".";
+    case CHDERR_OUT_OF_MEMORY: return tr("There was not enough memory to open the CHD.");
+    case CHDERR_READ_ERROR: return tr("The CHD file is cut short: its hunk map cannot be read.");
+    case CHDERR_DECOMPRESSION_ERROR: return tr("The CHD is damaged: its hunk map fails its checksum.");
+    case CHDERR_UNSUPPORTED_FORMAT: return tr("The CHD uses a compression qln_setup does not know.");
+    case CHDERR_REQUIRES_PARENT: return tr("This CHD holds only the changes to a parent CHD, which qln_setup does not read.");
+    // TRANSLATORS: %s is libchdr's own English name of the error.
+    default: return trf("The CHD is damaged: %s.", chd_error_string(error));
   }
 }
 
@@ -229,7 +231,7 @@ bool ChdImage::describe(Handle& first, std::string& why) {
   // Our own checks held these already; libchdr's reading of them must agree.
   if (hunkBytes_ == 0 || hunkBytes_ > kMaxChdHunkBytes || hunkCount_ == 0 ||
       static_cast<uint64_t>(hunkCount_) * hunkBytes_ < header->logicalbytes) {
-    why = "The CHD header is damaged: its hunks do not cover the disc it claims.";
+    why = tr("The CHD header is damaged: its hunks do not cover the disc it claims.");
     return false;
   }
   uint32_t length = 0;
@@ -244,7 +246,7 @@ bool ChdImage::describe(Handle& first, std::string& why) {
           CHDERR_NONE ||
       chd_get_metadata(first.chd, GDROM_TRACK_METADATA_TAG, 0, probe, sizeof probe - 1, &length, nullptr, nullptr) ==
           CHDERR_NONE) {
-    why = "This CHD holds a CD in an old or GD-ROM layout that qln_setup does not read.";
+    why = tr("This CHD holds a CD in an old or GD-ROM layout that qln_setup does not read.");
     return false;
   }
   // Plain sectors: the logical bytes are the disc.
@@ -254,7 +256,8 @@ bool ChdImage::describe(Handle& first, std::string& why) {
 
 bool ChdImage::readCdTracks(Handle& first, std::string& why) {
   if (hunkBytes_ % kFrameBytes != 0) {
-    why = "The CHD header is damaged: its hunks of " + std::to_string(hunkBytes_) + " bytes hold no whole CD frames.";
+    why = trf("The CHD header is damaged: its hunks of %u bytes hold no whole CD frames.",
+              static_cast<unsigned>(hunkBytes_));
     return false;
   }
   const uint64_t totalFrames = static_cast<uint64_t>(hunkCount_) * (hunkBytes_ / kFrameBytes);
@@ -275,7 +278,7 @@ bool ChdImage::readCdTracks(Handle& first, std::string& why) {
     uint64_t pregap = 0;
     const std::string_view type = metaValue(meta, "TYPE");
     if (!metaNumber(meta, "FRAMES", frames) || type.empty()) {
-      why = "The CHD's track list is damaged.";
+      why = tr("The CHD's track list is damaged.");
       return false;
     }
     // A pregap whose type starts with V is stored in the image before the track's
@@ -293,7 +296,7 @@ bool ChdImage::readCdTracks(Handle& first, std::string& why) {
       dataOffset_ = static_cast<uint32_t>(known->dataOffset);
       rawFrames_ = known->raw;
       if (firstFrame_ + frames_ > totalFrames) {
-        why = "The CHD is damaged: its data track runs past its last hunk.";
+        why = tr("The CHD is damaged: its data track runs past its last hunk.");
         return false;
       }
       cd_ = true;
@@ -303,7 +306,7 @@ bool ChdImage::readCdTracks(Handle& first, std::string& why) {
     trackStart += (frames + kTrackPadding - 1) / kTrackPadding * kTrackPadding;
     if (trackStart > totalFrames) break;
   }
-  why = "This CHD holds a CD without a data track that qln_setup reads.";
+  why = tr("This CHD holds a CD without a data track that qln_setup reads.");
   return false;
 }
 
@@ -341,12 +344,13 @@ const std::byte* ChdImage::hunk(Handle& handle, uint32_t index) {
     return handle.hunk.data();
   }
   if (error == CHDERR_READ_ERROR) {
-    noteDamage("The CHD file is cut short: hunk " + std::to_string(index) + " is not in it.");
+    noteDamage(trf("The CHD file is cut short: hunk %u is not in it.", static_cast<unsigned>(index)));
   } else if (error == CHDERR_DECOMPRESSION_ERROR) {
-    noteDamage("The CHD is damaged: hunk " + std::to_string(index) + " fails its checksum or does not decompress.");
+    noteDamage(trf("The CHD is damaged: hunk %u fails its checksum or does not decompress.", static_cast<unsigned>(index)));
   } else {
-    noteDamage("The CHD is damaged: hunk " + std::to_string(index) + " cannot be read (" + chd_error_string(error) +
-               ").");
+    // TRANSLATORS: %1$u is the hunk's number, %2$s libchdr's own English name of the error.
+    noteDamage(trf("The CHD is damaged: hunk %u cannot be read (%s).", static_cast<unsigned>(index),
+                   chd_error_string(error)));
   }
   return nullptr;
 }
@@ -380,7 +384,10 @@ size_t ChdImage::readFrames(Handle& handle, uint64_t offset, std::byte* out, siz
       std::string why;
       const int at = rawSectorDataOffset(std::span<const std::byte, kRawSectorSize>(framePtr, kRawSectorSize), why);
       if (at < 0) {
-        noteDamage("Sector " + std::to_string(sector) + " of the CHD's data track is not readable: " + why + ".");
+        // TRANSLATORS: %1$llu is the sector's number, %2$s why it is not readable.
+        noteDamage(trf("Sector %llu of the CHD's data track is not readable: %s.",
+                       static_cast<unsigned long long>(sector), why.c_str()));
+
         break;
       }
       userData = static_cast<size_t>(at);

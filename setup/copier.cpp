@@ -32,6 +32,7 @@
 
 #include "base/io.h"
 #include "setup/verify.h"
+#include "base/translate.h"
 
 namespace setup {
 
@@ -67,7 +68,7 @@ bool makeFoldersNoting(const std::filesystem::path& folder, std::string& reason,
   // A link that names nothing "exists" for mkdir; say what it is instead.
   std::error_code ec;
   if (error == EEXIST && std::filesystem::is_symlink(folder, ec) && !std::filesystem::exists(folder, ec)) {
-    reason = "it is a link to " + std::filesystem::read_symlink(folder, ec).string() + ", which does not exist";
+    reason = trf("it is a link to %s, which does not exist", std::filesystem::read_symlink(folder, ec).c_str());
     return false;
   }
   reason = std::strerror(error);
@@ -154,9 +155,9 @@ mode_t copyMode(const EntryData& data) {
 
 // The extra line after a failed copy: the system's reason, or what a short read means.
 std::string failureDetail(int error, bool fromImage) {
-  if (error != 0) return std::string("The system said: ") + std::strerror(error) + ".";
-  return fromImage ? "The disc image could not be read to the end of this file."
-                   : "The file is shorter than when the disc folder was read.";
+  if (error != 0) return trf("The system said: %s.", std::strerror(error));
+  return fromImage ? tr("The disc image could not be read to the end of this file.")
+                   : tr("The file is shorter than when the disc folder was read.");
 }
 
 // ---------------------------------------------------------------------------
@@ -467,17 +468,18 @@ bool CopyRun::commit(size_t index) {
     case Outcome::FolderMade:
       break;
     case Outcome::FolderFailed:
-      reportError(streams_, "Could not create " + target.string() + ": " + state.reason + "\n");
+      // TRANSLATORS: %1$s is a folder, %2$s why it could not be made.
+      reportError(streams_, trf("Could not create %s: %s\n", target.c_str(), state.reason.c_str()));
       return false;
     case Outcome::OpenFailed:
-      reportError(streams_, "Could not write " + target.string() + "\n");
+      reportError(streams_, trf("Could not write %s\n", target.c_str()));
       reportDetail(streams_, state.reason);
       return false;
     case Outcome::WriteFailed:
       countChunk(chunkLength(entry, counted));
       [[fallthrough]];
     case Outcome::CopyFailed:
-      reportError(streams_, "Copying " + entry.relativePath + " failed (disc image truncated or disk full?)\n");
+      reportError(streams_, trf("Copying %s failed (disc image truncated or disk full?)\n", entry.relativePath.c_str()));
       // A damaged image says what is wrong with it on its own line (the caller
       // writes it); the system's reason would only repeat the short read.
       if (source_.damage().empty()) reportDetail(streams_, state.reason);
@@ -487,13 +489,15 @@ bool CopyRun::commit(size_t index) {
       // Only the file we wrote is put in place: a .part that another program
       // replaced meanwhile may be anything, cut short or not ours.
       if (!isOurPart(part, state)) {
-        reportError(streams_, "Could not write " + target.string() +
-                                  ": its temporary file was replaced by another program while we copied it\n");
+        reportError(streams_, trf("Could not write %s: its temporary file was replaced by another program while we "
+                                  "copied it\n",
+                                  target.c_str()));
         return false;
       }
       if (::rename(part.c_str(), target.c_str()) != 0) {
         // The complete .part file stays beside the target.
-        reportError(streams_, "Could not write " + target.string() + ": " + std::strerror(errno) + "\n");
+        reportError(streams_, trf("Could not write %s: %s\n", target.c_str(), std::strerror(errno)));
+
         return false;
       }
       break;

@@ -1,6 +1,7 @@
 // Reading disc bytes: the image file and memory backends, and an entry's bytes
 // across its pieces.
 #include "setup/disc.h"
+#include "base/translate.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,14 +14,15 @@ namespace setup {
 
 const char* discFormName(DiscForm form) {
   switch (form) {
-    case DiscForm::Folder: return "disc folder";
-    case DiscForm::Iso: return "ISO image";
-    case DiscForm::RawSectors: return "raw image of 2352-byte sectors";
-    case DiscForm::CueSheet: return "cue sheet and its raw image";
+    case DiscForm::Folder: return N_("disc folder");
+    case DiscForm::Iso: return N_("ISO image");
+    case DiscForm::RawSectors: return N_("raw image of 2352-byte sectors");
+    case DiscForm::CueSheet: return N_("cue sheet and its raw image");
     case DiscForm::Chd: return "CHD";
-    case DiscForm::Drive: return "disc drive";
+    case DiscForm::Drive: return N_("disc drive");
   }
-  return "image";
+  return N_("image");
+
 }
 
 // ---------------------------------------------------------------------------

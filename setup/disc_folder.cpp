@@ -2,6 +2,7 @@
 // operating system's order, and looks at every entry without following links first:
 // a link is resolved to see where it leads before anything it names is looked at.
 #include "setup/disc_folder.h"
+#include "base/translate.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -60,10 +61,10 @@ std::string resolveLink(const std::filesystem::path& link) {
 
 // Why an entry that is neither a regular file nor a folder cannot be copied.
 std::string whatItIs(const struct stat& st) {
-  if (S_ISFIFO(st.st_mode)) return "a FIFO (named pipe)";
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
-  if (S_ISSOCK(st.st_mode)) return "a socket";
-  return "not a regular file";
+  if (S_ISFIFO(st.st_mode)) return tr("a FIFO (named pipe)");
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return tr("a device");
+  if (S_ISSOCK(st.st_mode)) return tr("a socket");
+  return tr("not a regular file");
 }
 
 bool fail(Listing& listing, std::string problem) {
@@ -78,7 +79,9 @@ bool takeEntry(Listing& listing, const std::filesystem::path& dir, const std::st
   const std::filesystem::path full = dir / name;
   const std::string relative = prefix.empty() ? std::string(name) : prefix + "/" + name;
   struct stat st {};
-  if (::lstat(full.c_str(), &st) != 0) return fail(listing, "Could not read " + relative + ": " + std::strerror(errno) + ".");
+  if (::lstat(full.c_str(), &st) != 0) {
+    return fail(listing, trf("Could not read %s: %s.", relative.c_str(), std::strerror(errno)));
+  }
   const bool isLink = S_ISLNK(st.st_mode);
   std::filesystem::path source = full;
   if (isLink) {
@@ -86,12 +89,13 @@ bool takeEntry(Listing& listing, const std::filesystem::path& dir, const std::st
     // it names; inside, it stands for what it names, read there directly.
     const std::string resolved = resolveLink(full);
     if (resolved.empty() || !isInside(listing, resolved)) {
-      listing.notes.skipped.push_back("Skipped " + relative + ", a link to " + linkText(full) +
-                                      " outside the disc folder.");
+      // TRANSLATORS: %1$s is the link's path in the disc folder, %2$s where it leads.
+      listing.notes.skipped.push_back(
+          trf("Skipped %s, a link to %s outside the disc folder.", relative.c_str(), linkText(full).c_str()));
       return true;
     }
     if (::stat(full.c_str(), &st) != 0) {
-      return fail(listing, relative + " is a link to " + linkText(full) + ", which does not exist.");
+      return fail(listing, trf("%s is a link to %s, which does not exist.", relative.c_str(), linkText(full).c_str()));
     }
     source = resolved;
   }
@@ -110,8 +114,11 @@ bool takeEntry(Listing& listing, const std::filesystem::path& dir, const std::st
   // Anything else than a regular file (a FIFO would block the copy, a device has no
   // size of its own) is not part of an extracted disc.
   if (!S_ISREG(st.st_mode)) {
-    return fail(listing, relative + (isLink ? " leads to " : " is ") + whatItIs(st) +
-                             ", not a file: a disc holds only files and folders.");
+    // TRANSLATORS: %1$s is a path in the disc folder, %2$s what it is ("a socket").
+    return fail(listing, isLink ? trf("%s leads to %s, not a file: a disc holds only files and folders.",
+                                      relative.c_str(), whatItIs(st).c_str())
+                                : trf("%s is %s, not a file: a disc holds only files and folders.", relative.c_str(),
+                                      whatItIs(st).c_str()));
   }
   entry.size = static_cast<uint64_t>(st.st_size);
   listing.entries.push_back(std::move(entry));
@@ -121,7 +128,8 @@ bool takeEntry(Listing& listing, const std::filesystem::path& dir, const std::st
 bool listFolder(Listing& listing, const std::filesystem::path& dir, const std::string& prefix) {
   DIR* handle = ::opendir(dir.c_str());
   if (handle == nullptr) {
-    return fail(listing, "Could not open " + (prefix.empty() ? dir.string() : prefix) + ": " + std::strerror(errno) + ".");
+    return fail(listing,
+                trf("Could not open %s: %s.", (prefix.empty() ? dir.string() : prefix).c_str(), std::strerror(errno)));
   }
   bool ok = true;
   for (;;) {
@@ -129,7 +137,9 @@ bool listFolder(Listing& listing, const std::filesystem::path& dir, const std::s
     const dirent* item = ::readdir(handle);
     if (item == nullptr) {
       ok = errno == 0;
-      if (!ok) fail(listing, "Could not read " + (prefix.empty() ? dir.string() : prefix) + ": " + std::strerror(errno) + ".");
+      if (!ok) {
+        fail(listing, trf("Could not read %s: %s.", (prefix.empty() ? dir.string() : prefix).c_str(), std::strerror(errno)));
+      }
       break;
     }
     const std::string_view name = item->d_name;
@@ -153,7 +163,8 @@ bool listDiscFolder(const std::filesystem::path& folder, std::vector<DiscEntry>&
   kept = FolderNotes{};
   char* root = ::realpath(folder.c_str(), nullptr);
   if (root == nullptr) {
-    kept.problem = "Could not open " + folder.string() + ": " + std::strerror(errno) + ".";
+    kept.problem = trf("Could not open %s: %s.", folder.c_str(), std::strerror(errno));
+
     return false;
   }
   Listing listing{entries, skip, root, kept};

@@ -10,6 +10,7 @@
 #include "setup/image_form.h"
 #include "setup/iso9660.h"
 #include "setup/raw_sectors.h"
+#include "base/translate.h"
 
 namespace setup {
 
@@ -21,12 +22,12 @@ constexpr size_t kMaxCueSize = 64u << 10;
 std::unique_ptr<ImageBytes> decodeCue(ImageBytes& cue, const std::filesystem::path& cueFolder, std::string& why) {
   const uint64_t size = cue.size();
   if (size == UINT64_MAX || size > kMaxCueSize) {
-    why = "The cue sheet is longer than a cue sheet can be.";
+    why = tr("The cue sheet is longer than a cue sheet can be.");
     return nullptr;
   }
   std::string text(static_cast<size_t>(size), '\0');
   if (cue.readAt(0, reinterpret_cast<std::byte*>(text.data()), text.size()) != text.size()) {
-    why = "The cue sheet cannot be read.";
+    why = tr("The cue sheet cannot be read.");
     return nullptr;
   }
   const std::optional<CueDataTrack> track = firstDataTrack(text, why);
@@ -35,7 +36,8 @@ std::unique_ptr<ImageBytes> decodeCue(ImageBytes& cue, const std::filesystem::pa
   errno = 0;
   std::unique_ptr<FileImage> file = FileImage::open(data);
   if (!file) {
-    why = "The cue sheet's file " + data.string() + " cannot be opened: " + std::strerror(errno) + ".";
+    why = trf("The cue sheet's file %s cannot be opened: %s.", data.c_str(), std::strerror(errno));
+
     return nullptr;
   }
   if (track->sectorSize == kUserDataSize) return std::make_unique<OffsetImage>(std::move(file), track->offset);

@@ -2,6 +2,7 @@
 #include "setup/disc_serial.h"
 
 #include "base/text.h"
+#include "base/translate.h"
 
 namespace setup {
 
@@ -15,9 +16,9 @@ struct RegionPrefix {
 // The publishers' prefixes of PlayStation 2 serials: S for Sony's licensed discs,
 // then L (third party) or C (Sony), then the region letter and a kind letter.
 constexpr RegionPrefix kRegions[] = {
-    {"sles", "Europe"},        {"sces", "Europe"},        {"sled", "Europe"},
-    {"slus", "North America"}, {"scus", "North America"}, {"slps", "Japan"},
-    {"slpm", "Japan"},         {"scps", "Japan"},
+    {"sles", N_("Europe")},        {"sces", N_("Europe")},        {"sled", N_("Europe")},
+    {"slus", N_("North America")}, {"scus", N_("North America")}, {"slps", N_("Japan")},
+    {"slpm", N_("Japan")},         {"scps", N_("Japan")},
 };
 
 // The serial's name as it may be shown: printable ASCII only, at most 64 bytes.
@@ -33,12 +34,13 @@ std::string printable(std::string_view name) {
 }  // namespace
 
 std::string_view regionOfSerial(std::string_view serial) {
-  if (serial.size() < 4) return "unknown region";
+  if (serial.size() < 4) return N_("unknown region");
   const std::string prefix = lowerAscii(serial.substr(0, 4));
   for (const RegionPrefix& r : kRegions) {
     if (prefix == r.prefix) return r.region;
   }
-  return "unknown region";
+  return N_("unknown region");
+
 }
 
 std::optional<std::string> bootSerial(std::string_view systemCnf) {

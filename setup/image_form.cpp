@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "setup/raw_sectors.h"
+#include "base/translate.h"
 
 namespace setup {
 
@@ -96,7 +97,7 @@ std::optional<CueDataTrack> firstDataTrack(std::string_view cue, std::string& wh
     if (keyword == "file" && words.size() >= 2) {
       currentFile = plainFileName(words[1]);
       if (currentFile.empty()) {
-        why = "The cue sheet names a file without a usable name.";
+        why = tr("The cue sheet names a file without a usable name.");
         return std::nullopt;
       }
     } else if (keyword == "track" && words.size() >= 3) {
@@ -104,7 +105,7 @@ std::optional<CueDataTrack> firstDataTrack(std::string_view cue, std::string& wh
       const std::string type = lowerAscii(words[2]);
       if (!type.starts_with("mode")) continue;  // audio and the like
       if (currentFile.empty()) {
-        why = "The cue sheet's first data track comes before any FILE line.";
+        why = tr("The cue sheet's first data track comes before any FILE line.");
         return std::nullopt;
       }
       if (type == "mode1/2352" || type == "mode2/2352") {
@@ -112,8 +113,10 @@ std::optional<CueDataTrack> firstDataTrack(std::string_view cue, std::string& wh
       } else if (type == "mode1/2048") {
         track.sectorSize = 2048;
       } else {
-        why = "The cue sheet's first data track is " + words[2] + "; qln_setup reads MODE1/2048, MODE1/2352 and "
-              "MODE2/2352 tracks.";
+        // TRANSLATORS: %s is the track's type as the cue sheet writes it ("AUDIO", "MODE2/2336").
+        why = trf("The cue sheet's first data track is %s; qln_setup reads MODE1/2048, MODE1/2352 and MODE2/2352 "
+                  "tracks.",
+                  words[2].c_str());
         return std::nullopt;
       }
       track.fileName = currentFile;
@@ -121,14 +124,15 @@ std::optional<CueDataTrack> firstDataTrack(std::string_view cue, std::string& wh
     } else if (keyword == "index" && inDataTrack && words.size() >= 3 && words[1] == "01") {
       const std::optional<uint64_t> frames = cueFrames(words[2]);
       if (!frames) {
-        why = "The cue sheet's INDEX 01 time " + words[2] + " is not mm:ss:ff.";
+        why = trf("The cue sheet's INDEX 01 time %s is not mm:ss:ff.", words[2].c_str());
         return std::nullopt;
       }
       track.offset = *frames * track.sectorSize;
       return track;
     }
   }
-  why = inDataTrack ? "The cue sheet's first data track has no INDEX 01." : "The cue sheet has no data track.";
+  why = inDataTrack ? tr("The cue sheet's first data track has no INDEX 01.") : tr("The cue sheet has no data track.");
+
   return std::nullopt;
 }
 

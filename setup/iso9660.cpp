@@ -20,6 +20,7 @@
 // The directories read for one image add up to at most about twice its length, so
 // such an image cannot keep the walk going for long either.
 #include "setup/iso9660.h"
+#include "base/translate.h"
 
 #include <set>
 #include <string>
@@ -205,19 +206,20 @@ bool listImageBytes(ImageBytes& bytes, std::vector<DiscEntry>& entries, std::str
   // The whole descriptor sector must be there.
   if (bytes.readAt(kDescriptorOffset, pvd, kSectorSize) != kSectorSize || byteAt(pvd, kPvdType) != 1 ||
       std::string_view(reinterpret_cast<const char*>(pvd + kPvdIdentifier), 5) != "CD001") {
-    return refuse("It is neither an ISO 9660 image, a CHD, a cue sheet nor a raw image of 2352-byte sectors.");
+    return refuse(tr("It is neither an ISO 9660 image, a CHD, a cue sheet nor a raw image of 2352-byte sectors."));
   }
   // Only 2048-byte logical blocks.
   if (le16(pvd, kPvdLogicalBlockSize) != kSectorSize) {
-    return refuse("Its ISO 9660 volume has " + std::to_string(le16(pvd, kPvdLogicalBlockSize)) +
-                  "-byte blocks, not 2048-byte ones.");
+    return refuse(trf("Its ISO 9660 volume has %u-byte blocks, not 2048-byte ones.",
+                      static_cast<unsigned>(le16(pvd, kPvdLogicalBlockSize))));
   }
 
   const std::byte* root = pvd + kPvdRootRecord;
   Walk walk{bytes, entries, {}, directoryBudget(bytes.size())};
   if (!walkDirectory(walk, le32(root, kRecExtent), le32(root, kRecDataLength), "", 0)) {
     entries.clear();
-    return refuse("Its ISO 9660 folders are damaged, or name files that would land outside the game folder.");
+    return refuse(tr("Its ISO 9660 folders are damaged, or name files that would land outside the game folder."));
+
   }
   return true;
 }

@@ -23,6 +23,7 @@
 #include "setup/disc_folder.h"
 #include "setup/report.h"
 #include "setup/verify.h"
+#include "base/translate.h"
 
 namespace {
 
@@ -32,9 +33,10 @@ using namespace setup;
 // project is configured (QLN_EXPECTED_SHA1). Nothing else in the program knows it.
 constexpr std::string_view kExpectedDigest = QLN_EXPECTED_SHA1;
 
-constexpr const char* kUsage =
+// TRANSLATORS: the command line's form; translate the words in angle brackets only.
+constexpr const char* kUsage = N_(
     "usage: qln_setup <disc.iso | disc folder> <game folder>\n"
-    "       qln_setup --check <disc.iso | disc folder>\n";
+    "       qln_setup --check <disc.iso | disc folder>\n");
 
 enum SetupExit { kExitDone = 0, kExitFailure = 1, kExitNotAnImage = 2, kExitWrongDisc = 3, kExitBusy = 4 };
 
@@ -65,17 +67,17 @@ int listDisc(SetupRun& run) {
     ImageTrouble trouble;
     if (listDiscImageOfAnyForm(run.discPath, run.source, run.entries, trouble)) return -1;
     if (trouble.emptyDrive) {
-      reportError(run.streams, "There is no disc in " + run.discPath + ".\n");
+      reportError(run.streams, trf("There is no disc in %s.\n", run.discPath.c_str()));
       return kExitNotAnImage;
     }
-    reportError(run.streams, "This is not a readable PS2 disc image (ISO 9660, 2048-byte sectors): " +
-                                 run.discPath + "\n");
+    reportError(run.streams,
+                trf("This is not a readable PS2 disc image (ISO 9660, 2048-byte sectors): %s\n", run.discPath.c_str()));
     reportDetail(run, trouble.detail);
     return kExitNotAnImage;
   }
   const std::optional<FolderId> game = folderId(run.gameFolder);
   if (game && game->device == disc->device && game->inode == disc->inode) {
-    reportError(run.streams, "The disc folder and the game folder are the same folder.\n");
+    reportError(run.streams, tr("The disc folder and the game folder are the same folder.\n"));
     return kExitFailure;
   }
   // A game folder inside the disc folder is our output, not part of the disc.
@@ -83,7 +85,7 @@ int listDisc(SetupRun& run) {
   const bool listed = listDiscFolder(run.discPath, run.entries, game, &notes);
   for (const std::string& skipped : notes.skipped) reportDetail(run, skipped);
   if (listed) return -1;
-  reportError(run.streams, "Could not read the folder " + run.discPath + "\n");
+  reportError(run.streams, trf("Could not read the folder %s\n", run.discPath.c_str()));
   reportDetail(run, notes.problem);
   return kExitFailure;
 }
@@ -106,17 +108,19 @@ int checkGameExecutable(SetupRun& run) {
     case VerifyResult::Verified:
       return -1;
     case VerifyResult::Missing:
-      reportError(run.streams, "This disc has no " + exe +
-                                   ". Quillon needs Hearthmoor for PlayStation 2, PAL (Europe) release.\n");
+      reportError(run.streams,
+                  trf("This disc has no %s. Quillon needs Hearthmoor for PlayStation 2, PAL (Europe) release.\n",
+                      exe.c_str()));
       reportDetail(run, describeOtherDisc(run.entries, run.source));
       return kExitWrongDisc;
     case VerifyResult::Unreadable:
-      reportError(run.streams, "Could not read " + exe + " from the disc.\n");
+      reportError(run.streams, trf("Could not read %s from the disc.\n", exe.c_str()));
       return damagedImageExit(run, kExitFailure);
     case VerifyResult::OtherVersion:
-      reportError(run.streams, exe + " on this disc is a different version than the one Quillon supports.\n");
-      reportDetail(run, "Its SHA-1 is " + digest +
-                            ": the dump is damaged or modified, or it is another printing of the disc.");
+      reportError(run.streams,
+                  trf("%s on this disc is a different version than the one Quillon supports.\n", exe.c_str()));
+      reportDetail(run, trf("Its SHA-1 is %s: the dump is damaged or modified, or it is another printing of the disc.",
+                            digest.c_str()));
       return kExitWrongDisc;
   }
   return kExitFailure;
@@ -130,8 +134,8 @@ bool lockGameFolder(SetupRun& run) {
   if (run.lock.state() == FolderLock::State::Held) return true;
   run.lock = FolderLock::take(run.gameFolder);
   if (run.lock.state() != FolderLock::State::Busy) return true;
-  reportError(run.streams, "Another qln_setup is copying into " + run.gameFolder + " right now.\n");
-  reportDetail(run, "Wait until it has finished, or stop it, then run qln_setup again.");
+  reportError(run.streams, trf("Another qln_setup is copying into %s right now.\n", run.gameFolder.c_str()));
+  reportDetail(run, tr("Wait until it has finished, or stop it, then run qln_setup again."));
   return false;
 }
 
@@ -139,7 +143,7 @@ bool lockGameFolder(SetupRun& run) {
 int copyGameFiles(SetupRun& run) {
   std::string reason;
   if (!makeFolders(run.gameFolder, reason)) {
-    reportError(run.streams, "Could not create " + run.gameFolder + ": " + reason + "\n");
+    reportError(run.streams, trf("Could not create %s: %s\n", run.gameFolder.c_str(), reason.c_str()));
     return kExitFailure;
   }
   if (!lockGameFolder(run)) return kExitBusy;
@@ -151,7 +155,8 @@ int copyGameFiles(SetupRun& run) {
   makeFolders(game / "mc0", reason);
   makeFolders(game / "mc1", reason);
   reportProgress(run.streams, 100);
-  reportLine(run.streams, "Game files ready in " + run.gameFolder + "\n");
+  // The launcher knows this line by its start (the same text, translated alike).
+  reportLine(run.streams, trf("Game files ready in %s\n", run.gameFolder.c_str()));
   return kExitDone;
 }
 
@@ -171,7 +176,7 @@ int runSetup(int argc, char** argv) {
   OutputPacer pacer(run.streams.out);  // flushes the rest when the run returns
   chooseLineWriting(run.streams, pacer);
   if (argc != 3) {
-    reportError(run.streams, kUsage);
+    reportError(run.streams, tr(kUsage));
     return kExitFailure;
   }
   run.checkOnly = std::strcmp(argv[1], "--check") == 0;
@@ -186,12 +191,14 @@ int runSetup(int argc, char** argv) {
   }
   if (const int code = listDisc(run); code >= 0) return code;
   if (const int code = checkGameExecutable(run); code >= 0) return code;
-  reportLine(run.streams, "Disc OK: Hearthmoor (Europe, " + std::string(kGameExecutable) + ")\n");
+  // The launcher knows this line by its start (the same text, translated alike).
+  reportLine(run.streams, trf("Disc OK: Hearthmoor (Europe, %s)\n", std::string(kGameExecutable).c_str()));
   if (run.checkOnly) {
     // What was checked, for the player who asked: the verified executable is the serial.
     const std::string serial(kGameExecutable);
-    reportDetail(run, "Disc OK: " + serial + " (" + std::string(regionOfSerial(serial)) + "), read from " +
-                          discFormName(run.source.form) + ".");
+    // TRANSLATORS: %1$s is the serial, %2$s its region ("Europe"), %3$s the disc's form ("ISO image").
+    reportDetail(run, trf("Disc OK: %s (%s), read from %s.", serial.c_str(),
+                          tr(std::string(regionOfSerial(serial)).c_str()), tr(discFormName(run.source.form))));
     return kExitDone;
   }
   return copyGameFiles(run);
@@ -205,5 +212,11 @@ int main(int argc, char** argv) {
   // A write past the file size limit then fails like a full disk, with its message,
   // instead of killing the program in the middle of a file.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The human lines in the player's language: the catalogues lie beside the
+  // program, and the launcher that starts us passes its language as LANGUAGE.
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  startTranslations(ec ? std::string("locale") : (program.parent_path() / "locale").string(), "");
   return runSetup(argc, argv);
+
 }

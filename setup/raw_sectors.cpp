@@ -6,6 +6,7 @@
 // 2) and, in form 1, the 2048 bytes of user data at byte 24. Error detection and
 // correction codes fill the rest; we read past them.
 #include "setup/raw_sectors.h"
+#include "base/translate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,19 +34,19 @@ bool startsWithSyncPattern(std::span<const std::byte> bytes) {
 
 int rawSectorDataOffset(std::span<const std::byte, kRawSectorSize> sector, std::string& why) {
   if (!startsWithSyncPattern(sector)) {
-    why = "it has no sync pattern (an audio sector, or not a CD image)";
+    why = tr("it has no sync pattern (an audio sector, or not a CD image)");
     return -1;
   }
   const auto mode = static_cast<uint8_t>(sector[kModeByte]);
   if (mode == 1) return static_cast<int>(kMode1Data);
   if (mode == 2) {
     if ((static_cast<uint8_t>(sector[kSubmodeByte]) & kSubmodeForm2) != 0) {
-      why = "it is a mode 2 form 2 sector, which holds no 2048-byte user data";
+      why = tr("it is a mode 2 form 2 sector, which holds no 2048-byte user data");
       return -1;
     }
     return static_cast<int>(kMode2Data);
   }
-  why = "its mode is " + std::to_string(mode) + ", not 1 or 2";
+  why = trf("its mode is %u, not 1 or 2", static_cast<unsigned>(mode));
   return -1;
 }
 
@@ -96,7 +97,12 @@ size_t RawSectorImage::readAt(uint64_t offset, std::byte* out, size_t n) {
 
 void RawSectorImage::noteDamage(uint64_t sector, const std::string& why) {
   std::lock_guard<std::mutex> lock(damageMutex_);
-  if (damage_.empty()) damage_ = "Sector " + std::to_string(sector) + " of the data track is not readable: " + why + ".";
+  if (damage_.empty()) {
+    // TRANSLATORS: %1$llu is the sector's number, %2$s why it is not readable.
+    damage_ = trf("Sector %llu of the data track is not readable: %s.", static_cast<unsigned long long>(sector),
+                  why.c_str());
+  }
+
 }
 
 std::string RawSectorImage::damage() const {

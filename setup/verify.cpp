@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "setup/disc_serial.h"
 #include "setup/sha1.h"
+#include "base/translate.h"
 
 namespace setup {
 
@@ -43,7 +44,7 @@ VerifyResult verifyGameExecutable(const std::vector<DiscEntry>& entries, const D
 }
 
 std::string describeOtherDisc(const std::vector<DiscEntry>& entries, const DiscSource& source) {
-  const std::string notPs2 = "This is not a PlayStation 2 game disc.";
+  const std::string notPs2 = tr("This is not a PlayStation 2 game disc.");
   // SYSTEM.CNF at the root; an extracted disc may have its name in lower case.
   const DiscEntry* cnf = nullptr;
   for (const DiscEntry& entry : entries) {
@@ -58,7 +59,9 @@ std::string describeOtherDisc(const std::vector<DiscEntry>& entries, const DiscS
   }
   const std::optional<std::string> serial = bootSerial(text);
   if (!serial) return notPs2;
-  return "This disc is " + *serial + " (" + std::string(regionOfSerial(*serial)) + ").";
+  // TRANSLATORS: %1$s is the disc's serial ("SLUS_209.46"), %2$s its region ("North America").
+  return trf("This disc is %s (%s).", serial->c_str(), tr(std::string(regionOfSerial(*serial)).c_str()));
+
 }
 
 }  // namespace setup

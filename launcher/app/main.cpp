@@ -56,6 +56,7 @@
 #include "widgets/ui.h"
 
 #include "assets/assets.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -298,7 +299,18 @@ int runLauncher(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == kSuperviseBuildArgument) {
     return runBuildSupervisor(std::vector<std::string>(argv + 2, argv + argc));
   }
-  if (argc > 1 && std::string(argv[1]) == kAddToAppMenuArgument) return addToAppMenuAndExit();
+  // The texts in the player's language: the catalogues lie beside the program
+  // (in an installed folder, in its version's folder). Set before any thread
+  // starts; the Advanced page switches it later.
+  std::error_code programError;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", programError);
+  const std::string catalogues = programError ? std::string("locale") : (program.parent_path() / "locale").string();
+  if (argc > 1 && std::string(argv[1]) == kAddToAppMenuArgument) {
+    startTranslations(catalogues, "");  // launcher.ini is not read in this mode: the desktop's language
+    return addToAppMenuAndExit();
+  }
+  startTranslations(catalogues, readSettingsFile(settingsFile()).settings.language);
+
   // Before anything in the folder is read or written: a second launcher here
   // only brings the first one forward.
   LauncherFolderClaim folderClaim;

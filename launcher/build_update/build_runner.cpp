@@ -9,6 +9,7 @@
 #include "process/child_process.h"
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -93,7 +94,7 @@ void followRunningBuild(LauncherState& state) {
 
 BuildOutcome recordedOutcome(const BuildRecord& record, const std::string& lastMessage) {
   if (record.startError != 0) {
-    return {"Cannot start " + buildScriptFile().filename().string() + ": " + std::strerror(record.startError), true};
+    return {trf("Cannot start %s: %s", buildScriptFile().filename().c_str(), std::strerror(record.startError)), true};
   }
   return buildOutcome(record.exitCode, lastMessage);
 }
@@ -101,15 +102,17 @@ BuildOutcome recordedOutcome(const BuildRecord& record, const std::string& lastM
 BuildOutcome buildOutcome(int32_t exitCode, const std::string& lastMessage) {
   switch (exitCode) {
     case 0:
-      return {"The game is built. Press Play.", false};
+      return {tr("The game is built. Press Play."), false};
     case 11:
-      return {"The game files are not set up yet: use Change game disc first.", true};
+      return {tr("The game files are not set up yet: use Change game disc first."), true};
     case 10:
     case 13:
-      return {lastMessage.empty() ? "The build tools are missing. Run quillon-build in a terminal." : lastMessage,
+      return {lastMessage.empty() ? tr("The build tools are missing. Run quillon-build in a terminal.") : lastMessage,
               true};
     default:
-      return {"Building failed: " + (lastMessage.empty() ? std::string("see build_log.txt") : lastMessage), true};
+      // TRANSLATORS: %s is the build script's last message, or "see build_log.txt".
+      return {trf("Building failed: %s", lastMessage.empty() ? tr("see build_log.txt") : lastMessage.c_str()), true};
+
   }
 }
 

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "process/child_process.h"
 #include "process/desktop.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -61,7 +62,7 @@ bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputF
   if (commandExists("curl")) tool = "curl";
   else if (commandExists("wget")) tool = "wget";
   if (tool.empty()) {
-    error = "Neither curl nor wget is installed.";
+    error = tr("Neither curl nor wget is installed.");
     return false;
   }
 
@@ -72,7 +73,7 @@ bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputF
   if (body) {
     folder = makePrivateFolder(kFetchFolderPrefix);
     if (folder.empty()) {
-      error = "Cannot download " + url;
+      error = trf("Cannot download %s", url.c_str());
       return false;
     }
     output = folder / ("quillon-http-" + std::to_string(getpid()) + ".txt");
@@ -98,7 +99,11 @@ bool fetchUrl(const std::string& url, std::string* body, const fs::path& outputF
     *body = document.bytes;
   }
   if (body) removePrivateFolder(folder);
-  if (!ok) error = "Cannot download " + url + (tooLarge ? ": the reply is larger than expected." : "");
+  if (!ok) {
+    error = tooLarge ? trf("Cannot download %s: the reply is larger than expected.", url.c_str())
+                     : trf("Cannot download %s", url.c_str());
+  }
+
   return ok;
 }
 

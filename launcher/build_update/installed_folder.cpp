@@ -18,6 +18,7 @@
 #include "build_update/update_check.h"
 #include "common/files.h"
 #include "settings/install_layout.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -62,11 +63,11 @@ bool replaceLink(const fs::path& link, const std::string& target, std::string& e
   const fs::path temporary = link.parent_path() / ("." + link.filename().string() + ".new-" + std::to_string(::getpid()));
   ::unlink(temporary.c_str());  // one a killed launcher left
   if (::symlink(target.c_str(), temporary.c_str()) != 0) {
-    error = "Could not make a link in " + link.parent_path().string() + ": " + std::strerror(errno) + ".";
+    error = trf("Could not make a link in %s: %s.", link.parent_path().c_str(), std::strerror(errno));
     return false;
   }
   if (::rename(temporary.c_str(), link.c_str()) != 0) {
-    error = "Could not replace " + link.string() + ": " + std::strerror(errno) + ".";
+    error = trf("Could not replace %s: %s.", link.c_str(), std::strerror(errno));
     ::unlink(temporary.c_str());
     return false;
   }
@@ -86,7 +87,7 @@ bool swapLinks(const InstalledFolderPaths& paths, std::string& error) {
   std::string currentTarget;
   std::string previousTarget;
   if (!readLinkTarget(paths.current, currentTarget) || !readLinkTarget(paths.previous, previousTarget)) {
-    error = "Could not read the links in " + paths.records.string() + ".";
+    error = trf("Could not read the links in %s.", paths.records.c_str());
     return false;
   }
   if (!replaceLink(paths.previous, currentTarget, error)) return false;
@@ -132,13 +133,15 @@ InstallNotice parseInstallNotice(const std::string& bytes, const fs::path& folde
   InstallNotice notice;
   if (kind == "installed") {
     notice.kind = NoticeKind::kInstalled;
-    notice.text = "Quillon " + version + " is installed in " + folder.string() + ".";
+    // TRANSLATORS: %1$s is the version ("1.2.0"), %2$s the launcher folder.
+    notice.text = trf("Quillon %s is installed in %s.", version.c_str(), folder.c_str());
   } else if (kind == "updated") {
     notice.kind = NoticeKind::kUpdated;
-    notice.text = "Quillon is updated to " + version + ".";
+    notice.text = trf("Quillon is updated to %s.", version.c_str());
   } else if (kind == "rolled-back" && lines.size() >= 3 && !lines[2].empty()) {
     notice.kind = NoticeKind::kRolledBack;
-    notice.text = "Quillon " + version + " could not start on this PC and was rolled back: " + lines[2];
+    // TRANSLATORS: %1$s is the version, %2$s the installer's reason (in English).
+    notice.text = trf("Quillon %s could not start on this PC and was rolled back: %s", version.c_str(), lines[2].c_str());
     notice.isError = true;
   }
   return notice;
@@ -165,7 +168,7 @@ bool writeSkipVersion(const fs::path& folder, const std::string& version, std::s
   const fs::path file = installedFolderPaths(folder).skipVersion;
   const ReplaceOutcome outcome = replaceFileText(file, version + "\n", ReplaceRules{});
   if (outcome.ok()) return true;
-  error = "Could not write " + file.string() + ": " + std::strerror(outcome.error) + ".";
+  error = trf("Could not write %s: %s.", file.c_str(), std::strerror(outcome.error));
   return false;
 }
 
@@ -190,7 +193,8 @@ InstalledVersions readInstalledVersions(const fs::path& folder) {
 bool goBackToPreviousVersion(const fs::path& folder, GoBack& done, std::string& error) {
   const InstalledVersions versions = readInstalledVersions(folder);
   if (!versions.canGoBack()) {
-    error = "No earlier version of Quillon is kept in " + folder.string() + ".";
+    error = trf("No earlier version of Quillon is kept in %s.", folder.c_str());
+
     return false;
   }
   const InstalledFolderPaths paths = installedFolderPaths(folder);

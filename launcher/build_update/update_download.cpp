@@ -24,6 +24,7 @@
 #include "settings/install_layout.h"
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -60,13 +61,13 @@ const char* downloadMismatch(const fs::path& file, const UpdateInfo& info) {
 // otherwise the text that says why it is not started. The signature is
 // fetched under the setup's own rule: https when the release came over https.
 std::string signatureRefusal(const fs::path& file, UpdateInfo& info, const FetchLimits& limits) {
-  if (!info.releaseKey || info.signatureUrl.empty()) return kUnsignedDownload;
-  if (info.releaseOverHttps && !isHttpsUrl(info.signatureUrl)) return kUnsignedDownload;
+  if (!info.releaseKey || info.signatureUrl.empty()) return tr(kUnsignedDownload);
+  if (info.releaseOverHttps && !isHttpsUrl(info.signatureUrl)) return tr(kUnsignedDownload);
   std::string signature, error;
   if (!fetchUrl(info.signatureUrl, &signature, {}, error, limits, &info.cancelRequested, kSignatureMaxBytes)) {
-    return kSignatureNotFetched + info.signatureUrl;
+    return tr(kSignatureNotFetched) + info.signatureUrl;
   }
-  return verifyReleaseFile(file, signature, *info.releaseKey) == SignatureVerdict::Good ? "" : kUnsignedDownload;
+  return verifyReleaseFile(file, signature, *info.releaseKey) == SignatureVerdict::Good ? "" : tr(kUnsignedDownload);
 }
 
 // Folders inside a download folder: none of ours has any, so a deep tree is
@@ -170,7 +171,7 @@ bool prepareUpdateDownload(UpdateInfo& info) {
   const fs::path folder =
       name.empty() || name == "." || name == ".." ? fs::path() : makePrivateFolder(kUpdateFolderPrefix);
   if (folder.empty()) {
-    info.downloadError = "Cannot download " + info.downloadUrl;
+    info.downloadError = trf("Cannot download %s", info.downloadUrl.c_str());
     info.publish(UpdateState::Available);
     return false;
   }
@@ -191,20 +192,21 @@ void runUpdateDownload(UpdateInfo& info, const FetchLimits& limits) {
   std::string error;
   if (info.releaseOverHttps && !isHttpsUrl(info.downloadUrl)) {
     // A release read over https names a setup we would fetch without it.
-    error = "Cannot download " + info.downloadUrl + ": not an https address.";
+    error = trf("Cannot download %s: not an https address.", info.downloadUrl.c_str());
   } else if (fetchUrl(info.downloadUrl, nullptr, partial, error, limits, &info.cancelRequested,
                       info.downloadSize) &&
              !info.cancelRequested.load(std::memory_order_acquire)) {
     // The bar stays while the signature is fetched and checked: the state is
     // still Downloading, and the partial file is whole.
-    error = downloadMismatch(partial, info);
+    error = tr(downloadMismatch(partial, info));
     if (error.empty()) error = signatureRefusal(partial, info, limits);
     if (error.empty() && !info.cancelRequested.load(std::memory_order_acquire) &&
         chmod(partial.c_str(), 0755) == 0 && std::rename(partial.c_str(), info.downloadTarget.c_str()) == 0) {
       info.publish(UpdateState::Downloaded);
       return;
     }
-    if (error.empty()) error = kIncompleteDownload;
+    if (error.empty()) error = tr(kIncompleteDownload);
+
   }
   // The folder is this attempt's own; a retry makes a new one.
   removePrivateFolder(info.downloadTarget.parent_path());
@@ -231,7 +233,7 @@ void startUpdateDownload(const SharedUpdateInfo& info) {
     // No thread (the system's limit on threads reached): a failed download the
     // player can retry.
     removePrivateFolder(info->downloadTarget.parent_path());
-    info->downloadError = "Cannot start the download: " + e.code().message();
+    info->downloadError = trf("Cannot start the download: %s", e.code().message().c_str());
     info->publish(UpdateState::Available);
   }
 }
@@ -255,8 +257,10 @@ void handOffUpdate(LauncherState& state, UpdateInfo& info) {
     const std::string failure = backUpSavesBeforeUpdate(state.gameExecutable, backupsFolder());
     if (!failure.empty()) {
       removePrivateFolder(info.downloadTarget.parent_path());
-      state.statusText = failure + (failure.ends_with('.') ? "" : ".") +
-                         " The update was not started: press Update again to update without a backup.";
+      // TRANSLATORS: %s is why the saves could not be backed up, a sentence ending in a full stop.
+      state.statusText = trf("%s The update was not started: press Update again to update without a backup.",
+                             (failure + (failure.ends_with('.') ? "" : ".")).c_str());
+
       state.statusIsError = true;
       info.backUpSavesFirst = false;
       info.publish(UpdateState::Available);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "base/translate.h"  // Required for: N_
 #include "build_update/http_fetch.h"
 
 namespace launcher {
@@ -20,20 +21,21 @@ struct UpdateInfo;
 // Why a finished download is not started: it is shorter or longer than the
 // release announced (a retry may help), its SHA-256 digest is not the one the
 // release announced (a retry fetches the same wrong file), or the release gives
-// a digest of a kind we cannot check.
-inline constexpr const char* kIncompleteDownload = "The download is incomplete. Try again.";
+// a digest of a kind we cannot check. (English here; stored translated.)
+inline constexpr const char* kIncompleteDownload = N_("The download is incomplete. Try again.");
 inline constexpr const char* kWrongDigestDownload =
-    "The downloaded file is not the one the release announced (its SHA-256 digest differs). It was not started.";
+    N_("The downloaded file is not the one the release announced (its SHA-256 digest differs). It was not started.");
 inline constexpr const char* kUncheckableDownload =
-    "The release gives a digest the launcher cannot check. The download was not started.";
+    N_("The release gives a digest the launcher cannot check. The download was not started.");
 
 // Why a setup that is what the release announced is still not started: its
 // signature is missing, made with another key, or does not fit the file; or
 // the signature could not be fetched (the text then ends with its address).
 inline constexpr const char* kUnsignedDownload =
-    "The download is not signed by Quillon's release key. It was not started.";
+    N_("The download is not signed by Quillon's release key. It was not started.");
+// TRANSLATORS: the address of the signature follows this text.
 inline constexpr const char* kSignatureNotFetched =
-    "The download was not started: its signature could not be fetched from ";
+    N_("The download was not started: its signature could not be fetched from ");
 
 // A signature file is a few hundred bytes; a reply larger than this is none.
 inline constexpr uint64_t kSignatureMaxBytes = 64 * 1024;

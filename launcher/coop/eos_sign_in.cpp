@@ -9,6 +9,7 @@
 
 #include "coop/eos_ini.h"
 #include "settings/install_layout.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -67,7 +68,7 @@ bool startSdk(LanWorker& worker, std::string& failure) {
     worker.eos.sdkStarted = true;
     return true;
   }
-  failure = std::string("EOS failed to start: ") + EOS_EResult_ToString(result) + ".";
+  failure = trf("EOS failed to start: %s.", EOS_EResult_ToString(result));
   return false;
 }
 
@@ -147,7 +148,7 @@ bool connectUser(LanWorker& worker, std::string& failure) {
   if (requestDeviceId(worker) == Outcome::Stopped) return false;
   const EOS_EResult device = worker.eos.completion.resultCode;
   if (device != EOS_Success && device != EOS_DuplicateNotAllowed) {
-    failure = std::string("Couldn't sign in to Epic (device ID: ") + EOS_EResult_ToString(device) + ").";
+    failure = trf("Couldn't sign in to Epic (device ID: %s).", EOS_EResult_ToString(device));
     return false;
   }
   if (requestLogin(worker) == Outcome::Stopped) return false;
@@ -157,7 +158,7 @@ bool connectUser(LanWorker& worker, std::string& failure) {
   }
   const EosCompletion& last = worker.eos.completion;
   if (last.resultCode != EOS_Success || last.localUserId == nullptr) {
-    failure = std::string("Couldn't sign in to Epic (") + EOS_EResult_ToString(last.resultCode) + ").";
+    failure = trf("Couldn't sign in to Epic (%s).", EOS_EResult_ToString(last.resultCode));
     return false;
   }
   worker.eos.localUserId = last.localUserId;
@@ -187,7 +188,7 @@ SignIn signInToEos(LanWorker& worker) {
 
   const EosKeys keys = readKeys(worker.eosIni);
   if (!keys.complete()) {
-    outcome.failure = "No Epic Online Services keys: eos.ini is missing or incomplete.";
+    outcome.failure = tr("No Epic Online Services keys: eos.ini is missing or incomplete.");
     return outcome;
   }
 
@@ -197,7 +198,8 @@ SignIn signInToEos(LanWorker& worker) {
 
   worker.eos.platform = createPlatform(keys, cache.string());
   if (worker.eos.platform == nullptr) {
-    outcome.failure = "EOS couldn't start: check the IDs in eos.ini.";
+    outcome.failure = tr("EOS couldn't start: check the IDs in eos.ini.");
+
     return outcome;
   }
   worker.eos.connect = EOS_Platform_GetConnectInterface(worker.eos.platform);

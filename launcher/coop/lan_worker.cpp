@@ -9,6 +9,7 @@
 #include "coop/eos_sign_in.h"
 #include "coop/join_code.h"
 #include "settings/settings.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -19,7 +20,7 @@ constexpr uint32_t kMaxResults = 100;
 constexpr const char* kBucket = "qln:v1";
 
 constexpr const char* kNoHomeNetwork =
-    "This PC isn't on a home network (no 10.x, 172.16-31.x or 192.168.x address).";
+    N_("This PC isn't on a home network (no 10.x, 172.16-31.x or 192.168.x address).");
 
 // The id as text; empty when there is none or it does not fit 32 characters.
 std::string productUserIdText(EOS_ProductUserId id) {
@@ -32,7 +33,7 @@ std::string productUserIdText(EOS_ProductUserId id) {
 }
 
 void runWorker(LanWorker& worker) {
-  setLanStatus("Signing in to Epic Online Services...", false, worker);
+  setLanStatus(tr("Signing in to Epic Online Services..."), false, worker);
   const SignIn signIn = signInToEos(worker);
   if (!signIn) {
     if (!signIn.failure.empty()) setLanStatus(signIn.failure, true, worker);
@@ -171,8 +172,8 @@ void startLanWorker(const std::filesystem::path& eosIni, LanWorker& worker) {
     worker.threadFailed = true;
     worker.refreshRequested = false;
     worker.busy = false;
-    setLanStatus(std::string("The search for games could not start: ") + std::strerror(e.code().value()) +
-                     ". Press Refresh to try again.",
+    setLanStatus(trf("The search for games could not start: %s. Press Refresh to try again.",
+                     std::strerror(e.code().value())),
                  true, worker);
   }
 }
@@ -226,16 +227,17 @@ std::vector<LobbyInfo> copyLobbyList(LanWorker& worker) {
 // The search, on the worker thread
 // ---------------------------------------------------------------------------
 void searchLanLobbies(LanWorker& worker) {
-  setLanStatus("Looking for games on your network...", false, worker);
+  setLanStatus(tr("Looking for games on your network..."), false, worker);
   const std::vector<PrivateNetwork> own = worker.ownNetworks ? worker.ownNetworks() : listPrivateNetworks();
   if (own.empty()) {
-    setLanStatus(kNoHomeNetwork, true, worker);
+    setLanStatus(tr(kNoHomeNetwork), true, worker);
     return;
   }
   EOS_EResult created = EOS_Success;
   EOS_HLobbySearch search = createSearch(worker, created);
   if (search == nullptr) {
-    setLanStatus(std::string("Lobby search failed: ") + EOS_EResult_ToString(created) + ".", true, worker);
+    // TRANSLATORS: %s is the online services' own name of the result (in English).
+    setLanStatus(trf("Lobby search failed: %s.", EOS_EResult_ToString(created)), true, worker);
     return;
   }
   limitToOurBucket(search);
@@ -246,8 +248,8 @@ void searchLanLobbies(LanWorker& worker) {
   const EOS_EResult found = worker.eos.completion.resultCode;
   if (found != EOS_Success && found != EOS_NotFound) {
     EOS_LobbySearch_Release(search);
-    setLanStatus(std::string("Lobby search failed: ") + EOS_EResult_ToString(found) +
-                     ". Lobbies must be allowed in the client policy on the Epic Dev Portal.",
+    setLanStatus(trf("Lobby search failed: %s. Lobbies must be allowed in the client policy on the Epic Dev Portal.",
+                     EOS_EResult_ToString(found)),
                  true, worker);
     return;
   }
@@ -321,9 +323,10 @@ void applyJoinSettings(LauncherSettings& settings, const LobbyInfo& lobby) {
 }
 
 std::string lobbyCountText(size_t count) {
-  if (count == 0) return "No one on your network is hosting right now.";
-  if (count == 1) return "1 game on your network.";
-  return std::to_string(count) + " games on your network.";
+  if (count == 0) return tr("No one on your network is hosting right now.");
+  return trn("%lu game on your network.", "%lu games on your network.", static_cast<unsigned long>(count),
+             static_cast<unsigned long>(count));
+
 }
 
 }  // namespace launcher

@@ -20,6 +20,7 @@
 #include <unordered_set>
 
 #include "base/text.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -45,7 +46,7 @@ constexpr size_t kReadBlock = 256 * 1024;
 // The library's reason, which some failures leave unset.
 std::string errorText(struct archive* a) {
   const char* text = archive_error_string(a);
-  return text && *text ? text : "the archive is damaged";
+  return text && *text ? text : tr("the archive is damaged");
 }
 
 std::vector<std::string> splitParts(const std::string& text) {
@@ -120,8 +121,9 @@ struct Skipped {
 
 void addNote(std::vector<std::string>& notes, const Skipped& s, const char* what) {
   if (s.count == 0) return;
-  notes.push_back(std::to_string(s.count) + (s.count == 1 ? " entry " : " entries ") + what + " (first: " +
-                  s.first + ")");
+  // TRANSLATORS: %1$lu is a count of archive entries, %2$s what befell them ("left out: ..."), %3$s the first one.
+  notes.push_back(trn("%lu entry %s (first: %s)", "%lu entries %s (first: %s)", static_cast<unsigned long>(s.count),
+                      static_cast<unsigned long>(s.count), tr(what), s.first.c_str()));
 }
 
 void skip(Skipped& s, const std::string& name) {
@@ -189,12 +191,13 @@ class Unpacker {
 // The bytes unpacked so far (or about to be) against the limits.
 bool Unpacker::withinLimits(uint64_t total) {
   if (total > limits_.maxTotalBytes) {
-    return fail("The archive unpacks to more than " + std::to_string(limits_.maxTotalBytes >> 30) +
-                " GiB, far more than any mod; nothing was installed.");
+    return fail(trf("The archive unpacks to more than %llu GiB, far more than any mod; nothing was installed.",
+                    static_cast<unsigned long long>(limits_.maxTotalBytes >> 30)));
   }
   if (total > limits_.ratioFloorBytes && total / std::max<uint64_t>(archiveBytes_, 1) > limits_.maxRatio) {
-    return fail("The archive unpacks to more than " + std::to_string(limits_.maxRatio) +
-                " times its own size, which no real mod does; nothing was installed.");
+    return fail(trf("The archive unpacks to more than %llu times its own size, which no real mod does; nothing was "
+                    "installed.",
+                    static_cast<unsigned long long>(limits_.maxRatio)));
   }
   return true;
 }
@@ -235,11 +238,11 @@ bool Unpacker::writeData(struct archive* a, int fd, const std::string& name) {
   for (;;) {
     if (progress_.cancel.load()) {
       result_.cancelled = true;
-      return fail("The install was cancelled.");
+      return fail(tr("The install was cancelled."));
     }
     const la_ssize_t n = archive_read_data(a, buffer.get(), kReadBlock);
     if (n == 0) return true;
-    if (n < 0) return fail("The archive could not be read at " + name + ": " + errorText(a));
+    if (n < 0) return fail(trf("The archive could not be read at %s: %s", name.c_str(), errorText(a).c_str()));
     written_ += static_cast<uint64_t>(n);
     if (!withinLimits(written_)) return false;
     for (la_ssize_t done = 0; done < n;) {
@@ -247,9 +250,9 @@ bool Unpacker::writeData(struct archive* a, int fd, const std::string& name) {
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) {
         if (errno == ENOSPC || errno == EDQUOT) {
-          return fail("The disk is full: there is not enough free space in the mods folder for this mod.");
+          return fail(tr("The disk is full: there is not enough free space in the mods folder for this mod."));
         }
-        return fail("Could not write " + name + ": " + std::strerror(errno));
+        return fail(trf("Could not write %s: %s", name.c_str(), std::strerror(errno)));
       }
       done += w;
     }
@@ -270,7 +273,7 @@ bool Unpacker::writeFile(struct archive* a, const std::vector<std::string>& part
       skip(throughLinks_, name);
       return true;
     }
-    return fail("Could not make a folder for " + name + ": " + std::strerror(errno));
+    return fail(trf("Could not make a folder for %s: %s", name.c_str(), std::strerror(errno)));
   }
   const char* leaf = parts.back().c_str();
   ::unlinkat(folder.fd, leaf, 0);  // a second entry of the same name replaces the first, never writes through it
@@ -278,19 +281,19 @@ bool Unpacker::writeFile(struct archive* a, const std::vector<std::string>& part
                          (perm & 0111) ? 0755 : 0644));
   if (file.fd < 0) {
     if (errno == ENOSPC || errno == EDQUOT) {
-      return fail("The disk is full: there is not enough free space in the mods folder for this mod.");
+      return fail(tr("The disk is full: there is not enough free space in the mods folder for this mod."));
     }
     if (errno == EISDIR || errno == EEXIST) {
       skip(throughLinks_, name);
       return true;
     }
-    return fail("Could not write " + name + ": " + std::strerror(errno));
+    return fail(trf("Could not write %s: %s", name.c_str(), std::strerror(errno)));
   }
   const uint64_t before = written_;
   if (!writeData(a, file.fd, name)) return false;
   if (written_ - before < size) {  // a hole at the end: the file gets its whole size
     if (::ftruncate(file.fd, static_cast<off_t>(size)) != 0) {
-      return fail("Could not write " + name + ": " + std::strerror(errno));
+      return fail(trf("Could not write %s: %s", name.c_str(), std::strerror(errno)));
     }
     written_ = before + size;
   }
@@ -301,8 +304,8 @@ bool Unpacker::writeFile(struct archive* a, const std::vector<std::string>& part
 
 bool Unpacker::take(struct archive* a, struct archive_entry* e) {
   if (++entries_ > limits_.maxEntries) {
-    return fail("The archive holds more than " + std::to_string(limits_.maxEntries) +
-                " entries, far more than any mod; nothing was installed.");
+    return fail(trf("The archive holds more than %llu entries, far more than any mod; nothing was installed.",
+                    static_cast<unsigned long long>(limits_.maxEntries)));
   }
   progress_.entries.store(entries_);
   const auto now = std::chrono::steady_clock::now();
@@ -383,12 +386,12 @@ bool Unpacker::take(struct archive* a, struct archive_entry* e) {
 }
 
 void Unpacker::finish() {
-  addNote(result_.notes, outside_, "left out: their names lead outside the mod folder");
-  addNote(result_.notes, linksOutside_, "left out: links that lead outside the mod folder");
-  addNote(result_.notes, hardLinks_, "left out: hard links to files outside the mod");
-  addNote(result_.notes, throughLinks_, "left out: they would be written through a link or over a folder");
-  addNote(result_.notes, special_, "skipped: device files, pipes or sockets");
-  addNote(result_.notes, unreadable_names_, "left out: names that could not be read");
+  addNote(result_.notes, outside_, N_("left out: their names lead outside the mod folder"));
+  addNote(result_.notes, linksOutside_, N_("left out: links that lead outside the mod folder"));
+  addNote(result_.notes, hardLinks_, N_("left out: hard links to files outside the mod"));
+  addNote(result_.notes, throughLinks_, N_("left out: they would be written through a link or over a folder"));
+  addNote(result_.notes, special_, N_("skipped: device files, pipes or sockets"));
+  addNote(result_.notes, unreadable_names_, N_("left out: names that could not be read"));
 }
 
 struct ArchiveDeleter {
@@ -405,22 +408,23 @@ UnpackResult unpackArchive(const fs::path& archive, const fs::path& dest, const 
   UnpackResult failed;
   struct stat st {};
   if (::stat(archive.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    failed.error = archive.filename().string() + " cannot be read: " +
-                   (S_ISDIR(st.st_mode) ? std::string("it is a folder") : std::string(std::strerror(errno))) + ".";
+    // TRANSLATORS: %1$s is the archive's name, %2$s why.
+    failed.error = trf("%s cannot be read: %s.", archive.filename().c_str(),
+                       S_ISDIR(st.st_mode) ? tr("it is a folder") : std::strerror(errno));
     return failed;
   }
   progress.archiveBytes.store(static_cast<uint64_t>(st.st_size));
   Unpacker unpacker(dest, limits, progress, static_cast<uint64_t>(st.st_size));
   if (!unpacker.ready()) {
-    failed.error = "The mods folder cannot be written: " + std::string(std::strerror(errno)) + ".";
+    failed.error = trf("The mods folder cannot be written: %s.", std::strerror(errno));
     return failed;
   }
   std::unique_ptr<struct archive, ArchiveDeleter> a(archive_read_new());
   archive_read_support_filter_all(a.get());
   archive_read_support_format_all(a.get());
   if (archive_read_open_filename(a.get(), archive.c_str(), 64 * 1024) != ARCHIVE_OK) {
-    failed.error = archive.filename().string() + " is not an archive the launcher can read (" +
-                   errorText(a.get()) + "). Mods come as .zip, .7z, .rar or .tar archives.";
+    failed.error = trf("%s is not an archive the launcher can read (%s). Mods come as .zip, .7z, .rar or .tar archives.",
+                       archive.filename().c_str(), errorText(a.get()).c_str());
     return failed;
   }
   for (;;) {
@@ -428,12 +432,13 @@ UnpackResult unpackArchive(const fs::path& archive, const fs::path& dest, const 
     const int r = archive_read_next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
-      unpacker.result().error = "The archive could not be read: " + std::string(errorText(a.get())) + ".";
+      unpacker.result().error = trf("The archive could not be read: %s.", errorText(a.get()).c_str());
       return std::move(unpacker.result());
     }
     if (progress.cancel.load()) {
       unpacker.result().cancelled = true;
-      unpacker.result().error = "The install was cancelled.";
+      unpacker.result().error = tr("The install was cancelled.");
+
       return std::move(unpacker.result());
     }
     if (!unpacker.take(a.get(), entry)) return std::move(unpacker.result());

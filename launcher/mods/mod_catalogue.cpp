@@ -19,6 +19,7 @@
 #include "mods/mod_conflicts.h"
 #include "mods/mod_ini.h"
 #include "settings/install_layout.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -204,10 +205,12 @@ bool modNameLess(const ModInfo& a, const ModInfo& b) {
 }
 
 std::string modSummaryLine(const ModInfo& mod) {
-  std::string line = mod.hasCode ? "Code mod (F2 in game), " : "";
-  line += std::to_string(mod.fileCount) + (mod.fileCount == 1 ? " file, " : " files, ");
-  line += std::to_string(mod.textureCount) + (mod.textureCount == 1 ? " texture" : " textures");
+  std::string line = mod.hasCode ? tr("Code mod (F2 in game), ") : "";
+  line += trn("%d file, ", "%d files, ", static_cast<unsigned long>(mod.fileCount), static_cast<int>(mod.fileCount));
+  line += trn("%d texture", "%d textures", static_cast<unsigned long>(mod.textureCount),
+              static_cast<int>(mod.textureCount));
   line += "  -  mods/" + mod.folderName;
+
   return line;
 }
 

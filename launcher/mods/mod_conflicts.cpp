@@ -3,6 +3,7 @@
 // hold them); the frame loop then only walks those groups whenever a mod is
 // switched or its priority changes.
 #include "mods/mod_conflicts.h"
+#include "base/translate.h"
 
 #include <algorithm>
 #include <map>
@@ -84,7 +85,7 @@ std::vector<std::vector<ModConflict>> findModConflicts(const std::vector<ModInfo
 
 namespace {
 
-std::string filesText(int32_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
+std::string filesText(int32_t n) { return trn("%d file", "%d files", static_cast<unsigned long>(n), static_cast<int>(n)); }
 
 }  // namespace
 
@@ -97,8 +98,11 @@ std::string conflictLine(const std::vector<ModInfo>& mods, const std::vector<Mod
     line += mods[c.other].name + " (" + filesText(c.files) + ")";
   }
   std::string text;
-  if (!wins.empty()) text = "Overrides " + wins;
-  if (!loses.empty()) text += (text.empty() ? "Overridden by " : "; overridden by ") + loses;
+  // TRANSLATORS: %s lists mods with their counts of files, "Alpha (3 files), Beta (1 file)".
+  if (!wins.empty()) text = trf("Overrides %s", wins.c_str());
+  if (!loses.empty()) {
+    text += text.empty() ? trf("Overridden by %s", loses.c_str()) : trf("; overridden by %s", loses.c_str());
+  }
   return text;
 }
 
@@ -106,10 +110,13 @@ std::string conflictTooltip(const std::vector<ModInfo>& mods, const std::vector<
   std::string text;
   for (const ModConflict& c : conflicts) {
     if (!text.empty()) text += "\n";
-    text += (c.wins ? "Wins over " : "Loses to ") + mods[c.other].name + ", " + filesText(c.files) + ":\n";
+    // TRANSLATORS: %1$s is a mod's name, %2$s its count of files in common ("3 files").
+    text += c.wins ? trf("Wins over %s, %s:\n", mods[c.other].name.c_str(), filesText(c.files).c_str())
+                   : trf("Loses to %s, %s:\n", mods[c.other].name.c_str(), filesText(c.files).c_str());
     for (const std::string& path : c.examples) text += "  " + path + "\n";
     if (c.files > static_cast<int32_t>(c.examples.size())) {
-      text += "  and " + std::to_string(c.files - static_cast<int32_t>(c.examples.size())) + " more\n";
+      text += trf("  and %d more\n", static_cast<int>(c.files - static_cast<int32_t>(c.examples.size())));
+
     }
   }
   return text;

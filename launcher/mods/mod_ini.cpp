@@ -13,6 +13,7 @@
 
 #include "common/files.h"
 #include "base/text.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -32,15 +33,15 @@ bool keyMatches(std::string_view line, const std::string& key) {
 std::string whyNotWritten(const fs::path& file) {
   const ReadResult old = readOutsideFile(file, {.maxBytes = kModIniMaxBytes});
   switch (old.status) {
-    case ReadStatus::kNotRegular: return "it is not a regular file";
-    case ReadStatus::kTooLarge: return "it is larger than 1 MiB";
+    case ReadStatus::kNotRegular: return tr("it is not a regular file");
+    case ReadStatus::kTooLarge: return tr("it is larger than 1 MiB");
     case ReadStatus::kFailed: return std::strerror(old.error != 0 ? old.error : EIO);
     default: break;
   }
   // Readable (or missing): the folder or the file refused the new text.
   if (::access(file.parent_path().c_str(), W_OK) != 0) return std::strerror(errno);
   if (old.ok() && ::access(file.c_str(), W_OK) != 0) return std::strerror(errno);
-  return "the disk may be full";
+  return tr("the disk may be full");
 }
 
 void noteWrite(ModInfo& mod, bool written) {
@@ -49,8 +50,10 @@ void noteWrite(ModInfo& mod, bool written) {
     mod.editError.clear();
     return;
   }
-  mod.editError = "Could not save mods/" + mod.folderName + "/mod.ini (" + whyNotWritten(file) +
-                  "). Fix the file, then press Refresh.";
+  // TRANSLATORS: %1$s is the mod's folder, %2$s why its mod.ini could not be saved.
+  mod.editError = trf("Could not save mods/%s/mod.ini (%s). Fix the file, then press Refresh.", mod.folderName.c_str(),
+                      whyNotWritten(file).c_str());
+
   // The box and the field show what the file says, not what we failed to write.
   const IniMap ini = readModIni(file);
   const auto enabled = ini.find("enabled");

@@ -15,6 +15,7 @@
 #include "common/frame_wake.h"
 #include "mods/mod_ini.h"
 #include "process/trash.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -24,8 +25,8 @@ namespace {
 
 constexpr const char* kStagingPrefix = ".installing-";
 constexpr const char* kNoModMessage =
-    "This archive holds no mod. A mod archive holds a folder with a mod.ini, or a folder with files/ (disc files "
-    "to replace) or textures/ in it, or files/ and textures/ at its top.";
+    N_("This archive holds no mod. A mod archive holds a folder with a mod.ini, or a folder with files/ (disc files "
+       "to replace) or textures/ in it, or files/ and textures/ at its top.");
 
 std::string parentOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -81,7 +82,7 @@ bool findModRoots(const std::vector<std::string>& files, const std::vector<std::
     else if (top.size() == 1) paths.push_back(*top.begin());
   }
   if (paths.empty()) {
-    error = kNoModMessage;
+    error = tr(kNoModMessage);
     return false;
   }
   std::set<std::string> used;
@@ -125,14 +126,14 @@ bool placeReplacing(const fs::path& modsFolder, const fs::path& from, const std:
   std::error_code ec;
   fs::rename(target, aside, ec);
   if (ec) {
-    error = "The installed " + name + " could not be moved aside: " + ec.message() + ".";
+    error = trf("The installed %s could not be moved aside: %s.", name.c_str(), ec.message().c_str());
     return false;
   }
   fs::rename(from, target, ec);
   if (ec) {
     std::error_code back;
     fs::rename(aside, target, back);  // the old mod stays as it was
-    error = "The new " + name + " could not be put in place: " + ec.message() + ".";
+    error = trf("The new %s could not be put in place: %s.", name.c_str(), ec.message().c_str());
     return false;
   }
   fs::remove_all(aside, ec);
@@ -157,7 +158,7 @@ bool placeModRoots(const fs::path& modsFolder, const fs::path& staging, const st
     const std::string name = exists ? freeModFolderName(modsFolder, root.folderName) : root.folderName;
     fs::rename(from, modsFolder / name, ec);
     if (ec) {
-      error = name + " could not be put in the mods folder: " + ec.message() + ".";
+      error = trf("%s could not be put in the mods folder: %s.", name.c_str(), ec.message().c_str());
       return false;
     }
     placed.push_back(name);
@@ -168,10 +169,10 @@ bool placeModRoots(const fs::path& modsFolder, const fs::path& staging, const st
 bool removeModToTrash(const ModInfo& mod, const fs::path& dataHome, std::string& message) {
   std::string error;
   if (!moveToTrash(mod.path, dataHome, error)) {
-    message = "Could not remove " + mod.name + ": " + error;
+    message = trf("Could not remove %s: %s", mod.name.c_str(), error.c_str());
     return false;
   }
-  message = "Moved " + mod.name + " to the trash; restore it from there to get it back.";
+  message = trf("Moved %s to the trash; restore it from there to get it back.", mod.name.c_str());
   return true;
 }
 
@@ -238,9 +239,11 @@ ExistingModChoice askExisting(ModInstallWork& work, std::vector<std::string> exi
 }
 
 std::string installedLine(const std::vector<std::string>& placed) {
-  std::string line = placed.size() == 1 ? "Installed the mod " : "Installed the mods ";
-  for (size_t i = 0; i < placed.size(); ++i) line += (i ? ", " : "") + placed[i];
-  return line + ".";
+  std::string names;
+  for (size_t i = 0; i < placed.size(); ++i) names += (i ? ", " : "") + placed[i];
+  // TRANSLATORS: %s is the mod's name, or the mods' names joined by commas.
+  return trn("Installed the mod %s.", "Installed the mods %s.", static_cast<unsigned long>(placed.size()),
+             names.c_str());
 }
 
 ModInstallOutcome install(ModInstallWork& work, const fs::path& archive, const fs::path& modsFolder,
@@ -250,7 +253,7 @@ ModInstallOutcome install(ModInstallWork& work, const fs::path& archive, const f
   std::error_code ec;
   fs::create_directories(modsFolder, ec);
   if (!fs::create_directory(staging, ec)) {
-    outcome.message = "The mods folder cannot be written: " + ec.message() + ".";
+    outcome.message = trf("The mods folder cannot be written: %s.", ec.message().c_str());
     return outcome;
   }
   work.progress.onProgress = wakeFrameLoop;
@@ -267,7 +270,7 @@ ModInstallOutcome install(ModInstallWork& work, const fs::path& archive, const f
       }
     }
     const ExistingModChoice choice = existing.empty() ? ExistingModChoice::KeepBoth : askExisting(work, existing);
-    if (choice == ExistingModChoice::Cancel) error = "The install was cancelled; nothing was changed.";
+    if (choice == ExistingModChoice::Cancel) error = tr("The install was cancelled; nothing was changed.");
     else if (placeModRoots(modsFolder, staging, roots, choice, placed, error)) error.clear();
   }
   fs::remove_all(staging, ec);
@@ -299,7 +302,8 @@ bool startModInstall(ModInstaller& installer, const fs::path& archive, const fs:
       wakeFrameLoop();
     });
   } catch (const std::system_error& e) {
-    installer.outcome.message = std::string("The install could not start: ") + e.what() + ".";
+    installer.outcome.message = trf("The install could not start: %s.", e.what());
+
     return false;
   }
   installer.work = std::move(work);

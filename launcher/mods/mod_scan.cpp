@@ -9,6 +9,7 @@
 
 #include "common/frame_wake.h"
 #include "mods/mod_catalogue.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -54,8 +55,8 @@ void launch(ModScanner& scanner) {
     // list on screen stays as it is, and the Mods page says so until a Refresh
     // gets a thread. We never list on the frame loop's thread instead: a large
     // mods folder would stall the window.
-    scanner.error = std::string("The mods could not be listed: ") + std::strerror(e.code().value()) +
-                    ". Press Refresh to try again.";
+    scanner.error = trf("The mods could not be listed: %s. Press Refresh to try again.", std::strerror(e.code().value()));
+
   }
 }
 

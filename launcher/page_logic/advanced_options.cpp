@@ -15,7 +15,7 @@ GameBuildButton gameBuildButton(UpdateState update, const std::string& latestVer
     button.opensUpdate = true;
     return button;
   }
-  button.help = "Built on this PC from your disc. A rebuild only compiles what changed, after an Quillon update.";
+  button.help = tr("Built on this PC from your disc. A rebuild only compiles what changed, after a Quillon update.");
   if (!gameBuilt) button.label = ui::iconLabel(kIconHammer, tr("Build the game"));
   else if (needsRebuild) button.label = ui::iconLabel(kIconHammer, tr("Rebuild the game (updated)"));
   else button.label = ui::iconLabel(kIconHammer, tr("Rebuild the game"));

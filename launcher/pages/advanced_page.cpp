@@ -12,7 +12,9 @@
 #include "core/home_logic.h"
 #include "imgui.h"
 #include "misc/cpp/imgui_stdlib.h"
+#include "base/translate.h"
 #include "page_logic/advanced_options.h"
+#include "page_logic/language_options.h"
 #include "page_logic/version_options.h"
 #include "pages/app_menu_row.h"
 #include "pages/disc_setup_pick.h"
@@ -181,6 +183,23 @@ void drawVersionSection(LauncherState& state) {
   ui::helpText(row.help.c_str());
 }
 
+// The launcher's language: a change shows from the next frame on.
+void drawLanguageSection(LauncherSettings& s) {
+  ui::sectionHeader(tr("Language"));
+  ui::settingRow(tr("Language"));
+  ImGui::PushID("language");
+  const std::vector<LanguageChoice> choices = languageChoices(desktopLanguage());
+  const int current = languageChoiceIndex(choices, s.language);
+  if (ImGui::BeginCombo("##v", choices[current].label.c_str())) {
+    for (int i = 0; i < static_cast<int>(choices.size()); ++i) {
+      if (ImGui::Selectable(choices[i].label.c_str(), i == current)) chooseLanguage(s, choices[i].code);
+      if (i == current) ImGui::SetItemDefaultFocus();
+    }
+    ImGui::EndCombo();
+  }
+  ImGui::PopID();
+}
+
 // ---------------------------------------------------------------------------
 // Community, troubleshooting, experimental
 
@@ -244,6 +263,7 @@ void drawAdvancedPage(LauncherState& state, PageRecords& records) {
   drawDiscSetupRow(state, records.filePick);
   drawGameBuildSection(state, *records.update);
   drawVersionSection(state);
+  drawLanguageSection(state.settings);
   drawCommunitySection();
   drawTroubleshootingSection(state);
   drawDesktopSection(state, records.steamRow);
@@ -253,6 +273,7 @@ void drawAdvancedPage(LauncherState& state, PageRecords& records) {
   // or exit, also when it could not be read and was kept until now.
   if (ImGui::Button(tr("Restore default settings"))) {
     restoreDefaultSettings(state.settings);
+    setLanguage(state.settings.language);  // the desktop's again
     releaseKeptSettings(state);
   }
   drawSavesSection(state, records.saves);  // last, so that the settings' rows keep their places

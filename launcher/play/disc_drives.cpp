@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/files.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -143,9 +144,11 @@ std::vector<DiscDrive> listDiscDrives(const fs::path& devRoot, const fs::path& s
 }
 
 std::string discDriveLabel(const DiscDrive& drive) {
-  std::string text = "Disc drive " + drive.name + ": ";
-  if (!drive.label.empty()) return text + drive.label;
-  return text + (drive.hasDisc ? "disc in" : "no disc");
+  // TRANSLATORS: %1$s is the drive's device name ("sr0"), %2$s its disc's label.
+  if (!drive.label.empty()) return trf("Disc drive %s: %s", drive.name.c_str(), drive.label.c_str());
+  return drive.hasDisc ? trf("Disc drive %s: disc in", drive.name.c_str())
+                       : trf("Disc drive %s: no disc", drive.name.c_str());
+
 }
 
 }  // namespace launcher

@@ -21,6 +21,7 @@
 #include "process/child_process.h"
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -34,7 +35,24 @@ constexpr off_t kMessageTail = 64 * 1024;
 // A status longer than this helps nobody; the whole output stays in the file.
 constexpr size_t kMaxMessages = 4000;
 
+// qln_setup's lines for a disc that is fine and a copy that is done, in English
+// or in the language we passed it: they are no message for the player. The
+// formats are qln_setup's own (the same texts, so one translation serves both);
+// a line is known by what comes before the first directive.
+bool isSetupSuccessLine(std::string_view text) {
+  auto startsLike = [&](const char* format) {
+    const std::string_view prefix = std::string_view(format).substr(0, std::string_view(format).find('%'));
+    return prefix.size() >= 4 && text.starts_with(prefix);
+  };
+  for (const char* format : {N_("Disc OK: Hearthmoor (Europe, %s)\n"), N_("Disc OK: %s (%s), read from %s."),
+                             N_("Game files ready in %s\n")}) {
+    if (startsLike(format) || startsLike(tr(format))) return true;
+  }
+  return false;
+}
+
 bool endsWithIgnoringCase(const std::string& text, std::string_view end) {
+
   return text.size() >= end.size() && lowerAscii(std::string_view(text).substr(text.size() - end.size())) == end;
 }
 
@@ -159,7 +177,7 @@ void setStatus(LauncherState& state, const std::string& text, bool isError) {
 void useSetUpFiles(LauncherState& state, const fs::path& extracted, const fs::path& keptAs) {
   const fs::path executable = executableIn(extracted);
   if (executable.empty()) {
-    setStatus(state, "qln_setup finished, but " + extracted.string() + " holds no SLES_246.80.", true);
+    setStatus(state, trf("qln_setup finished, but %s holds no SLES_246.80.", extracted.c_str()), true);
     return;
   }
   state.gameExecutable = executable;
@@ -171,14 +189,15 @@ void useSetUpFiles(LauncherState& state, const fs::path& extracted, const fs::pa
     state.statusText.clear();
     state.statusIsError = false;
   } else {
-    setStatus(state, "The disc is set up. The earlier extracted folder is kept as " + keptAs.filename().string() + ".",
+    setStatus(state, trf("The disc is set up. The earlier extracted folder is kept as %s.", keptAs.filename().c_str()),
               false);
   }
   state.focusRequest = true;  // on to BUILD GAME
 }
 
 std::string cannotStart(const fs::path& tool, int error) {
-  return "Cannot start " + tool.filename().string() + ": " + std::strerror(error);
+  // TRANSLATORS: %1$s is a program's name, %2$s the system's reason.
+  return trf("Cannot start %s: %s", tool.filename().c_str(), std::strerror(error));
 }
 
 void finishSetup(LauncherState& state, const SetupEnd& end) {
@@ -188,7 +207,7 @@ void finishSetup(LauncherState& state, const SetupEnd& end) {
   setup.cancelRequested = false;
   if (cancelled) {
     removeQuietly(paths.staging);
-    if (state.gameExecutable.empty()) setStatus(state, kGameFilesNotFound, true);
+    if (state.gameExecutable.empty()) setStatus(state, tr(kGameFilesNotFound), true);
     state.focusRequest = true;
     return;
   }
@@ -198,7 +217,7 @@ void finishSetup(LauncherState& state, const SetupEnd& end) {
     if (end.startError != 0) {
       setup.failure = cannotStart(paths.tool, end.startError);
     } else if (end.unseen && messages.empty()) {
-      setup.failure = "qln_setup stopped unexpectedly. setup_output.txt has the details.";
+      setup.failure = tr("qln_setup stopped unexpectedly. setup_output.txt has the details.");
     } else {
       setup.failure = setupFailureText(end.exitCode, messages);
     }
@@ -209,7 +228,8 @@ void finishSetup(LauncherState& state, const SetupEnd& end) {
   fs::path keptAs;
   std::string error;
   if (!installSetUpFiles(paths.staging, paths.extracted, keptAs, error)) {
-    setStatus(state, "The disc is copied to " + paths.staging.string() + ", but " + error, true);
+    // TRANSLATORS: %1$s is a folder, %2$s what went wrong (a sentence of its own, in lower case).
+    setStatus(state, trf("The disc is copied to %s, but %s", paths.staging.c_str(), error.c_str()), true);
     return;
   }
   useSetUpFiles(state, paths.extracted, keptAs);
@@ -270,7 +290,7 @@ void startDiscSetup(LauncherState& state, const fs::path& disc) {
   std::error_code ec;
   fs::remove_all(staging, ec);
   if (ec) {
-    setStatus(state, "Cannot remove " + staging.string() + ": " + ec.message(), true);
+    setStatus(state, trf("Cannot remove %s: %s", staging.c_str(), ec.message().c_str()), true);
     return;
   }
   setup.disc = disc;
@@ -285,14 +305,18 @@ void startDiscSetup(LauncherState& state, const fs::path& disc) {
   // Under the supervisor the copy outlives a launcher that is killed, and a
   // launcher started later learns from its record how it ended. Without one
   // (a caller that is no launcher) qln_setup is our child itself.
+  // qln_setup speaks the language the launcher speaks now (the supervisor
+  // passes its environment on).
+  const std::vector<EnvChange> language = {{"LANGUAGE", currentLanguage()}};
   Started started =
       setup.supervisor.empty()
           ? startLoggedProcess(paths.tool.string(), {discArgument.string(), staging.string()}, discSetupFolder(state),
-                               paths.output)
+                               paths.output, language)
           : startLoggedProcess(setup.supervisor.string(),
                                {kSuperviseBuildArgument, paths.status.string(), paths.tool.string(),
                                 discArgument.string(), staging.string()},
-                               discSetupFolder(state), paths.output);
+                               discSetupFolder(state), paths.output, language);
+
   if (!started) {
     setStatus(state, started.error, true);
     setup.failure = started.error;
@@ -375,7 +399,7 @@ std::string setupMessages(const fs::path& outputFile) {
   for (const std::string_view raw : splitLines(tail)) {
     const progress::ProgressLine line = progress::classifyProgressLine(raw);
     if (line.kind != progress::ProgressLine::kMessage || line.text.empty()) continue;
-    if (line.text.starts_with("Disc OK:") || line.text.starts_with("Game files ready in ")) continue;
+    if (isSetupSuccessLine(line.text)) continue;
     if (!messages.empty()) messages += '\n';
     messages += line.text;
   }
@@ -385,15 +409,11 @@ std::string setupMessages(const fs::path& outputFile) {
 
 std::string setupFailureText(int32_t exitCode, const std::string& messages) {
   if (!messages.empty()) return messages;
-  char text[160];
   if (exitCode & 0x80000000) {
-    std::snprintf(text, sizeof text, "qln_setup stopped unexpectedly (signal %d). setup_output.txt has the details.",
-                  static_cast<int>(exitCode & 0x7fffffff));
-  } else {
-    std::snprintf(text, sizeof text, "qln_setup failed (exit code %d). setup_output.txt has the details.",
-                  static_cast<int>(exitCode));
+    return trf("qln_setup stopped unexpectedly (signal %d). setup_output.txt has the details.",
+               static_cast<int>(exitCode & 0x7fffffff));
   }
-  return text;
+  return trf("qln_setup failed (exit code %d). setup_output.txt has the details.", static_cast<int>(exitCode));
 }
 
 std::string setupFailureStatus(const std::string& failure) {
@@ -421,7 +441,7 @@ bool installSetUpFiles(const fs::path& staging, const fs::path& extracted, fs::p
       }
       fs::rename(extracted, old, ec);
       if (ec) {
-        error = "the earlier " + extracted.string() + " could not be moved aside: " + ec.message() + ".";
+        error = trf("the earlier %s could not be moved aside: %s.", extracted.c_str(), ec.message().c_str());
         return false;
       }
       keptAs = old;
@@ -429,7 +449,7 @@ bool installSetUpFiles(const fs::path& staging, const fs::path& extracted, fs::p
   }
   fs::rename(staging, extracted, ec);
   if (ec) {
-    error = "it could not be renamed to " + extracted.string() + ": " + ec.message() + ".";
+    error = trf("it could not be renamed to %s: %s.", extracted.c_str(), ec.message().c_str());
     if (!keptAs.empty()) {
       std::error_code back;
       fs::rename(keptAs, extracted, back);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/translate.h"  // Required for: N_
+
 namespace launcher {
 
 // The whole name matches ^S[CL][A-Z]{2}_\d{3}\.\d{2}$, any letter case.
@@ -15,8 +17,9 @@ std::filesystem::path findGameExecutable();
 // The same search starting at the given folder.
 std::filesystem::path findGameExecutableFrom(const std::filesystem::path& start);
 
-// The status when no game executable is known.
+// The status when no game executable is known (English; shown and compared as
+// tr(kGameFilesNotFound)).
 inline constexpr const char* kGameFilesNotFound =
-    "Game files not found: choose SLES_246.80 under Advanced.";
+    N_("Game files not found: choose SLES_246.80 under Advanced.");
 
 }  // namespace launcher

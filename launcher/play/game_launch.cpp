@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "settings/settings_guard.h"
 #include "state/launcher_state.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -37,14 +38,14 @@ bool failLaunch(LauncherState& state, const std::string& message) {
 bool coopReady(LauncherState& state) {
   const LauncherSettings& s = state.settings;
   const fs::path eos = findEosIni(state.gameExecutable);
-  if (eos.empty()) return failLaunch(state, "Co-op needs eos.ini in the launcher's folder (see the Co-op tab).");
+  if (eos.empty()) return failLaunch(state, tr("Co-op needs eos.ini in the launcher's folder (see the Co-op tab)."));
   if (eos.parent_path() != launcherFolder()) installEosIni(eos);
   if (gameNeedsRebuild()) {
     if (!state.build.run.running()) state.buildDialogRequest = true;
-    return failLaunch(state, "Quillon was updated: rebuild the game before co-op.");
+    return failLaunch(state, tr("Quillon was updated: rebuild the game before co-op."));
   }
   if (s.net_mode == kNetJoin && s.net_code.empty())
-    return failLaunch(state, "Paste the host's join code in the Co-op tab first.");
+    return failLaunch(state, tr("Paste the host's join code in the Co-op tab first."));
   return true;
 }
 
@@ -117,11 +118,11 @@ namespace {
 void startGame(LauncherState& state, bool saveFirst) {
   std::error_code ec;
   if (!gameIsBuilt()) {
-    failLaunch(state, "ps2EntryRunner is missing from the launcher's folder.");
+    failLaunch(state, tr("ps2EntryRunner is missing from the launcher's folder."));
     return;
   }
   if (state.gameExecutable.empty() || !fs::exists(state.gameExecutable, ec)) {
-    failLaunch(state, "Game files not found: choose SLES_246.80 under Advanced.");
+    failLaunch(state, tr("Game files not found: choose SLES_246.80 under Advanced."));
     return;
   }
   if (state.settings.net_mode != kNetOff && !coopReady(state)) return;
@@ -162,12 +163,14 @@ void playWithUnsavedSettings(LauncherState& state) { startGame(state, false); }
 void resumeGameStart(LauncherState& state, bool saveSettings) { startGame(state, saveSettings); }
 
 void keepUnsavedSettings(LauncherState& state) {
-  failLaunch(state, "Settings not saved: " + state.settingsSaveFailure);
+  failLaunch(state, trf("Settings not saved: %s", state.settingsSaveFailure.c_str()));
 }
 
 std::string unsavedSettingsQuestion(const LauncherState& state) {
-  return "Your settings could not be saved: " + state.settingsSaveFailure +
-         " Play with them anyway, or go back and fix it first?";
+  // TRANSLATORS: %s is why, a sentence of its own ("the disk is full. Free some space.").
+  return trf("Your settings could not be saved: %s Play with them anyway, or go back and fix it first?",
+             state.settingsSaveFailure.c_str());
+
 }
 
 }  // namespace launcher

@@ -8,6 +8,7 @@
 #include "saves/save_jobs.h"
 #include "settings/install_layout.h"
 #include "state/launcher_state.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -65,8 +66,8 @@ void tookBackupBeforeGame(LauncherState& state, const SaveJobResult& result) {
 void tookOtherJob(LauncherState& state, const SaveJobResult& result) {
   SaveBackupRun& run = state.saves;
   if (result.job == SaveJob::kRestore) {
-    run.lastMessage = result.restoreError.empty() ? "Your saves are back as they were then; the cards "
-                                                    "before the restore are in a backup of their own."
+    run.lastMessage = result.restoreError.empty() ? tr("Your saves are back as they were then; the cards "
+                                                       "before the restore are in a backup of their own.")
                                                   : result.restoreError;
     run.lastMessageIsError = !result.restoreError.empty();
   } else if (result.backup.failed()) {
@@ -78,9 +79,9 @@ void tookOtherJob(LauncherState& state, const SaveJobResult& result) {
     }
   } else if (result.job == SaveJob::kByHand) {
     using Kind = BackupOutcome::Kind;
-    run.lastMessage = result.backup.kind == Kind::kMade        ? "Backed up."
-                      : result.backup.kind == Kind::kUnchanged ? "Nothing changed since the newest backup."
-                                                               : "The memory cards hold no saves yet.";
+    run.lastMessage = result.backup.kind == Kind::kMade        ? tr("Backed up.")
+                      : result.backup.kind == Kind::kUnchanged ? tr("Nothing changed since the newest backup.")
+                                                               : tr("The memory cards hold no saves yet.");
     run.lastMessageIsError = false;
   }
   // A start that waited for this job gets its own backup now.
@@ -131,7 +132,8 @@ bool backUpByHand(LauncherState& state) {
 
 bool restoreSaves(LauncherState& state, const BackupEntry& entry) {
   if (state.game) {
-    state.saves.lastMessage = "Close the game before restoring saves.";
+    state.saves.lastMessage = tr("Close the game before restoring saves.");
+
     state.saves.lastMessageIsError = true;
     return false;
   }

@@ -11,6 +11,7 @@
 
 #include "common/files.h"
 #include "process/desktop.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -108,7 +109,7 @@ bool makeFolder(const fs::path& folder, std::string& error) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (!ec) return true;
-  error = "Could not create " + folder.string() + ": " + ec.message() + ".";
+  error = trf("Could not create %s: %s.", folder.c_str(), ec.message().c_str());
   return false;
 }
 
@@ -116,7 +117,7 @@ bool removeFile(const fs::path& file, std::string& error) {
   std::error_code ec;
   fs::remove(file, ec);
   if (!ec) return true;
-  error = "Could not remove " + file.string() + ": " + ec.message() + ".";
+  error = trf("Could not remove %s: %s.", file.c_str(), ec.message().c_str());
   return false;
 }
 
@@ -130,7 +131,8 @@ bool appMenuPlaces(int iconSize, AppMenuPlaces& places, std::string& error) {
   if (xdg && xdg[0] == '/') data = xdg;
   else if (home && home[0] == '/') data = fs::path(home) / ".local" / "share";
   if (data.empty()) {
-    error = "No home folder is known (HOME is not set), so there is no applications menu to add to.";
+    error = tr("No home folder is known (HOME is not set), so there is no applications menu to add to.");
+
     return false;
   }
   const std::string size = std::to_string(iconSize) + "x" + std::to_string(iconSize);
@@ -188,15 +190,17 @@ bool desktopExecProgram(const std::string& execValue, std::string& program) {
 bool appMenuEntryText(const fs::path& program, std::string& text, std::string& error) {
   const std::string path = program.string();
   if (!program.is_absolute() || !fitsDesktopEntry(path)) {
-    error = "The launcher's path cannot go into the applications menu: it must be UTF-8 text without control "
-            "characters (" + path + ").";
+    error = trf("The launcher's path cannot go into the applications menu: it must be UTF-8 text without control "
+                "characters (%s).",
+                path.c_str());
     return false;
   }
   // "%%" is the standard form of a percent sign in Exec, but GLib's menus look
   // for the program before they read it back, so they would drop the entry.
   if (path.find('%') != std::string::npos) {
-    error = "The launcher's path holds a % sign, which applications menus cannot start reliably: move the "
-            "launcher folder to a path without one (" + path + ").";
+    error = trf("The launcher's path holds a %% sign, which applications menus cannot start reliably: move the "
+                "launcher folder to a path without one (%s).",
+                path.c_str());
     return false;
   }
   text = "[Desktop Entry]\n"
@@ -237,11 +241,11 @@ bool addToAppMenu(const AppMenuPlaces& places, const fs::path& program, const st
   std::error_code ec;
   const bool hadIcon = fs::exists(places.icon, ec);
   if (!replaceFileText(places.icon, iconPng)) {
-    error = "Could not write " + places.icon.string() + ".";
+    error = trf("Could not write %s.", places.icon.c_str());
     return false;
   }
   if (!replaceFileText(places.entry, text)) {
-    error = "Could not write " + places.entry.string() + ".";
+    error = trf("Could not write %s.", places.entry.c_str());
     if (!hadIcon) fs::remove(places.icon, ec);  // leave no icon without its entry
     return false;
   }

@@ -20,6 +20,7 @@
 
 #include "process/child_environment.h"
 
+
 namespace launcher {
 
 // A started child, owned: the handle is move-only and lets go of the child in
@@ -119,10 +120,13 @@ Started startGameProcess(const std::string& program, const std::string& argument
                          const std::filesystem::path& workingDirectory, const std::vector<EnvChange>& env,
                          const std::filesystem::path& logFile, bool echo);
 
-// The build script: the start-up environment, a new session, stdout and
-// stderr straight into logFile.
+// The build script: the start-up environment (with `env`'s changes, such as
+// the language qln_setup is to speak), a new session, stdout and stderr
+// straight into logFile.
 Started startLoggedProcess(const std::string& program, const std::vector<std::string>& args,
-                           const std::filesystem::path& workingDirectory, const std::filesystem::path& logFile);
+                           const std::filesystem::path& workingDirectory, const std::filesystem::path& logFile,
+                           const std::vector<EnvChange>& env = {});
+
 
 // A child that shares everything with us: our descriptors 0 to 2, working
 // directory, session and environment. The build's supervisor starts the build

@@ -20,6 +20,7 @@
 
 #include "common/frame_wake.h"
 #include "process/desktop.h"
+#include "base/translate.h"
 
 extern char** environ;  // the process's environment (POSIX)
 
@@ -112,7 +113,7 @@ bool FileDialog::start(const std::string& title, std::string& error) {
 
   int fds[2] = {-1, -1};
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    error = std::string("Cannot open the file dialog: ") + std::strerror(errno);
+    error = trf("Cannot open the file dialog: %s", std::strerror(errno));
     return false;
   }
   auto run = std::make_shared<FileDialogRun>();
@@ -120,7 +121,7 @@ bool FileDialog::start(const std::string& title, std::string& error) {
   ::close(fds[1]);
   if (spawned != 0) {
     ::close(fds[0]);
-    error = std::string("Cannot open the file dialog: ") + std::strerror(spawned);
+    error = trf("Cannot open the file dialog: %s", std::strerror(spawned));
     return false;
   }
   run->readFd = fds[0];
@@ -133,7 +134,8 @@ bool FileDialog::start(const std::string& title, std::string& error) {
     // pipe closes under it) and the player is told to try again.
     ::close(fds[0]);
     reapWithoutWaiting(run->pid);
-    error = "Cannot open the file dialog: the system has no thread to spare.";
+    error = tr("Cannot open the file dialog: the system has no thread to spare.");
+
     return false;
   }
   run_ = std::move(run);

@@ -32,6 +32,7 @@
 #include "common/files.h"
 #include "common/frame_wake.h"
 #include "process/child_environment.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -178,7 +179,7 @@ std::string lastComponent(const std::string& path) {
 }
 
 std::string startError(const std::string& program, int code) {
-  return "Cannot start " + lastComponent(program) + ": " + std::strerror(code);
+  return trf("Cannot start %s: %s", lastComponent(program).c_str(), std::strerror(code));
 }
 
 // The null-terminated argv that posix_spawn wants; it points into `list`,
@@ -330,7 +331,7 @@ Started startPumpedProcess(const std::string& program, const std::vector<std::st
                            const std::filesystem::path& workingDirectory, const EnvironmentList& environment,
                            const std::filesystem::path& logFile, bool echo) {
   int pipeFds[2] = {-1, -1};
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {{}, std::string("Cannot create the output pipe: ") + std::strerror(errno)};
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {{}, trf("Cannot create the output pipe: %s", std::strerror(errno))};
 
   auto child = std::make_shared<ChildProcess::Shared>();
   child->pipeReadFd = pipeFds[0];  // closed with the record from here on
@@ -340,7 +341,8 @@ Started startPumpedProcess(const std::string& program, const std::vector<std::st
     child->pump = std::thread(pumpOutput, child, go.get_future());
   } catch (const std::system_error& e) {
     ::close(pipeFds[1]);
-    return {{}, std::string("Cannot start the output pump: ") + std::strerror(e.code().value())};
+    return {{}, trf("Cannot start the output pump: %s", std::strerror(e.code().value()))};
+
   }
 
   pid_t pid = -1;
@@ -401,8 +403,11 @@ Started startGameProcess(const std::string& program, const std::string& argument
 // the start with the spawn's error text. It is opened without blocking for the
 // same reason as the game's log: the spawn waits until the child has opened it.
 Started startLoggedProcess(const std::string& program, const std::vector<std::string>& args,
-                           const std::filesystem::path& workingDirectory, const std::filesystem::path& logFile) {
+                           const std::filesystem::path& workingDirectory, const std::filesystem::path& logFile,
+                           const std::vector<EnvChange>& env) {
   const std::vector<std::string> argv = programThenArgs(program, args);
+  EnvironmentList environment = startupEnvironment();
+  for (const EnvChange& change : env) applyEnvironmentChange(environment, change);
   const std::string logPath = logFile.string();
   pid_t pid = -1;
   int spawned = 0;
@@ -412,9 +417,10 @@ Started startLoggedProcess(const std::string& program, const std::vector<std::st
     setup.open(STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK);
     setup.dup2(STDOUT_FILENO, STDERR_FILENO);
     setup.workIn(workingDirectory);
-    spawned = setup.spawn(pid, program, argv, startupEnvironment());
+    spawned = setup.spawn(pid, program, argv, environment);
   }
   if (spawned != 0) return {{}, startError(program, spawned)};
+
   auto child = std::make_shared<ChildProcess::Shared>();
   child->pid = pid;
   return {ChildProcess(std::move(child)), {}};

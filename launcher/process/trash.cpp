@@ -3,6 +3,7 @@
 // cannot cross file systems, which is why each file system has a trash of
 // its own; we never copy and delete instead.
 #include "process/trash.h"
+#include "base/translate.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,7 +95,7 @@ bool trashInto(const fs::path& trash, const fs::path& item, const std::string& i
     const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
-      error = "The trash (" + trash.string() + ") cannot be written: " + std::strerror(errno) + ".";
+      error = trf("The trash (%s) cannot be written: %s.", trash.c_str(), std::strerror(errno));
       return false;
     }
     const std::string text =
@@ -107,15 +108,15 @@ bool trashInto(const fs::path& trash, const fs::path& item, const std::string& i
     }
     ::unlink(info.c_str());
     if (wrote && ec) {
-      error = "Could not move " + base + " to the trash: " + ec.message() + ".";
+      error = trf("Could not move %s to the trash: %s.", base.c_str(), ec.message().c_str());
       return false;
     }
     if (!wrote) {
-      error = "The trash (" + trash.string() + ") cannot be written.";
+      error = trf("The trash (%s) cannot be written.", trash.c_str());
       return false;
     }
   }
-  error = "The trash holds too many items named " + base + ".";
+  error = trf("The trash holds too many items named %s.", base.c_str());
   return false;
 }
 
@@ -135,7 +136,7 @@ bool moveToTrash(const fs::path& given, const fs::path& dataHome, std::string& e
   std::error_code ec;
   const fs::path item = fs::absolute(given, ec).lexically_normal();
   if (fs::symlink_status(item, ec).type() == fs::file_type::not_found) {
-    error = item.filename().string() + " is no longer there.";
+    error = trf("%s is no longer there.", item.filename().c_str());
     return false;
   }
   if (!dataHome.empty()) {
@@ -145,7 +146,8 @@ bool moveToTrash(const fs::path& given, const fs::path& dataHome, std::string& e
   }
   const fs::path top = topOf(item);
   if (top.empty()) {
-    error = "No trash can take " + item.filename().string() + ".";
+    error = trf("No trash can take %s.", item.filename().c_str());
+
     return false;
   }
   const fs::path trash = topTrash(top);

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "base/io.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -70,7 +71,7 @@ bool listCardFiles(const fs::path& card, std::vector<fs::path>& files, std::stri
     if (it->is_regular_file(typeEc) && !it->is_symlink(typeEc)) files.push_back(it->path().lexically_relative(card));
   }
   if (ec) {
-    error = "cannot list " + card.filename().string() + ": " + ec.message();
+    error = trf("cannot list %s: %s", card.filename().c_str(), ec.message().c_str());
     return false;
   }
   std::sort(files.begin(), files.end());
@@ -81,14 +82,14 @@ bool digestFile(const fs::path& file, Digest& digest, uint64_t& size, std::vecto
                 std::string& error) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    error = "cannot read " + file.filename().string() + ": " + errnoText(errno);
+    error = trf("cannot read %s: %s", file.filename().c_str(), errnoText(errno).c_str());
     return false;
   }
   size = 0;
   for (;;) {
     const ssize_t got = readRetrying(fd, buffer.data(), buffer.size());
     if (got < 0) {
-      error = "cannot read " + file.filename().string() + ": " + errnoText(errno);
+      error = trf("cannot read %s: %s", file.filename().c_str(), errnoText(errno).c_str());
       ::close(fd);
       return false;
     }
@@ -162,7 +163,7 @@ bool flushFileSystemOf(const fs::path& folder, std::string& error) {
 bool copyFile(const fs::path& from, const fs::path& to, std::vector<unsigned char>& buffer, std::string& error) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (in < 0) {
-    error = "cannot read " + from.filename().string() + ": " + errnoText(errno);
+    error = trf("cannot read %s: %s", from.filename().c_str(), errnoText(errno).c_str());
     return false;
   }
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -175,7 +176,7 @@ bool copyFile(const fs::path& from, const fs::path& to, std::vector<unsigned cha
   for (;;) {
     const ssize_t got = readRetrying(in, buffer.data(), buffer.size());
     if (got < 0) {
-      error = "cannot read " + from.filename().string() + ": " + errnoText(errno);
+      error = trf("cannot read %s: %s", from.filename().c_str(), errnoText(errno).c_str());
       ok = false;
       break;
     }
@@ -200,7 +201,7 @@ bool copyCard(const fs::path& card, const fs::path& to, std::vector<unsigned cha
   if (!listCardFiles(card, files, error)) return false;
   std::error_code ec;
   if (!fs::create_directory(to, ec)) {
-    error = ec ? ec.message() : "the folder already exists";
+    error = ec ? ec.message() : tr("the folder already exists");
     return false;
   }
   std::set<fs::path> folders;
@@ -234,7 +235,7 @@ bool writeRecord(const fs::path& file, const std::string& text, std::string& err
 }
 
 std::string changedText(const CardContent* now, const BackupEntry* previous) {
-  if (!previous) return "first backup";
+  if (!previous) return N_("first backup");  // the record's word; the page translates it
   std::string text;
   for (int i = 0; i < kCardCount; ++i) {
     if (sameContent(now[i], previous->cards[i])) continue;
@@ -261,13 +262,13 @@ BackupOutcome writeBackup(const fs::path& gameFolder, const fs::path& root, cons
   std::error_code ec;
   fs::create_directories(root, ec);
   if (ec) {
-    outcome.error = "cannot make " + root.filename().string() + ": " + ec.message();
+    outcome.error = trf("cannot make %s: %s", root.filename().c_str(), ec.message().c_str());
     return outcome;
   }
   const fs::path partial = root / (kPartialPrefix + entry.name);
   fs::remove_all(partial, ec);
   if (!fs::create_directory(partial, ec)) {
-    outcome.error = ec ? ec.message() : "cannot make the backup folder";
+    outcome.error = ec ? ec.message() : tr("cannot make the backup folder");
     return outcome;
   }
   std::vector<unsigned char> buffer(kBufferBytes);
@@ -308,11 +309,12 @@ std::string localDay(int64_t time) {
 // ---------------------------------------------------------------------------
 const char* backupReasonText(BackupReason reason) {
   switch (reason) {
-    case BackupReason::kGameStart: return "game start";
-    case BackupReason::kBuild: return "build";
-    case BackupReason::kUpdate: return "update";
-    case BackupReason::kRestore: return "before a restore";
-    case BackupReason::kByHand: return "by hand";
+    // The record's words, kept in English in backup.ini; the page translates them.
+    case BackupReason::kGameStart: return N_("game start");
+    case BackupReason::kBuild: return N_("build");
+    case BackupReason::kUpdate: return N_("update");
+    case BackupReason::kRestore: return N_("before a restore");
+    case BackupReason::kByHand: return N_("by hand");
   }
   return "";
 }
@@ -325,7 +327,9 @@ std::string backupFolderName(std::time_t now) {
   return text;
 }
 
-std::string backupFailureText(const std::string& reason) { return "Your saves could not be backed up: " + reason; }
+std::string backupFailureText(const std::string& reason) {
+  return trf("Your saves could not be backed up: %s", reason.c_str());
+}
 
 std::string formatBackupRecord(const BackupEntry& entry) {
   std::string text = "time = " + std::to_string(entry.time) + "\n";
@@ -496,9 +500,9 @@ void pruneBackups(const fs::path& backupsRoot, std::time_t now, const std::vecto
 // ---------------------------------------------------------------------------
 std::string restoreBackup(const fs::path& gameFolder, const fs::path& backupsRoot, const BackupEntry& entry,
                           bool gameRunning, std::time_t now) {
-  if (gameRunning) return "Close the game before restoring saves.";
+  if (gameRunning) return tr("Close the game before restoring saves.");
   std::error_code ec;
-  if (!fs::is_directory(entry.folder, ec)) return "That backup is gone.";
+  if (!fs::is_directory(entry.folder, ec)) return tr("That backup is gone.");
   const BackupOutcome before = backUpCards(gameFolder, backupsRoot, BackupReason::kRestore, now);
   if (before.failed()) return backupFailureText(before.error);
 
@@ -512,7 +516,8 @@ std::string restoreBackup(const fs::path& gameFolder, const fs::path& backupsRoo
     std::string error;
     if (!copyCard(from, incoming, buffer, error) || !flushFileSystemOf(incoming, error)) {
       fs::remove_all(incoming, ec);
-      return std::string("Could not restore ") + kCardNames[i] + ": " + error;
+      // TRANSLATORS: %1$s is a memory card's folder ("mc0"), %2$s why.
+      return trf("Could not restore %s: %s", kCardNames[i], error.c_str());
     }
     // One rename swaps the whole card: the game sees the old card or the new one.
     const bool exists = fs::symlink_status(card, ec).type() != fs::file_type::not_found;
@@ -521,7 +526,8 @@ std::string restoreBackup(const fs::path& gameFolder, const fs::path& backupsRoo
     if (swapped != 0) {
       const std::string reason = errnoText(errno);
       fs::remove_all(incoming, ec);
-      return std::string("Could not restore ") + kCardNames[i] + ": " + reason;
+      return trf("Could not restore %s: %s", kCardNames[i], reason.c_str());
+
     }
     syncFolder(gameFolder);
     if (exists) fs::remove_all(incoming, ec);  // now the card as it was, which the backup above holds

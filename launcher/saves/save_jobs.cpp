@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/frame_wake.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -60,7 +61,8 @@ bool startSaveJob(SaveBackupRun& run, const SaveJobRequest& request, std::option
   } catch (const std::system_error& e) {
     SaveJobResult failed;
     failed.job = request.job;
-    failed.backup.error = std::string("no thread for the copy: ") + e.what();
+    failed.backup.error = trf("no thread for the copy: %s", e.what());
+
     failed.restoreError = failed.backup.error;
     result = failed;
     return false;

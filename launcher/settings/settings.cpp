@@ -19,6 +19,7 @@
 
 #include "common/files.h"
 #include "base/text.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -138,8 +139,8 @@ bool readIniLines(int fd, IniMap& map, int& error) {
 }
 
 std::string unreadableReason(ReadStatus status, int error) {
-  if (status == ReadStatus::kNotRegular) return "it is not a regular file";
-  if (error == EFBIG) return "a setting's line is too long";
+  if (status == ReadStatus::kNotRegular) return tr("it is not a regular file");
+  if (error == EFBIG) return tr("a setting's line is too long");
   return std::strerror(error);
 }
 
@@ -229,6 +230,12 @@ LauncherSettings settingsFromIni(const IniMap& ini) {
   text("net_code", s.net_code);
   integer("net_delay", s.net_delay, 1, 10);
   flag("deck_scale", s.deck_scale);
+  // A language the launcher does not speak reads as the desktop's choice.
+  if (auto it = ini.find("language"); it != ini.end()) {
+    for (const LanguageInfo& known : knownLanguages()) {
+      if (it->second == known.code) s.language = known.code;
+    }
+  }
   return s;
 }
 
@@ -272,6 +279,7 @@ std::string formatSettingsFile(const LauncherSettings& s) {
   addLine(out, "net_code", oneLine(s.net_code));
   addLine(out, "net_delay", std::to_string(s.net_delay));
   addLine(out, "deck_scale", boolText(s.deck_scale));
+  addLine(out, "language", oneLine(s.language));
   return out;
 }
 
@@ -288,11 +296,12 @@ void saveSettings(const LauncherSettings& settings) { saveSettingsTo(settingsFil
 std::string settingsSaveFailureText(int error) {
   switch (error) {
     case ENOSPC:
-    case EDQUOT: return "the disk is full. Free some space.";
-    case EISDIR: return "launcher.ini is a folder. Move it away.";
+    case EDQUOT: return tr("the disk is full. Free some space.");
+    case EISDIR: return tr("launcher.ini is a folder. Move it away.");
     case EACCES:
-    case EPERM: return "launcher.ini may not be written. Check its permissions.";
-    case EROFS: return "the launcher's folder is read-only.";
+    case EPERM: return tr("launcher.ini may not be written. Check its permissions.");
+    case EROFS: return tr("the launcher's folder is read-only.");
+
     default: return std::string(std::strerror(error)) + ".";
   }
 }

@@ -10,6 +10,7 @@
 #include "common/files.h"
 #include "settings/settings.h"
 #include "state/launcher_state.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -65,9 +66,29 @@ fs::path unsavedNoteInStateFolder() {
   return {};
 }
 
+constexpr const char* kKeptSettingsFormat =
+    N_("launcher.ini could not be read (%s), so changes will not be saved. Restore default settings under Advanced "
+       "to write a new one.");
+
 std::string keptSettingsText(const std::string& reason) {
-  return "launcher.ini could not be read (" + reason +
-         "), so changes will not be saved. Restore default settings under Advanced to write a new one.";
+  // The format is also the prefix isKeptSettingsText knows the status by, so
+  // it is filled in here rather than by trf; its one argument may be "%1$s".
+  std::string text = tr(kKeptSettingsFormat);
+  for (const std::string_view directive : {"%1$s", "%s"}) {
+    const size_t at = text.find(directive);
+    if (at != std::string::npos) return text.replace(at, directive.size(), reason);
+  }
+  text = kKeptSettingsFormat;
+  return text.replace(text.find("%s"), 2, reason);
+}
+
+// Whether the status is the one keptSettingsText made, in whichever language.
+bool isKeptSettingsText(const std::string& status) {
+  for (const char* format : {kKeptSettingsFormat, tr(kKeptSettingsFormat)}) {
+    const std::string_view prefix = std::string_view(format).substr(0, std::string_view(format).find('%'));
+    if (!prefix.empty() && status.starts_with(prefix)) return true;
+  }
+  return false;
 }
 
 void loadSettingsAtStart(LauncherState& state, const fs::path& file) {
@@ -77,7 +98,7 @@ void loadSettingsAtStart(LauncherState& state, const fs::path& file) {
   state.settings = std::move(read.settings);
   state.settingsKept = read.unreadable;
   const std::string lastExit = takeUnsavedNote(file);
-  if (!lastExit.empty()) setStatus(state, "Your last settings changes were not saved: " + lastExit);
+  if (!lastExit.empty()) setStatus(state, trf("Your last settings changes were not saved: %s", lastExit.c_str()));
   // The file that cannot be read matters more now: it is what stops saving.
   if (read.unreadable) setStatus(state, keptSettingsText(read.reason));
 }
@@ -102,7 +123,8 @@ void saveSettingsAtExit(const LauncherState& state, const fs::path& file) {
 void releaseKeptSettings(LauncherState& state) {
   if (!state.settingsKept) return;
   state.settingsKept = false;
-  if (state.statusText.starts_with("launcher.ini could not be read")) {
+  if (isKeptSettingsText(state.statusText)) {
+
     state.statusText.clear();
     state.statusIsError = false;
   }

@@ -10,7 +10,8 @@
 namespace launcher {
 
 // Parallel lists: the value written to launcher.ini and passed to the game, and
-// the label shown in the combo box. Index 0 is the default of every table.
+// the label shown in the combo box (English, marked for the catalogue: shown
+// through tr). Index 0 is the default of every table.
 struct OptionTable {
   std::vector<const char*> values;
   std::vector<const char*> labels;
@@ -60,6 +61,9 @@ struct LauncherSettings {
   std::string net_code;
   int32_t net_delay = 3;
   bool deck_scale = false;
+  // The language of the launcher's texts: "" as the desktop's, else the code of
+  // one the launcher speaks (en, fr, de, es, it).
+  std::string language;
 
   bool operator==(const LauncherSettings&) const = default;
 };

@@ -3,6 +3,8 @@
 // as their raw bytes, so what it accepted writes back unchanged.
 #include "steam/shortcuts_vdf.h"
 
+#include "base/translate.h"
+
 #include "base/text.h"
 
 namespace launcher {
@@ -17,19 +19,20 @@ struct Reader {
   std::string error;
 
   bool fail(const std::string& why) {
-    if (error.empty()) error = why + " (at byte " + std::to_string(at) + ")";
+    // TRANSLATORS: %1$s is what is wrong with the file, %2$zu where.
+    if (error.empty()) error = trf("%s (at byte %zu)", why.c_str(), at);
     return false;
   }
   // A NUL-terminated text; the NUL must lie inside the bytes.
   bool text(std::string& out) {
     const size_t nul = bytes.find('\0', at);
-    if (nul == std::string_view::npos) return fail("a text runs past the end of the file");
+    if (nul == std::string_view::npos) return fail(tr("a text runs past the end of the file"));
     out.assign(bytes.substr(at, nul - at));
     at = nul + 1;
     return true;
   }
   bool raw(size_t size, std::string& out) {
-    if (bytes.size() - at < size) return fail("a number runs past the end of the file");
+    if (bytes.size() - at < size) return fail(tr("a number runs past the end of the file"));
     out.assign(bytes.substr(at, size));
     at += size;
     return true;
@@ -43,7 +46,7 @@ bool Reader::item(char kind, VdfItem& out, int depth) {
   switch (static_cast<uint8_t>(kind)) {
     case 0x00:
       out.kind = VdfKind::kNode;
-      if (depth >= kMaxVdfDepth) return fail("nodes nested too deep");
+      if (depth >= kMaxVdfDepth) return fail(tr("nodes nested too deep"));
       return items(out.children, depth + 1);
     case 0x01: out.kind = VdfKind::kString; return text(out.value);
     case 0x02: out.kind = VdfKind::kInt32; return raw(4, out.value);
@@ -56,7 +59,7 @@ bool Reader::item(char kind, VdfItem& out, int depth) {
 // Items until the 0x08 that ends their list.
 bool Reader::items(std::vector<VdfItem>& out, int depth) {
   while (true) {
-    if (at >= bytes.size()) return fail("the file ends inside a node");
+    if (at >= bytes.size()) return fail(tr("the file ends inside a node"));
     const char kind = bytes[at];
     if (kind == kEnd) {
       ++at;
@@ -64,7 +67,7 @@ bool Reader::items(std::vector<VdfItem>& out, int depth) {
     }
     const uint8_t k = static_cast<uint8_t>(kind);
     if (k != 0x00 && k != 0x01 && k != 0x02 && k != 0x07) {
-      return fail("an entry of a kind we do not know (" + std::to_string(k) + ")");
+      return fail(trf("an entry of a kind we do not know (%d)", static_cast<int>(k)));
     }
     ++at;
     out.emplace_back();
@@ -98,7 +101,7 @@ std::optional<VdfDocument> parseVdf(std::string_view bytes, std::string& error) 
     return std::nullopt;
   }
   if (reader.at != bytes.size()) {
-    reader.fail("bytes after the end of the list");
+    reader.fail(tr("bytes after the end of the list"));
     error = reader.error;
     return std::nullopt;
   }

@@ -15,6 +15,7 @@
 
 #include "common/files.h"
 #include "base/text.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -85,14 +86,14 @@ bool replaceWithBytes(const fs::path& file, const std::string& bytes, mode_t mod
   std::string temp = file.string() + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    error = "cannot write in " + file.parent_path().string() + ": " + std::strerror(errno);
+    error = trf("cannot write in %s: %s", file.parent_path().c_str(), std::strerror(errno));
     return false;
   }
   const bool written = writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   const int savedErrno = errno;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
-    error = "cannot write " + file.string() + ": " + std::strerror(written && closed ? errno : savedErrno);
+    error = trf("cannot write %s: %s", file.c_str(), std::strerror(written && closed ? errno : savedErrno));
     ::unlink(temp.c_str());
     return false;
   }
@@ -125,7 +126,7 @@ std::optional<VdfDocument> readShortcuts(const fs::path& file, std::string& byte
   ReadResult read = readOutsideFile(file, rules);
   if (read.status == ReadStatus::kMissing) return VdfDocument{{vdfNode(kShortcutsRoot)}};
   if (!read.ok()) {
-    error = file.string() + " cannot be read";
+    error = trf("%s cannot be read", file.c_str());
     return std::nullopt;
   }
   struct stat st {};
@@ -135,7 +136,10 @@ std::optional<VdfDocument> readShortcuts(const fs::path& file, std::string& byte
   std::string why;
   std::optional<VdfDocument> document = parseVdf(bytes, why);
   if (document && !isShortcutsDocument(*document, why)) document.reset();
-  if (!document) error = file.string() + " is not a list of Steam shortcuts we can read (" + why + "); left as it is";
+  if (!document) {
+    // TRANSLATORS: %1$s is Steam's shortcuts.vdf of one user, %2$s what is wrong with it.
+    error = trf("%s is not a list of Steam shortcuts we can read (%s); left as it is", file.c_str(), why.c_str());
+  }
   return document;
 }
 
@@ -199,7 +203,7 @@ std::string quotedPath(const fs::path& path) { return "\"" + path.string() + "\"
 bool isShortcutsDocument(const VdfDocument& document, std::string& error) {
   if (document.items.size() != 1 || document.items[0].kind != VdfKind::kNode ||
       lowerAscii(document.items[0].key) != kShortcutsRoot) {
-    error = "it does not hold one list named shortcuts";
+    error = tr("it does not hold one list named shortcuts");
     return false;
   }
   return true;
@@ -250,7 +254,7 @@ SteamUserResult addToUserShortcuts(const fs::path& link, const SteamShortcut& sh
   linkError.clear();
   const fs::path file = isLink ? fs::canonical(link, linkError) : link;
   if (linkError) {
-    result.message = link.string() + " is a link to nothing; left as it is";
+    result.message = trf("%s is a link to nothing; left as it is", link.c_str());
     return result;
   }
   std::string old;
@@ -283,18 +287,18 @@ AddToSteamResult addToSteam(const std::vector<fs::path>& steamFolders, const Ste
   // escape one inside, so such a path would name another program.
   if (shortcut.program.string().find('"') != std::string::npos ||
       shortcut.startFolder.string().find('"') != std::string::npos) {
-    result.message = "Could not add Quillon to Steam: Steam cannot start a program from a folder whose name holds "
-                     "a double quote (\"). Move the launcher folder or rename it, then try again.";
+    result.message = tr("Could not add Quillon to Steam: Steam cannot start a program from a folder whose name holds "
+                        "a double quote (\"). Move the launcher folder or rename it, then try again.");
     return result;
   }
   if (steamIsRunning(proc)) {
-    result.message = "Steam is running. Close Steam first (it rewrites its list of games when it quits), "
-                     "then try again.";
+    result.message = tr("Steam is running. Close Steam first (it rewrites its list of games when it quits), "
+                        "then try again.");
     return result;
   }
   const std::vector<fs::path> files = steamUserShortcutFiles(steamFolders);
   if (files.empty()) {
-    result.message = "No Steam user found on this PC. Start Steam once and sign in, then try again.";
+    result.message = tr("No Steam user found on this PC. Start Steam once and sign in, then try again.");
     return result;
   }
   int added = 0;
@@ -308,14 +312,18 @@ AddToSteamResult addToSteam(const std::vector<fs::path>& steamFolders, const Ste
   const size_t failed = static_cast<size_t>(std::count_if(result.users.begin(), result.users.end(),
                                                           [](const SteamUserResult& u) { return !u.ok; }));
   if (failed == files.size()) {
-    result.message = "Could not add Quillon to Steam: " + firstError;
+    result.message = trf("Could not add Quillon to Steam: %s", firstError.c_str());
   } else if (failed > 0) {
-    result.message = "Quillon is in Steam for " + std::to_string(files.size() - failed) + " of " +
-                     std::to_string(files.size()) + " Steam users. Not for the others: " + firstError;
+    // TRANSLATORS: %1$lu users of %2$lu have the shortcut; %3$s why the others do not.
+    result.message = trn("Quillon is in Steam for %lu of %lu Steam user. Not for the others: %s",
+                         "Quillon is in Steam for %lu of %lu Steam users. Not for the others: %s", files.size(),
+                         static_cast<unsigned long>(files.size() - failed), static_cast<unsigned long>(files.size()),
+                         firstError.c_str());
   } else if (added == 0) {
-    result.message = "Quillon is in Steam already.";
+    result.message = tr("Quillon is in Steam already.");
   } else {
-    result.message = "Quillon was added to Steam. It shows in your library the next time Steam starts.";
+    result.message = tr("Quillon was added to Steam. It shows in your library the next time Steam starts.");
+
   }
   return result;
 }

@@ -18,6 +18,7 @@
 #include "common/files.h"
 #include "process/child_process.h"
 #include "settings/install_layout.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -345,7 +346,8 @@ SupportSaved writeSupportArchive(const fs::path& folder, const std::vector<Suppo
   }
   if (!ok) {
     ::unlink(partial.c_str());
-    if (saved.error.empty()) saved.error = "the archive could not be written";
+    if (saved.error.empty()) saved.error = tr("the archive could not be written");
+
     return saved;
   }
   saved.file = target;

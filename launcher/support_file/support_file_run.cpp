@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/frame_wake.h"
+#include "base/translate.h"
 
 namespace launcher {
 
@@ -33,7 +34,8 @@ bool startSupportFile(SupportFileRun& run, const SupportInputs& inputs, const fs
       wakeFrameLoop();
     });
   } catch (const std::system_error& e) {
-    run.error = std::string("no thread to write it: ") + e.what();
+    run.error = trf("no thread to write it: %s", e.what());
+
     return false;
   }
   run.work = std::move(work);

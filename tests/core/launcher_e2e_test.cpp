@@ -173,7 +173,8 @@ TEST_F(LauncherEndToEnd, ShowsTheHomeScreenAndSavesNormalisedSettingsOnClose) {
             "net_name = Ada\n"
             "net_code = \n"
             "net_delay = 1\n"
-            "deck_scale = false\n");
+            "deck_scale = false\n"
+            "language = \n");
 }
 
 TEST_F(LauncherEndToEnd, CouchLayoutCoversTheScreen) {

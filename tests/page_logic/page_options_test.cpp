@@ -99,7 +99,7 @@ TEST(WindowSizes, Preview) {
 
 TEST(GameBuildButton, EveryState) {
   const std::string kHelpBuild =
-      "Built on this PC from your disc. A rebuild only compiles what changed, after an Quillon update.";
+      "Built on this PC from your disc. A rebuild only compiles what changed, after a Quillon update.";
   const std::string kHelpUpdate = "A new Quillon is out. Its setup updates Quillon and rebuilds the game.";
   const std::string kHammer = kIconHammer;
   struct Case {

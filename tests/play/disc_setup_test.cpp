@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "build_update/build_runner.h"
+#include "base/translate.h"
 #include "build_update/build_supervisor.h"
 #include "play/game_executable.h"
 #include "process/child_process.h"
@@ -372,6 +373,33 @@ TEST_F(DiscSetup, ACopyOutlivesAKilledLauncherAndTheNextOneFollowsIt) {
       EXPECT_TRUE(ended->ended && ended->reported && ended->exitCode == 0);
     }
   }
+}
+
+// The launcher passes its language on: qln_setup explains a refused disc in
+// the player's language, and its lines of a good copy, in that language too,
+// are still no message for the player.
+TEST_F(DiscSetup, QlnSetupSpeaksTheLaunchersLanguage) {
+  fs::copy(QLN_TRANSLATE_FIXTURE_DIR, folder / "locale", fs::copy_options::recursive);
+  startTranslations(QLN_TRANSLATE_FIXTURE_DIR, "fr");
+  const fs::path junk = dir / "not a disc.iso";
+  writeFile(junk, "just some text\n");
+  startDiscSetup(state, junk);
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(state.statusText, "Ce n'est pas une image de disque PS2 lisible (ISO 9660, secteurs de 2048 octets) : " +
+                                  junk.string() +
+                                  "  -  Ce n'est ni une image ISO 9660, ni un CHD, ni une feuille de repères, ni une "
+                                  "image brute de secteurs de 2352 octets.");
+
+  makeDiscTree(tree);
+  makeImage(tree, dir / "Hearthmoor.iso");
+  startDiscSetup(state, dir / "Hearthmoor.iso");
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(state.gameExecutable, folder / "extracted" / "SLES_246.80");
+  const std::string output = readFile(folder / "setup_output.txt");
+  EXPECT_NE(output.find("Disque vérifié : Hearthmoor (Europe, SLES_246.80)\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Fichiers du jeu prêts dans "), std::string::npos) << output;
+  EXPECT_EQ(setupMessages(folder / "setup_output.txt"), "");
+  setLanguage("en");
 }
 
 // A copy that ended while no launcher watched: the next launcher puts a good

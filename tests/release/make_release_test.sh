@@ -31,6 +31,10 @@ for program in QuillonLauncher qln_setup; do
   check "$program points at it" same "$(readelf -p .gnu_debuglink "$payload/$program" | grep -o '[0-9a-f]*\.debug')" "${id:2}.debug"
 done
 check "lib/ holds only the online-services library" same "$(ls "$payload/lib")" libEOSSDK-Linux-Shipping.so
+for code in de es fr it; do
+  check "the $code catalogue is beside the programs" test -s "$payload/locale/$code/LC_MESSAGES/quillon.mo"
+done
+check "the installer takes locale/ as a program file" grep -qx locale "$payload/program-files.txt"
 for piece in raylib GLFW "Dear ImGui" libchdr Zstandard Roboto "Open Sans" "Font Awesome"; do
   check "THIRD_PARTY.txt has $piece's licence" grep -q "^$piece" "$payload/THIRD_PARTY.txt"
 done

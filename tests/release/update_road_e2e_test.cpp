@@ -286,7 +286,7 @@ class UpdateRoad : public e2e::LauncherScreenTest {
                           "filter = sharp\nvsync = true\nframegen = true\ninterlace = sharp\nhd_textures = true\n"
                           "branding = true\nglyphs = xbox\naudio = true\nvolume = 35\nrumble = true\n"
                           "steam_input = false\nmods = true\nfps60 = false\nshow_console = false\nnet_mode = off\n"
-                          "net_name = Ada\nnet_code = \nnet_delay = 2\ndeck_scale = false\n"));
+                          "net_name = Ada\nnet_code = \nnet_delay = 2\ndeck_scale = false\nlanguage = \n"));
     ASSERT_TRUE(writeFile(f / "extracted" / "SLES_246.80", "\x7f" "ELF the disc's executable\n"));
     ASSERT_TRUE(writeFile(f / "extracted" / "DATA" / "MAP.BIN", randomBytes(70000, 1)));
     ASSERT_TRUE(writeFile(f / "extracted" / "mc0" / "Mcd001.ps2", randomBytes(8192, 2)));

@@ -40,7 +40,8 @@ void PrintSettings(const LauncherSettings& s, std::ostream* os) {
       << " volume=" << s.volume << " rumble=" << s.rumble << " steam_input=" << s.steam_input
       << " mods=" << s.mods << " fps60=" << s.fps60 << " show_console=" << s.show_console
       << " net_mode=" << s.net_mode << " net_name=\"" << s.net_name << "\" net_code=\""
-      << s.net_code << "\" net_delay=" << s.net_delay << " deck_scale=" << s.deck_scale << "}";
+      << s.net_code << "\" net_delay=" << s.net_delay << " deck_scale=" << s.deck_scale
+      << " language=\"" << s.language << "\"}";
 }
 
 // A record in which every field differs from its default.
@@ -73,6 +74,7 @@ LauncherSettings allChanged() {
   s.net_code = "ABCD-EFGH";
   s.net_delay = 10;
   s.deck_scale = true;
+  s.language = "de";
   return s;
 }
 
@@ -225,6 +227,13 @@ TEST(LoadSettings, ValueRules) {
       {"vsync OFF", "vsync = OFF\n", [](LauncherSettings& s) { s.vsync = false; }},
       {"vsync 0", "vsync = 0\n", [](LauncherSettings& s) { s.vsync = false; }},
       {"deck_scale true", "deck_scale = true\n", [](LauncherSettings& s) { s.deck_scale = true; }},
+      // language: a code the launcher speaks, anything else the desktop's choice
+      {"language fr", "language = fr\n", [](LauncherSettings& s) { s.language = "fr"; }},
+      {"language en", "language = en\n", [](LauncherSettings& s) { s.language = "en"; }},
+      {"language empty", "language =\n", [](LauncherSettings&) {}},
+      {"language a locale name", "language = fr_FR.UTF-8\n", [](LauncherSettings&) {}},
+      {"language in capitals", "language = DE\n", [](LauncherSettings&) {}},
+      {"language not spoken", "language = nl\n", [](LauncherSettings&) {}},
       // integers: leading number as strtol reads it, then clamped
       {"volume 150", "volume = 150\n", [](LauncherSettings& s) { s.volume = 100; }},
       {"volume -5", "volume = -5\n", [](LauncherSettings& s) { s.volume = 0; }},
@@ -311,7 +320,7 @@ TEST(LoadSettings, EveryKey) {
       "framegen = off\ninterlace = tv\nhd_textures = 0\nbranding = false\nglyphs = playstation\n"
       "audio = no\nvolume = 0\nrumble = no\nsteam_input = 1\nmods = no\nfps60 = on\n"
       "show_console = true\nnet_mode = join\nnet_name = Ada ; the = host\n"
-      "net_code = ABCD-EFGH\nnet_delay = 10\ndeck_scale = true\n";
+      "net_code = ABCD-EFGH\nnet_delay = 10\ndeck_scale = true\nlanguage = de\n";
   TempFolder dir;
   ASSERT_TRUE(writeFile(dir / "launcher.ini", text));
   EXPECT_EQ(loadSettingsFrom(dir / "launcher.ini"), allChanged());
@@ -394,7 +403,8 @@ TEST(FormatSettingsFile, Defaults) {
       "net_name = \n"
       "net_code = \n"
       "net_delay = 3\n"
-      "deck_scale = false\n";
+      "deck_scale = false\n"
+      "language = \n";
   EXPECT_EQ(formatSettingsFile(LauncherSettings{}), expected);
 }
 
@@ -446,7 +456,7 @@ TEST(FormatSettingsFile, LineBreakInsideATextStaysOnItsLine) {
     LauncherSettings written;
     c.edit(written);
     const std::string text = formatSettingsFile(written);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 26);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 27);  // the header and one line per key
     EXPECT_EQ(text.find('\r'), std::string::npos);
 
     ASSERT_TRUE(saveSettingsTo(dir / "launcher.ini", written));

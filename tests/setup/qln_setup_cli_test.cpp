@@ -59,6 +59,7 @@ ProgramRun runSetup(const std::vector<std::string>& args, bool merge = false) {
   argv.insert(argv.end(), args.begin(), args.end());
   testing_support::RunOptions options;
   options.mergeStreams = merge;
+  options.env = {"LANGUAGE=en"};  // the English texts, whatever the machine's language
   return testing_support::runProgram(argv, options);
 }
 
