@@ -65,7 +65,7 @@ std::string signatureRefusal(const fs::path& file, UpdateInfo& info, const Fetch
   if (info.releaseOverHttps && !isHttpsUrl(info.signatureUrl)) return tr(kUnsignedDownload);
   std::string signature, error;
   if (!fetchUrl(info.signatureUrl, &signature, {}, error, limits, &info.cancelRequested, kSignatureMaxBytes)) {
-    return tr(kSignatureNotFetched) + info.signatureUrl;
+    return trf(kSignatureNotFetched, info.signatureUrl.c_str());
   }
   return verifyReleaseFile(file, signature, *info.releaseKey) == SignatureVerdict::Good ? "" : tr(kUnsignedDownload);
 }

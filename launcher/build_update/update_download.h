@@ -30,12 +30,12 @@ inline constexpr const char* kUncheckableDownload =
 
 // Why a setup that is what the release announced is still not started: its
 // signature is missing, made with another key, or does not fit the file; or
-// the signature could not be fetched (the text then ends with its address).
+// the signature could not be fetched (the text then names its address).
 inline constexpr const char* kUnsignedDownload =
     N_("The download is not signed by Quillon's release key. It was not started.");
-// TRANSLATORS: the address of the signature follows this text.
+// TRANSLATORS: %s is the address of the signature.
 inline constexpr const char* kSignatureNotFetched =
-    N_("The download was not started: its signature could not be fetched from ");
+    N_("The download was not started: its signature could not be fetched from %s");
 
 // A signature file is a few hundred bytes; a reply larger than this is none.
 inline constexpr uint64_t kSignatureMaxBytes = 64 * 1024;

@@ -28,6 +28,7 @@
 
 #include "coop/eos_sdk.h"
 #include "coop/networks.h"
+#include "base/translate.h"  // N_
 
 namespace launcher {
 
@@ -70,7 +71,7 @@ struct LanWorker {
 
   std::mutex lock;
   std::condition_variable wake;
-  std::string statusText = "Not connected.";
+  std::string statusText = N_("Not connected.");  // translated where it is read
   bool statusIsError = false;
   std::vector<LobbyInfo> lobbies;
 

@@ -150,7 +150,8 @@ void setLanStatus(const std::string& text, bool isError, LanWorker& worker) {
 
 std::string lanStatusText(LanWorker& worker) {
   std::lock_guard<std::mutex> guard(worker.lock);
-  return worker.statusText;
+  // The first status is the record's own English; the worker's are translated already.
+  return tr(worker.statusText.c_str());
 }
 
 bool lanStatusIsError(LanWorker& worker) {

@@ -136,7 +136,7 @@ void drawJoinCodeRow(LauncherState& state, PageRecords& records) {
 void drawDelayRow(LauncherSettings& s) {
   ui::settingRow(tr("Input delay"));
   // TRANSLATORS: the input delay slider's value; %d is from 1 to 10.
-  ImGui::SliderInt("##delay", &s.net_delay, 1, 10, trc("input delay", "%d frames"), ImGuiSliderFlags_AlwaysClamp);
+  ui::inputDelaySlider("##delay", s.net_delay);
   ui::helpText(tr("Both players must use the same value. Raise it if the game stutters on a slow connection."));
 }
 

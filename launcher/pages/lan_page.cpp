@@ -36,7 +36,7 @@ void drawNameRow(LauncherState& state, KeyboardSession& keyboard) {
 
 void drawDelayRow(LauncherSettings& s) {
   ui::settingRow(tr("Input delay"));
-  ImGui::SliderInt("##lobbydelay", &s.net_delay, 1, 10, trc("input delay", "%d frames"), ImGuiSliderFlags_AlwaysClamp);
+  ui::inputDelaySlider("##lobbydelay", s.net_delay);
   ui::helpText(tr("Used when you host. Joining takes the host's value."));
 }
 

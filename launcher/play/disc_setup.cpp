@@ -297,7 +297,7 @@ void startDiscSetup(LauncherState& state, const fs::path& disc) {
   setup.cancelRequested = false;
   setup.followed = false;
   setup.supervisorStart = 0;
-  setup.run.restart(paths.output, kReadingTheDisc, kDiscSetupReadInterval);
+  setup.run.restart(paths.output, tr(kReadingTheDisc), kDiscSetupReadInterval);
   setup.failure.clear();
   setup.failureStatus.clear();
   // An absolute path can never be taken for qln_setup's "--check".
@@ -356,7 +356,7 @@ void followRunningSetup(LauncherState& state) {
   if (!record) return;
   if (!record->ended) {
     if (!supervisorRuns(*record)) return;  // stopped with the launcher that watched it
-    setup.run.restart(paths.output, kReadingTheDisc, kDiscSetupReadInterval);
+    setup.run.restart(paths.output, tr(kReadingTheDisc), kDiscSetupReadInterval);
     setup.run.child = ChildProcess::following(record->supervisorPid);
     setup.followed = true;
     setup.supervisorStart = record->supervisorStart;

@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/translate.h"  // N_
+
 namespace launcher {
 
 struct LauncherState;
@@ -29,7 +31,7 @@ struct LauncherState;
 inline constexpr double kDiscSetupReadInterval = 0.3;
 
 // What the bar shows before qln_setup names its first file.
-inline constexpr const char* kReadingTheDisc = "Reading the disc";
+inline constexpr const char* kReadingTheDisc = N_("Reading the disc");
 
 // The picker's rule: a file whose name ends like a disc image qln_setup reads
 // (.iso, .bin, .img, .cue, .chd, any letter case), or a folder that holds a

@@ -112,7 +112,7 @@ bool waitForBackupBeforeStart(LauncherState& state, bool savesSettings) {
     return true;
   }
   run.startWaits = true;
-  state.statusText = kBackingUpText;
+  state.statusText = tr(kBackingUpText);
   state.statusIsError = false;
   return true;
 }
@@ -125,7 +125,7 @@ void backUpBeforeBuild(LauncherState& state) {
 
 bool backUpByHand(LauncherState& state) {
   if (state.gameExecutable.empty() || saveJobRunning(state.saves)) return false;
-  state.saves.lastMessage = kBackingUpText;
+  state.saves.lastMessage = tr(kBackingUpText);
   state.saves.lastMessageIsError = false;
   return startJob(state, SaveJob::kByHand);
 }
@@ -138,7 +138,7 @@ bool restoreSaves(LauncherState& state, const BackupEntry& entry) {
     return false;
   }
   if (state.gameExecutable.empty() || saveJobRunning(state.saves)) return false;
-  state.saves.lastMessage = kRestoringText;
+  state.saves.lastMessage = tr(kRestoringText);
   state.saves.lastMessageIsError = false;
   return startJob(state, SaveJob::kRestore, &entry);
 }

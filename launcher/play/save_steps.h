@@ -7,13 +7,15 @@
 #include <cstddef>
 #include <string>
 
+#include "base/translate.h"  // N_
+
 namespace launcher {
 
 struct LauncherState;
 struct BackupEntry;
 
-inline constexpr const char* kBackingUpText = "Backing up your saves...";
-inline constexpr const char* kRestoringText = "Restoring your saves...";
+inline constexpr const char* kBackingUpText = N_("Backing up your saves...");
+inline constexpr const char* kRestoringText = N_("Restoring your saves...");
 
 // Called by the game start just before the game would be started: true when
 // the start waits for a backup (one was started, or another job runs first);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/translate.h"
 #include "widgets/ui.h"
 
 namespace launcher {
@@ -117,6 +118,17 @@ void fittedText(const ImVec4& colour, std::string_view whole, const FittedText& 
   ImGui::TextUnformatted(whole.data(), whole.data() + whole.size());
   ImGui::PopTextWrapPos();
   ImGui::EndTooltip();
+}
+
+bool inputDelaySlider(const char* id, int32_t& frames) {
+  // TRANSLATORS: a game's input delay in frames; the English says "frames" for every count.
+  const std::string shown = trn("%d frames", "%d frames", static_cast<unsigned long>(frames), frames);
+  // The slider's format is the finished text, its percent signs kept as they are.
+  std::string format;
+  for (const char c : shown) format += c == '%' ? std::string("%%") : std::string(1, c);
+  // Typing a number into it would need the format's own number: the slider is
+  // dragged or stepped, never typed into.
+  return ImGui::SliderInt(id, &frames, 1, 10, format.c_str(), ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
 }
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 // paths and statuses from outside can go straight in.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ FittedText fitText(std::string_view text, float width, int maxLines);
 // and while it is hovered or has the navigation focus a tooltip shows the
 // whole text.
 void fittedText(const ImVec4& colour, std::string_view whole, const FittedText& fit, const char* id);
+
+// The game's input delay slider, 1 to 10 frames, its value written in the
+// player's language with the plural form the number takes.
+bool inputDelaySlider(const char* id, int32_t& frames);
 
 }  // namespace ui
 

@@ -12,6 +12,7 @@
 #include "pages/pages.h"
 #include "raylib.h"
 #include "ui_harness.h"
+#include "base/translate.h"
 #include "build_update/update_download.h"
 #include "widgets/icons.h"
 #include "widgets/text.h"
@@ -356,7 +357,7 @@ const BarState kBarStates[] = {
     {"a signature that could not be fetched",
      [](UiHarness& ui) {
        offerUpdate(ui);
-       ui.info.downloadError = kSignatureNotFetched + kLongUrl + ".minisig";
+       ui.info.downloadError = trf(kSignatureNotFetched, (kLongUrl + ".minisig").c_str());
        ui.facts.downloadFailed = true;
      },
      {"Retry"}},
