@@ -137,9 +137,15 @@ void startTranslations(const std::string& catalogueFolder, const std::string& ch
   std::lock_guard<std::mutex> hold(s.lock);
   s.environmentLanguage = languageFromEnvironment(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
                                                   std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  // The desktop's own locale may not be installed (a handheld's LANG naming a
+  // locale never generated): then any installed one that is not plain C will
+  // do, since only LANGUAGE picks the catalogue. C.UTF-8 comes with the C
+  // library on most systems, under one of two spellings.
   const char* messages = std::setlocale(LC_MESSAGES, "");
   if (messages == nullptr || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0) {
-    std::setlocale(LC_MESSAGES, "C.UTF-8");
+    for (const char* fallback : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8"}) {
+      if (std::setlocale(LC_MESSAGES, fallback) != nullptr) break;
+    }
   }
   bindtextdomain(kDomain, catalogueFolder.c_str());
   bind_textdomain_codeset(kDomain, "UTF-8");

@@ -5,6 +5,7 @@
 // the rows on screen are drawn, so a folder of thousands of mods costs a
 // frame no more than a few. Everything a mod folder or
 // mod.ini says is outside text: drawn unformatted, never as a format string.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,37 @@ void drawModCell(const ModInfo& mod, const std::vector<ModInfo>& mods, const std
   if (mod.editError.empty() && mod.description.empty()) ImGui::TextUnformatted("");
 }
 
+// In Game Mode the priority is stepped, never typed: a pad has no keys to type
+// a number with. The two buttons repeat while held, like InputInt's own.
+bool priorityStepper(int& priority) {
+  ImGui::PushID("##pri");
+  const float button = ImGui::GetFrameHeight();
+  const float spacing = ImGui::GetStyle().ItemInnerSpacing.x;
+  const float number = std::max(0.0f, ImGui::GetContentRegionAvail().x - 2 * (button + spacing));
+  bool changed = false;
+  ImGui::PushItemFlag(ImGuiItemFlags_ButtonRepeat, true);
+  if (ImGui::Button("-", ImVec2(button, button))) {
+    --priority;
+    changed = true;
+  }
+  ImGui::SameLine(0, spacing);
+  const float numberStart = ImGui::GetCursorPosX();
+  const std::string shown = std::to_string(priority);
+  const float textWidth = ImGui::CalcTextSize(shown.c_str()).x;
+  ImGui::SetCursorPosX(numberStart + std::max(0.0f, (number - textWidth) / 2));
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(shown.c_str());
+  ImGui::SameLine(0, 0);
+  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), numberStart + number) + spacing);
+  if (ImGui::Button("+", ImVec2(button, button))) {
+    ++priority;
+    changed = true;
+  }
+  ImGui::PopItemFlag();
+  ImGui::PopID();
+  return changed;
+}
+
 void drawModRow(ModInfo& mod, const std::vector<ModInfo>& mods, const std::vector<ModConflict>& conflicts,
                 ModScanner& scanner, bool gameMode, std::string& removeAsk) {
   ImGui::PushID(mod.folderName.data(), mod.folderName.data() + mod.folderName.size());
@@ -243,7 +275,7 @@ void drawModRow(ModInfo& mod, const std::vector<ModInfo>& mods, const std::vecto
   ImGui::TableNextColumn();
   ImGui::SetNextItemWidth(-FLT_MIN);
   int priority = mod.priority;
-  if (ImGui::InputInt("##pri", &priority, 1, 10)) {
+  if (gameMode ? priorityStepper(priority) : ImGui::InputInt("##pri", &priority, 1, 10)) {
     changeModPriority(mod, priority);
     noteModEdit(scanner);
   }

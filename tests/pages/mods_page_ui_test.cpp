@@ -161,6 +161,27 @@ TEST(ModsPage, GameModeLeavesOutTheDesktopButtons) {
   EXPECT_EQ(ui.findAll("##on").size(), 3u);
 }
 
+// A pad has no keys to type a number with: in Game Mode the priority is
+// stepped by its two buttons, and nothing starts typing.
+TEST(ModsPage, GameModeStepsThePriorityWithoutTyping) {
+  TempFolder dir;
+  makeSampleMods(dir / "mods");
+  const fs::path lanterns = dir / "mods" / "Lanterns" / "mod.ini";
+  ModsUi ui;
+  ui.state.gameMode = true;
+  ui.load(dir / "mods");
+  EXPECT_TRUE(ui.findAll("##pri").empty()) << "no typed number field in Game Mode";
+  ASSERT_EQ(ui.findAll("+").size(), 3u);
+  ASSERT_TRUE(ui.click(ui.findAll("+")[1]));
+  ASSERT_TRUE(ui.click(ui.findAll("+")[1]));
+  ASSERT_TRUE(ui.click(ui.findAll("-")[1]));
+  EXPECT_EQ(ui.state.modList[1].priority, 1);
+  EXPECT_NE(readFile(lanterns).find("\npriority = 1\n"), std::string::npos);
+  EXPECT_EQ(ui.state.modList[2].priority, 3) << "the other rows keep theirs";
+  ui.frame();
+  EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+}
+
 // The real mods folder beside this program: created with our README by the
 // folder buttons, listed again by Refresh (also with "Load mods" off).
 TEST(ModsPage, FolderButtonsAndRefresh) {
