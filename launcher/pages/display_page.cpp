@@ -3,6 +3,7 @@
 // way to a note, since the game always fills the screen there.
 #include <string>
 
+#include "base/translate.h"
 #include "imgui.h"
 #include "page_logic/display_options.h"
 #include "pages/pages.h"
@@ -33,7 +34,7 @@ void scaleButton(LauncherState& state, int scale, float width, bool highlight) {
 void drawResolutionRow(LauncherState& state) {
   LauncherSettings& s = state.settings;
   const bool cpu = s.renderer == kRendererCpu;
-  ui::settingRow("Internal resolution");
+  ui::settingRow(tr("Internal resolution"));
   ImGui::PushID("Internal resolution");
   const float fs = ImGui::GetFontSize();
   const float available = ImGui::GetContentRegionAvail().x;
@@ -82,7 +83,7 @@ void drawWindowRows(LauncherState& state) {
   ImGui::EndDisabled();
   ui::helpText(screenSizeHelp(state.monitorWidth, state.monitorHeight).c_str());
 
-  checkboxRow("Fullscreen", "Start in borderless fullscreen", state.settings.fullscreen,
+  checkboxRow("Fullscreen", tr("Start in borderless fullscreen"), state.settings.fullscreen,
               "F11 switches between window and fullscreen at any time.");
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/translate.h"
 #include "build_update/build_runner.h"
 #include "build_update/update_download.h"
 #include "core/home_logic.h"
@@ -327,19 +328,19 @@ void drawBuildDialog(LauncherState& state) {
       "Quillon builds the game on this PC from your own disc: the recompiler turns it into C++ "
       "and the compiler builds it. That takes about 30 minutes to a few hours, and about 5 GB.");
   ImGui::Spacing();
-  if (ImGui::Button("Fast (whole PC)")) {
+  if (ImGui::Button(tr("Fast (whole PC)"))) {
     backUpBeforeBuild(state);
     startGameBuild(state, BuildPace::Fast);
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
-  if (ImGui::Button("In the background")) {
+  if (ImGui::Button(tr("In the background"))) {
     backUpBeforeBuild(state);
     startGameBuild(state, BuildPace::Background);
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
-  if (ImGui::Button("Cancel") || backPressed()) ImGui::CloseCurrentPopup();
+  if (ImGui::Button(tr("Cancel")) || backPressed()) ImGui::CloseCurrentPopup();
   endDialog();
 }
 
