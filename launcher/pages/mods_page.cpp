@@ -157,7 +157,8 @@ void drawFolderButtons(LauncherState& state, PageRecords& records) {
   ImGui::SameLine();
   if (state.gameMode) {
     ImGui::AlignTextToFramePadding();
-    ui::mutedText("Or add mod folders from Desktop Mode, in " + folder.string());
+    // Wrapped: the folder's path can be longer than the room beside the button.
+    ui::colouredTextWrapped(ui::kMutedGrey, "Or add mod folders from Desktop Mode, in " + folder.string());
   } else if (ImGui::Button(ui::iconLabel(kIconFileLines, "How to make a mod").c_str())) {
     prepareModsFolder(folder);
     openWithDesktop((folder / "README.txt").string());
