@@ -190,17 +190,35 @@ void drawEmptyNotice() {
 // out the rows off screen without drawing them; a mod without a description
 // has its summary right under its name and the row's last line empty. A line
 // too long for its column is cut and shown whole in a tooltip.
-void drawModCell(const ModInfo& mod, const std::vector<ModInfo>& mods, const std::vector<ModConflict>& conflicts) {
+// The name line: the name, then its version and author in grey; when the three
+// are too long for the column, one line cut short with the whole in a tooltip.
+void drawModTitle(const ModInfo& mod, float width) {
+  const std::string version = mod.version.empty() ? "" : "v" + mod.version;
+  const std::string author = mod.author.empty() ? "" : "by " + mod.author;
+  const float gap = ImGui::GetStyle().ItemSpacing.x;
+  float needed = ImGui::CalcTextSize(mod.name.c_str()).x;
+  for (const std::string* part : {&version, &author}) {
+    if (!part->empty()) needed += gap + ImGui::CalcTextSize(part->c_str()).x;
+  }
+  if (needed > width) {
+    std::string whole = mod.name;
+    for (const std::string* part : {&version, &author}) {
+      if (!part->empty()) whole += "  " + *part;
+    }
+    ui::fittedText(ImGui::GetStyleColorVec4(ImGuiCol_Text), whole, ui::fitText(whole, width, 1), "##title");
+    return;
+  }
   ImGui::TextUnformatted(mod.name.data(), mod.name.data() + mod.name.size());
-  if (!mod.version.empty()) {
+  for (const std::string* part : {&version, &author}) {
+    if (part->empty()) continue;
     ImGui::SameLine();
-    ui::mutedText("v" + mod.version);
+    ui::mutedText(*part);
   }
-  if (!mod.author.empty()) {
-    ImGui::SameLine();
-    ui::mutedText("by " + mod.author);
-  }
+}
+
+void drawModCell(const ModInfo& mod, const std::vector<ModInfo>& mods, const std::vector<ModConflict>& conflicts) {
   const float width = ImGui::GetContentRegionAvail().x;
+  drawModTitle(mod, width);
   if (!mod.editError.empty()) {
     ui::fittedText(ui::kAmber, mod.editError, ui::fitText(mod.editError, width, 1), "##error");
   } else if (!mod.description.empty()) {

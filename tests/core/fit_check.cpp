@@ -294,6 +294,13 @@ void fillTriangle(Canvas& canvas, const ImDrawVert& v0, const ImDrawVert& v1, co
   const int y1 = std::min(static_cast<int>(std::ceil(std::min(std::max({v0.pos.y, v1.pos.y, v2.pos.y}), clip.w))), canvas.height);
   const ImVec4 c0 = ImGui::ColorConvertU32ToFloat4(v0.col), c1 = ImGui::ColorConvertU32ToFloat4(v1.col),
                c2 = ImGui::ColorConvertU32ToFloat4(v2.col);
+  // Most of a frame's area is filled rectangles of one colour from the atlas's
+  // white pixel: their colour is worked out once.
+  const bool flat = v0.col == v1.col && v1.col == v2.col && v0.uv.x == v1.uv.x && v1.uv.x == v2.uv.x &&
+                    v0.uv.y == v1.uv.y && v1.uv.y == v2.uv.y;
+  const ImVec4 flatTexel = texel(tex, v0.uv);
+  const float flatAlpha = c0.w * flatTexel.w;
+  const float flatSource[3] = {c0.x * flatTexel.x, c0.y * flatTexel.y, c0.z * flatTexel.z};
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
       const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
@@ -301,6 +308,11 @@ void fillTriangle(Canvas& canvas, const ImDrawVert& v0, const ImDrawVert& v1, co
       const float w1 = edge(v2.pos, v0.pos, px, py) / area;
       const float w2 = 1.0f - w0 - w1;
       if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+      if (flat) {
+        float* out = &canvas.rgb[(static_cast<size_t>(y) * canvas.width + x) * 3];
+        for (int k = 0; k < 3; ++k) out[k] = flatSource[k] * flatAlpha + out[k] * (1.0f - flatAlpha);
+        continue;
+      }
       const ImVec2 uv(w0 * v0.uv.x + w1 * v1.uv.x + w2 * v2.uv.x, w0 * v0.uv.y + w1 * v1.uv.y + w2 * v2.uv.y);
       const ImVec4 t = texel(tex, uv);
       const float a = (w0 * c0.w + w1 * c1.w + w2 * c2.w) * t.w;

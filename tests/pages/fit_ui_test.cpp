@@ -7,15 +7,13 @@
 // written as a picture for a person to look at:
 // <build>/screenshots/fit/<language>/<layout>-<screen>.png.
 //
-// QLN_FIT_LANGUAGES (a blank-separated list of codes) narrows the languages;
-// by default every language Quillon speaks whose catalogue was built.
-#include <sys/wait.h>
+// One test a language Quillon speaks, skipped while the build has no catalogue
+// for it; QLN_FIT_LANGUAGES (codes separated by blanks) narrows them further.
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +26,7 @@
 #include "imgui.h"
 #include "pages/disc_setup_pick.h"
 #include "pages/onscreen_keyboard.h"
+#include "pages/pages.h"
 #include "support/temp_folder.h"
 #include "ui_harness.h"
 #include "widgets/text.h"
@@ -76,12 +75,36 @@ struct Screen {
 
 void nothing(UiHarness&) {}
 
+// Two mods with the longest texts a mod.ini may bring.
+void twoMods(UiHarness& ui) {
+  ModInfo texture;
+  texture.folderName = "hd-texture-pack-for-the-whole-of-hearthmoor";
+  texture.name = "HD texture pack for the whole of Hearthmoor, every town and dungeon";
+  texture.version = "2.10.3-beta";
+  texture.author = "A long list of authors, with their friends and their friends' friends";
+  texture.description = "Replaces every texture of the game with one four times as large, drawn again by hand. " + kLongUrl;
+  texture.fileCount = 12345;
+  texture.textureCount = 6789;
+  ModInfo fix = texture;
+  fix.folderName = "widescreen-fix";
+  fix.name = "Widescreen fix";
+  fix.hasCode = true;
+  fix.enabled = false;
+  fix.priority = 1;
+  ui.state.modList = {texture, fix};
+}
+
 const Screen kScreens[] = {
     // The seven pages, with the ready line in the bar.
     {"display", 0, nothing},
     {"graphics", 1, nothing},
     {"audio-input", 2, nothing},
     {"mods", 3, nothing},
+    {"mods-list", 3, twoMods},
+    {"mods-remove-question", 3, [](UiHarness& ui) {
+       twoMods(ui);
+       ui.records.modRemoveAsk = ui.state.modList.front().folderName;
+     }},
     {"coop", 4, nothing},
     {"lan", 5, nothing},
     {"advanced", 6, nothing},
@@ -305,25 +328,34 @@ TEST(FitCheck, ReportsWhatDoesNotFitAndPassesAShortenedText) {
   }
 }
 
-// Every screen in every language whose catalogue the build made.
-TEST(EverythingFits, EveryScreenInEachLanguage) {
+// Every screen in each language Quillon speaks, one test (and one process)
+// each; a language whose catalogue the build did not make is skipped.
+class EveryScreen : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryScreen, FitsInTheLanguage) {
+  const std::string code = GetParam();
+  const std::vector<std::string> asked = languagesAsked();
+  if (std::find(asked.begin(), asked.end(), code) == asked.end()) GTEST_SKIP() << "not in QLN_FIT_LANGUAGES";
   const fs::path catalogues = QLN_LOCALE_DIR;
-  startTranslations(catalogues.string(), "en");
-  for (const std::string& code : languagesAsked()) {
-    if (!catalogueBuilt(catalogues, code)) {
-      std::printf("no catalogue for %s in %s: not checked\n", code.c_str(), catalogues.c_str());
-      continue;
-    }
-    SCOPED_TRACE(code);
-    setLanguage(code);
-    checkEveryScreen(code);
-  }
+  if (!catalogueBuilt(catalogues, code)) GTEST_SKIP() << "no catalogue for " << code << " in " << catalogues;
+  startTranslations(catalogues.string(), code);
+  ASSERT_EQ(currentLanguage(), code);
+  checkEveryScreen(code);
   setLanguage("en");
 }
 
+std::vector<std::string> knownCodes() {
+  std::vector<std::string> codes;
+  for (const LanguageInfo& language : knownLanguages()) codes.push_back(language.code);
+  return codes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EveryScreen, ::testing::ValuesIn(knownCodes()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
 // Texts 40% longer than the English, as German and French run: every screen
 // still fits (labels wrap, buttons move to a line of their own).
-TEST(EverythingFits, EveryScreenWithTextsFortyPercentLonger) {
+TEST(EveryScreen, FitsWithTextsFortyPercentLonger) {
   testing_support::TempFolder temp;
   const fs::path catalogues = buildLongCatalogue(temp.path(), "de");
   ASSERT_FALSE(catalogues.empty()) << "msgfmt could not compile the catalogue";
@@ -331,4 +363,26 @@ TEST(EverythingFits, EveryScreenWithTextsFortyPercentLonger) {
   ASSERT_STREQ(tr("Internal resolution"), "Interne Auflösung des Renderers");
   checkEveryScreen("long");
   setLanguage("en");
+}
+
+// In a window too narrow for every tab's name, the tabs behind show their
+// icons: one chosen by its icon opens, stays open under its whole name, and
+// the shoulders still go round all seven.
+TEST(EveryScreen, ATabChosenByItsIconOpensAndStays) {
+  UiHarness ui(1.0f, ImVec2(640, 480));
+  ui.frames(2);
+  const std::string advanced = ui::kSettingsTabs[6].label;
+  const std::string advancedIcon = advanced.substr(0, advanced.find("  "));
+  ASSERT_EQ(ui.find(advanced), nullptr) << "the window is wide enough for every name";
+  ASSERT_TRUE(ui.click(advancedIcon));
+  ui.frames(3);
+  EXPECT_EQ(ui.state.currentTab, 6);
+  EXPECT_NE(ui.find(advanced), nullptr) << "the open tab shows its whole name";
+  EXPECT_EQ(ui.find(ui::kSettingsTabs[0].label), nullptr);
+  ui.pressShoulder(true);
+  ui.frames(3);
+  EXPECT_EQ(ui.state.currentTab, 0) << "RB on Advanced selects Display";
+  EXPECT_NE(ui.find(ui::kSettingsTabs[0].label), nullptr);
+  ui.frames(3);
+  EXPECT_EQ(ui.state.currentTab, 0) << "and it stays";
 }
