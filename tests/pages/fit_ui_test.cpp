@@ -281,8 +281,9 @@ fs::path buildLongCatalogue(const fs::path& root, const std::string& code) {
 
 // The check itself, on a small page made to fail: a label wider than its
 // column runs into the row's widget, a button beyond the window's edge, a text
-// cut by a child region and a combo's preview trimmed; and a long text
-// shortened by the fitting helper with its tooltip, which is fine.
+// cut by a child region, a combo's preview trimmed and tabs narrowed below
+// their names; and a long text shortened by the fitting helper with its
+// tooltip, which is fine.
 TEST(FitCheck, ReportsWhatDoesNotFitAndPassesAShortenedText) {
   UiHarness ui(1.0f, ImVec2(400, 300));
   const auto draw = [] {
@@ -302,8 +303,16 @@ TEST(FitCheck, ReportsWhatDoesNotFitAndPassesAShortenedText) {
     if (ImGui::BeginCombo("##c", "A preview longer than the combo")) ImGui::EndCombo();
     const std::string whole = "A whole sentence that the fitting helper shortens to fit its place";
     ui::fittedText(ImVec4(1, 1, 1, 1), whole, ui::fitText(whole, 200, 1), "##fitted");
+    ImGui::BeginChild("tabs", ImVec2(150, 40), ImGuiChildFlags_None, ImGuiWindowFlags_NoScrollbar);
+    if (ImGui::BeginTabBar("bar")) {
+      if (ImGui::BeginTabItem("First tab name")) ImGui::EndTabItem();
+      if (ImGui::BeginTabItem("Second tab name")) ImGui::EndTabItem();
+      ImGui::EndTabBar();
+    }
+    ImGui::EndChild();
     ImGui::End();
   };
+  ui.frame(draw);
   ui.frame(draw);
   ui.frame(draw);
   const std::vector<fit_check::Fault> faults = fit_check::findFaults(recordedItems());
@@ -316,6 +325,7 @@ TEST(FitCheck, ReportsWhatDoesNotFitAndPassesAShortenedText) {
       {"outside its box", "Beyond the edge"},
       {"cut", "A line wider"},
       {"cut", "A preview"},
+      {"tab shortened", "First tab"},
   };
   for (const Expected& e : expected) {
     bool found = false;
