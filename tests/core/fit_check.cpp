@@ -223,21 +223,25 @@ void checkContent(const ImGuiWindow& window, const std::vector<TextRun>& runs, s
   const Box box{window.InnerClipRect.Min, window.InnerClipRect.Max};
   const ImVec2 end(window.ContentRegionRect.Min.x + window.ContentSize.x,
                    window.ContentRegionRect.Min.y + window.ContentSize.y);
-  // ImGui lays content out as if the window could scroll sideways, and drops
-  // the glyphs past the edge: content wider than the room shows in ScrollMax.
-  const bool wide = !(window.Flags & ImGuiWindowFlags_HorizontalScrollbar) && window.ScrollMax.x > kSlack;
+  const bool sideways = !(window.Flags & ImGuiWindowFlags_HorizontalScrollbar);
+  const bool past = sideways && end.x > box.max.x + kSlack;
   const bool tall = !scrollsVertically(&window) && end.y > box.max.y + kSlack;
-  if (!wide && !tall) return;
-  const float near = 2.0f * window.FontRefSize;
+  // ImGui lays a line out whole and drops the words past the edge, and its
+  // content size does not always show them: content wider than the room
+  // (ScrollMax) with a line ending within a space of the edge lost its end.
+  const bool wider = sideways && window.ScrollMax.x > kSlack;
+  if (!past && !tall && !wider) return;
+  const float fs = window.FontRefSize;
   bool named = false;
   for (const TextRun& run : runs) {
     if (run.window != window.Name) continue;
-    if ((wide && run.box.max.x >= box.max.x - near) || (tall && run.box.max.y >= box.max.y - near)) {
+    if ((past && run.box.max.x >= box.max.x - 2 * fs) || (wider && run.box.max.x >= box.max.x - 0.5f * fs) ||
+        (tall && run.box.max.y >= box.max.y - 2 * fs)) {
       faults.push_back({"cut", run.text, run.window, run.box, box, ""});
       named = true;
     }
   }
-  if (!named) {
+  if (!named && (past || tall)) {
     faults.push_back({"outside its box", "(the window's content)", window.Name, {window.ContentRegionRect.Min, end}, box, ""});
   }
 }

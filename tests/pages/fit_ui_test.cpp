@@ -27,6 +27,7 @@
 #include "pages/disc_setup_pick.h"
 #include "pages/onscreen_keyboard.h"
 #include "pages/pages.h"
+#include "settings/install_layout.h"
 #include "support/temp_folder.h"
 #include "ui_harness.h"
 #include "widgets/text.h"
@@ -61,6 +62,19 @@ void offerUpdate(UiHarness& ui) {
   ui.info.downloadSize = 52428800;
   ui.info.publish(UpdateState::Available);
   ui.facts.update = UpdateState::Available;
+}
+
+// The launcher folder (this test's own) as an installed one that keeps an
+// earlier version, for the Version row and the dialog that goes back to it.
+// Made once and left in place: every language's test finds the same folder.
+void keepAnEarlierVersion() {
+  const fs::path records = launcherFolder() / ".quillon";
+  std::error_code ignored;
+  for (const char* version : {"2.0.1", "1.4.2"}) {
+    testing_support::writeFile(records / "versions" / version / "version.txt", std::string(version) + "\n");
+  }
+  fs::create_symlink("versions/2.0.1", records / "current", ignored);
+  fs::create_symlink("versions/1.4.2", records / "previous", ignored);
 }
 
 // A screen: the tab it shows and what puts the launcher in that state (before
@@ -161,6 +175,10 @@ const Screen kScreens[] = {
        for (int i = 0; i < 40; ++i) {
          ui.state.crash.logTail.push_back("[gs] frame " + std::to_string(i) + ": texture upload " + kLongUrl);
        }
+     }},
+    {"dialog-go-back", 6, [](UiHarness& ui) {
+       keepAnEarlierVersion();
+       ui.state.goBackDialogRequest = true;
      }},
     {"dialog-support-file", 0, [](UiHarness& ui) { ui.state.support.dialogRequest = true; }},
     {"dialog-saves-not-backed-up", 0, [](UiHarness& ui) {
