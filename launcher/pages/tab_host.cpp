@@ -1,6 +1,7 @@
 // The tab bar of the home screen's body and the table of the seven pages it
 // hosts, and above them the file pick that any page may have started.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "imgui.h"
@@ -24,22 +25,37 @@ const SettingsTab kSettingsTabs[kTabCount] = {
 
 namespace {
 
-// Whether every tab's whole label fits the bar. When not, the tabs behind show
-// their icons only, with their names in a tooltip, and the open one its whole
-// label, rather than every name cut short.
-bool wholeLabelsFit() {
-  const ImGuiStyle& style = ImGui::GetStyle();
-  float width = 0.0f;
-  for (const SettingsTab& tab : kSettingsTabs) {
-    width += ImGui::CalcTextSize(tab.label).x + 2 * style.FramePadding.x + style.ItemInnerSpacing.x;
-  }
-  return width <= ImGui::GetContentRegionAvail().x;
+// The width of a narrowed tab: its icon (what comes before the two spaces of
+// its label) and the ellipsis ImGui puts after it.
+float narrowTabWidth(const char* label) {
+  const std::string whole(label);
+  const std::string icon = whole.substr(0, whole.find("  "));
+  return ImGui::CalcTextSize((icon + " ...").c_str()).x + 2 * ImGui::GetStyle().FramePadding.x;
 }
 
-// A tab's label is its icon, two spaces and its name.
-std::string iconOf(const char* label) {
-  const std::string whole(label);
-  return whole.substr(0, whole.find("  "));
+// Which tabs show their icon only, with their names in a tooltip: none while
+// every whole label fits the bar, else the widest first until the rest fit,
+// rather than every name cut to a few letters. It depends on the labels and
+// the room alone, so no tab moves when another one opens.
+std::array<bool, kTabCount> narrowedTabs() {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  std::array<float, kTabCount> width{};
+  std::array<int, kTabCount> widestFirst{};
+  float total = 0.0f;
+  for (int i = 0; i < kTabCount; ++i) {
+    width[i] = ImGui::CalcTextSize(kSettingsTabs[i].label).x + 2 * style.FramePadding.x;
+    total += width[i] + style.ItemInnerSpacing.x;
+    widestFirst[i] = i;
+  }
+  std::stable_sort(widestFirst.begin(), widestFirst.end(), [&](int a, int b) { return width[a] > width[b]; });
+  std::array<bool, kTabCount> narrowed{};
+  const float room = ImGui::GetContentRegionAvail().x;
+  for (int i : widestFirst) {
+    if (total <= room) break;
+    narrowed[i] = true;
+    total -= width[i] - narrowTabWidth(kSettingsTabs[i].label);
+  }
+  return narrowed;
 }
 
 }  // namespace
@@ -58,17 +74,16 @@ void drawTabHost(LauncherState& state, PageRecords& records) {
   }
   if (state.tabStep != 0) state.forcedTab = (state.tabStep + state.currentTab + kTabCount) % kTabCount;
   const float fs = ImGui::GetFontSize();
-  const bool whole = wholeLabelsFit();
-  const int open = state.forcedTab >= 0 ? state.forcedTab : state.currentTab;
-  int reopen = -1;  // a tab chosen by its icon: selected again under its whole label
+  const std::array<bool, kTabCount> narrowed = narrowedTabs();
   for (int i = 0; i < kTabCount; ++i) {
-    const ImGuiTabItemFlags flags = i == state.forcedTab ? ImGuiTabItemFlags_SetSelected : 0;
-    const bool iconOnly = !whole && i != open;
-    const bool opened = ImGui::BeginTabItem(iconOnly ? iconOf(kSettingsTabs[i].label).c_str() : kSettingsTabs[i].label,
-                                            nullptr, flags);
-    if (iconOnly) ImGui::SetItemTooltip("%s", kSettingsTabs[i].label);
+    ImGuiTabItemFlags flags = i == state.forcedTab ? ImGuiTabItemFlags_SetSelected : 0;
+    if (narrowed[i]) {
+      ImGui::SetNextItemWidth(narrowTabWidth(kSettingsTabs[i].label));
+      flags |= ImGuiTabItemFlags_NoTooltip;  // ours below also shows to the gamepad's focus
+    }
+    const bool opened = ImGui::BeginTabItem(kSettingsTabs[i].label, nullptr, flags);
+    if (narrowed[i]) ImGui::SetItemTooltip("%s", kSettingsTabs[i].label);
     if (!opened) continue;
-    if (iconOnly) reopen = i;
     state.currentTab = i;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(1.2f * fs, 0.6f * fs));
     // The page lies on the body's own background, of the same colour.
@@ -87,10 +102,7 @@ void drawTabHost(LauncherState& state, PageRecords& records) {
     ImGui::EndTabItem();
   }
   ImGui::EndTabBar();
-  // A tab asked for keeps its whole label (and so its ID) until ImGui, a
-  // frame later, has opened it.
-  const bool stillAsked = !whole && state.forcedTab >= 0 && state.currentTab != state.forcedTab;
-  if (!stillAsked) state.forcedTab = reopen;
+  state.forcedTab = -1;
   records.filePick.draw(state);
 }
 

@@ -109,6 +109,18 @@ void addGlyph(std::vector<TextRun>& runs, const std::string& window, const ImVec
   runs.push_back(run);
 }
 
+// Whether ImGui trimmed more than a pixel off the glyph to fit a frame (it
+// shortens the quad and its texture coordinates alike); a glyph's bitmap has
+// a transparent border, and a trim within it hides nothing.
+bool trimmed(const ImDrawVert& tl, const ImDrawVert& br, const GlyphUv& g) {
+  const float keptX = (br.uv.x - tl.uv.x) / (g.u1 - g.u0);
+  const float keptY = (br.uv.y - tl.uv.y) / (g.v1 - g.v0);
+  const float w = br.pos.x - tl.pos.x, h = br.pos.y - tl.pos.y;
+  const float lostX = keptX > 0.0f ? w / keptX - w : w;
+  const float lostY = keptY > 0.0f ? h / keptY - h : h;
+  return lostX > 1.5f || lostY > 1.5f;
+}
+
 // The glyph quads of one window's draw list, as PrimRectUV and the font's
 // text rendering lay them: four corners, indices 0 1 2 0 2 3.
 void collectRuns(const ImGuiWindow& window, const GlyphTable& glyphs, std::vector<TextRun>& runs) {
@@ -132,10 +144,9 @@ void collectRuns(const ImGuiWindow& window, const GlyphTable& glyphs, std::vecto
       const auto start = glyphs.byStart.find(uvKey(tl.uv.x, tl.uv.y));
       const auto end = glyphs.byEnd.find(uvKey(br.uv.x, br.uv.y));
       if (start != glyphs.byStart.end()) {
-        const GlyphUv& g = start->second;
-        addGlyph(runs, window.Name, cmd.ClipRect, tl.pos, br.pos, g, br.uv.x != g.u1 || br.uv.y != g.v1);
+        addGlyph(runs, window.Name, cmd.ClipRect, tl.pos, br.pos, start->second, trimmed(tl, br, start->second));
       } else if (end != glyphs.byEnd.end()) {
-        addGlyph(runs, window.Name, cmd.ClipRect, tl.pos, br.pos, end->second, true);
+        addGlyph(runs, window.Name, cmd.ClipRect, tl.pos, br.pos, end->second, trimmed(tl, br, end->second));
       }
     }
   }
@@ -253,7 +264,9 @@ void checkTabs(std::vector<Fault>& faults) {
     ImGuiTabBar* bar = g.TabBars.TryGetMapData(n);
     if (bar == nullptr || bar->PrevFrameVisible < g.FrameCount - 1) continue;
     for (ImGuiTabItem& tab : bar->Tabs) {
-      if (tab.Width + 0.5f >= tab.ContentWidth) continue;
+      // A tab given a width of its own was narrowed on purpose, and the
+      // launcher shows its whole name in a tooltip then.
+      if (tab.Width + 0.5f >= tab.ContentWidth || tab.RequestedWidth >= 0.0f) continue;
       const Box rect{ImVec2(bar->BarRect.Min.x + tab.Offset, bar->BarRect.Min.y),
                      ImVec2(bar->BarRect.Min.x + tab.Offset + tab.Width, bar->BarRect.Max.y)};
       const Box wanted{rect.min, ImVec2(rect.min.x + tab.ContentWidth, rect.max.y)};

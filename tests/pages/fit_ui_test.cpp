@@ -393,24 +393,28 @@ TEST(EveryScreen, FitsWithTextsFortyPercentLonger) {
   setLanguage("en");
 }
 
-// In a window too narrow for every tab's name, the tabs behind show their
-// icons: one chosen by its icon opens, stays open under its whole name, and
-// the shoulders still go round all seven.
-TEST(EveryScreen, ATabChosenByItsIconOpensAndStays) {
+// In a window too narrow for every tab's name, the widest tabs show their
+// icons only: one of them opens when chosen, and no tab moves when another
+// opens. The labels (and so the tabs' IDs) stay what they are.
+TEST(EveryScreen, NarrowedTabsOpenAndNoTabMoves) {
   UiHarness ui(1.0f, ImVec2(640, 480));
   ui.frames(2);
-  const std::string advanced = ui::kSettingsTabs[6].label;
-  const std::string advancedIcon = advanced.substr(0, advanced.find("  "));
-  ASSERT_EQ(ui.find(advanced), nullptr) << "the window is wide enough for every name";
-  ASSERT_TRUE(ui.click(advancedIcon));
+  std::vector<ui_hooks::Item> before;
+  int narrowed = -1;
+  for (int i = 0; i < ui::kTabCount; ++i) {
+    const ui_hooks::Item* tab = ui.find(ui::kSettingsTabs[i].label);
+    ASSERT_NE(tab, nullptr) << ui::kSettingsTabs[i].label;
+    before.push_back(*tab);
+    if (tab->max.x - tab->min.x < ImGui::CalcTextSize(ui::kSettingsTabs[i].label).x) narrowed = i;
+  }
+  ASSERT_GE(narrowed, 0) << "the window has room for every name";
+  ASSERT_TRUE(ui.click(ui::kSettingsTabs[narrowed].label));
   ui.frames(3);
-  EXPECT_EQ(ui.state.currentTab, 6);
-  EXPECT_NE(ui.find(advanced), nullptr) << "the open tab shows its whole name";
-  EXPECT_EQ(ui.find(ui::kSettingsTabs[0].label), nullptr);
-  ui.pressShoulder(true);
-  ui.frames(3);
-  EXPECT_EQ(ui.state.currentTab, 0) << "RB on Advanced selects Display";
-  EXPECT_NE(ui.find(ui::kSettingsTabs[0].label), nullptr);
-  ui.frames(3);
-  EXPECT_EQ(ui.state.currentTab, 0) << "and it stays";
+  EXPECT_EQ(ui.state.currentTab, narrowed);
+  for (int i = 0; i < ui::kTabCount; ++i) {
+    const ui_hooks::Item* tab = ui.find(ui::kSettingsTabs[i].label);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_FLOAT_EQ(tab->min.x, before[static_cast<size_t>(i)].min.x) << ui::kSettingsTabs[i].label;
+    EXPECT_FLOAT_EQ(tab->max.x, before[static_cast<size_t>(i)].max.x) << ui::kSettingsTabs[i].label;
+  }
 }
