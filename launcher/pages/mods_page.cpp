@@ -185,11 +185,6 @@ void drawEmptyNotice() {
   ImGui::EndChild();
 }
 
-// Every row is three lines high (the name line, the description or why the
-// last change was not saved, the summary), so that the list clipper can lay
-// out the rows off screen without drawing them; a mod without a description
-// has its summary right under its name and the row's last line empty. A line
-// too long for its column is cut and shown whole in a tooltip.
 // The name line: the name, then its version and author in grey; when the three
 // are too long for the column, one line cut short with the whole in a tooltip.
 void drawModTitle(const ModInfo& mod, float width) {
@@ -216,6 +211,11 @@ void drawModTitle(const ModInfo& mod, float width) {
   }
 }
 
+// Every row is three lines high (the name line, the description or why the
+// last change was not saved, the summary), so that the list clipper can lay
+// out the rows off screen without drawing them; a mod without a description
+// has its summary right under its name and the row's last line empty. A line
+// too long for its column is cut and shown whole in a tooltip.
 void drawModCell(const ModInfo& mod, const std::vector<ModInfo>& mods, const std::vector<ModConflict>& conflicts) {
   const float width = ImGui::GetContentRegionAvail().x;
   drawModTitle(mod, width);
