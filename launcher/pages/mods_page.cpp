@@ -170,8 +170,9 @@ void drawFolderButtons(LauncherState& state, PageRecords& records) {
   ImGui::SameLine();
   if (state.gameMode) {
     ImGui::AlignTextToFramePadding();
+    // Wrapped: the folder's path can be longer than the room beside the button.
     // TRANSLATORS: %s is the mods folder.
-    ui::mutedText(trf("Or add mod folders from Desktop Mode, in %s", folder.string().c_str()));
+    ui::colouredTextWrapped(ui::kMutedGrey, trf("Or add mod folders from Desktop Mode, in %s", folder.string().c_str()));
   } else if (ImGui::Button(ui::iconLabel(kIconFileLines, tr("How to make a mod")).c_str())) {
     prepareModsFolder(folder);
     openWithDesktop((folder / "README.txt").string());
@@ -198,24 +199,42 @@ void drawEmptyNotice() {
   ImGui::EndChild();
 }
 
+// The name line: the name, then its version and author in grey; when the three
+// are too long for the column, one line cut short with the whole in a tooltip.
+void drawModTitle(const ModInfo& mod, float width) {
+  // TRANSLATORS: a mod's version ("v1.2").
+  const std::string version = mod.version.empty() ? "" : trf("v%s", mod.version.c_str());
+  // TRANSLATORS: a mod's author.
+  const std::string author = mod.author.empty() ? "" : trf("by %s", mod.author.c_str());
+  const float gap = ImGui::GetStyle().ItemSpacing.x;
+  float needed = ImGui::CalcTextSize(mod.name.c_str()).x;
+  for (const std::string* part : {&version, &author}) {
+    if (!part->empty()) needed += gap + ImGui::CalcTextSize(part->c_str()).x;
+  }
+  if (needed > width) {
+    std::string whole = mod.name;
+    for (const std::string* part : {&version, &author}) {
+      if (!part->empty()) whole += "  " + *part;
+    }
+    ui::fittedText(ImGui::GetStyleColorVec4(ImGuiCol_Text), whole, ui::fitText(whole, width, 1), "##title");
+    return;
+  }
+  ImGui::TextUnformatted(mod.name.data(), mod.name.data() + mod.name.size());
+  for (const std::string* part : {&version, &author}) {
+    if (part->empty()) continue;
+    ImGui::SameLine();
+    ui::mutedText(*part);
+  }
+}
+
 // Every row is three lines high (the name line, the description or why the
 // last change was not saved, the summary), so that the list clipper can lay
 // out the rows off screen without drawing them; a mod without a description
 // has its summary right under its name and the row's last line empty. A line
 // too long for its column is cut and shown whole in a tooltip.
 void drawModCell(const ModInfo& mod, const std::vector<ModInfo>& mods, const std::vector<ModConflict>& conflicts) {
-  ImGui::TextUnformatted(mod.name.data(), mod.name.data() + mod.name.size());
-  if (!mod.version.empty()) {
-    ImGui::SameLine();
-    // TRANSLATORS: a mod's version ("v1.2").
-    ui::mutedText(trf("v%s", mod.version.c_str()));
-  }
-  if (!mod.author.empty()) {
-    ImGui::SameLine();
-    // TRANSLATORS: a mod's author.
-    ui::mutedText(trf("by %s", mod.author.c_str()));
-  }
   const float width = ImGui::GetContentRegionAvail().x;
+  drawModTitle(mod, width);
   if (!mod.editError.empty()) {
     ui::fittedText(ui::kAmber, mod.editError, ui::fitText(mod.editError, width, 1), "##error");
   } else if (!mod.description.empty()) {

@@ -1,6 +1,7 @@
 // The tab bar of the home screen's body and the table of the seven pages it
 // hosts, and above them the file pick that any page may have started.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -42,6 +43,38 @@ void keepTabAcrossLanguages(LauncherState& state, PageRecords& records) {
   records.tabsLanguage = std::move(language);
 }
 
+// The width of a narrowed tab: its icon (what comes before the two spaces of
+// its label) and the ellipsis ImGui puts after it.
+float narrowTabWidth(const std::string& label) {
+  const std::string icon = label.substr(0, label.find("  "));
+  return ImGui::CalcTextSize((icon + " ...").c_str()).x + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+// Which tabs show their icon only, with their names in a tooltip: none while
+// every whole label fits the bar, else the widest first until the rest fit,
+// rather than every name cut to a few letters. It depends on the labels and
+// the room alone, so no tab moves when another one opens.
+std::array<bool, kTabCount> narrowedTabs(const std::array<std::string, kTabCount>& labels) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  std::array<float, kTabCount> width{};
+  std::array<int, kTabCount> widestFirst{};
+  float total = 0.0f;
+  for (int i = 0; i < kTabCount; ++i) {
+    width[i] = ImGui::CalcTextSize(labels[i].c_str()).x + 2 * style.FramePadding.x;
+    total += width[i] + style.ItemInnerSpacing.x;
+    widestFirst[i] = i;
+  }
+  std::stable_sort(widestFirst.begin(), widestFirst.end(), [&](int a, int b) { return width[a] > width[b]; });
+  std::array<bool, kTabCount> narrowed{};
+  const float room = ImGui::GetContentRegionAvail().x;
+  for (int i : widestFirst) {
+    if (total <= room) break;
+    narrowed[i] = true;
+    total -= width[i] - narrowTabWidth(labels[i]);
+  }
+  return narrowed;
+}
+
 }  // namespace
 
 void drawTabHost(LauncherState& state, PageRecords& records) {
@@ -59,9 +92,18 @@ void drawTabHost(LauncherState& state, PageRecords& records) {
   keepTabAcrossLanguages(state, records);
   if (state.tabStep != 0) state.forcedTab = (state.tabStep + state.currentTab + kTabCount) % kTabCount;
   const float fs = ImGui::GetFontSize();
+  std::array<std::string, kTabCount> labels;
+  for (int i = 0; i < kTabCount; ++i) labels[i] = tabLabel(kSettingsTabs[i]);
+  const std::array<bool, kTabCount> narrowed = narrowedTabs(labels);
   for (int i = 0; i < kTabCount; ++i) {
-    const ImGuiTabItemFlags flags = i == state.forcedTab ? ImGuiTabItemFlags_SetSelected : 0;
-    if (!ImGui::BeginTabItem(tabLabel(kSettingsTabs[i]).c_str(), nullptr, flags)) continue;
+    ImGuiTabItemFlags flags = i == state.forcedTab ? ImGuiTabItemFlags_SetSelected : 0;
+    if (narrowed[i]) {
+      ImGui::SetNextItemWidth(narrowTabWidth(labels[i]));
+      flags |= ImGuiTabItemFlags_NoTooltip;  // ours below also shows to the gamepad's focus
+    }
+    const bool opened = ImGui::BeginTabItem(labels[i].c_str(), nullptr, flags);
+    if (narrowed[i]) ImGui::SetItemTooltip("%s", labels[i].c_str());
+    if (!opened) continue;
     state.currentTab = i;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(1.2f * fs, 0.6f * fs));
     // The page lies on the body's own background, of the same colour.

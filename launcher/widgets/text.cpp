@@ -106,9 +106,15 @@ void fittedText(const ImVec4& colour, std::string_view whole, const FittedText& 
   if (!fit.shortened) return;
   // An invisible button over the text: the mouse hovers it and navigation
   // stops on it, so a player with a gamepad alone can read the whole text.
+  // The text stands lower than the cursor when a framed widget came before it
+  // on the line (a row's checkbox): the button goes over the text itself, and
+  // the layout goes on from where the text left it.
+  const ImVec2 textMin = ImGui::GetItemRectMin();
   const ImVec2 size = ImGui::GetItemRectSize();
-  ImGui::SetCursorScreenPos(start);
+  const ImVec2 afterText = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(textMin);
   ImGui::InvisibleButton(id, size, ImGuiButtonFlags_EnableNav);
+  if (textMin.y != start.y) ImGui::SetCursorScreenPos(afterText);
   const bool navFocus = ImGui::IsItemFocused() && ImGui::GetIO().NavVisible;
   if (!ImGui::IsItemHovered() && !navFocus) return;
   const float fs = ImGui::GetFontSize();

@@ -124,7 +124,10 @@ void sectionHeader(const char* text) {
 
 void settingRow(const char* label) {
   ImGui::AlignTextToFramePadding();
+  // A label longer than its column wraps inside it, beside the value.
+  ImGui::PushTextWrapPos(valueColumn() - ImGui::GetStyle().ItemSpacing.x);
   ImGui::TextUnformatted(label);
+  ImGui::PopTextWrapPos();
   ImGui::SameLine(valueColumn());
   const float available = ImGui::GetContentRegionAvail().x;
   const float widest = 22.0f * ImGui::GetFontSize();

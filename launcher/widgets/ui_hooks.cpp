@@ -81,6 +81,11 @@ void ImGuiTestEngineHook_ItemAdd(ImGuiContext* context, ImGuiID id, const ImRect
   item.min = bb.Min;
   item.max = bb.Max;
   item.disabled = data && (data->ItemFlags & ImGuiItemFlags_Disabled);
+  if (const ImGuiWindow* window = context->CurrentWindow) {
+    item.window = window->Name;
+    item.clipMin = window->ClipRect.Min;
+    item.clipMax = window->ClipRect.Max;
+  }
 }
 
 void ImGuiTestEngineHook_ItemInfo(ImGuiContext* context, ImGuiID id, const char* label, ImGuiItemStatusFlags flags) {

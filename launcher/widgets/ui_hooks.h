@@ -24,6 +24,11 @@ struct Item {
   bool hasRect = false;  // false for an item that reported only its label
   bool disabled = false;
   bool checked = false;  // checkboxes and similar that report a checked state
+  // Where the item was submitted: its window, and the rectangle that window
+  // clipped to at that moment (a table cell's inside a table). The fit check
+  // holds the item to it.
+  std::string window;
+  ImVec2 clipMin, clipMax;
 };
 
 // Records the items of one context for its lifetime; each ImGui::NewFrame
