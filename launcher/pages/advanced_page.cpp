@@ -219,12 +219,14 @@ void drawFolderButtons(const LauncherState& state) {
   if (ImGui::Button(ui::iconLabel(kIconFileLines, "run_log.txt").c_str()) && haveGame) {
     openWithDesktop(gameLogOf(state.gameExecutable).string());
   }
-  ImGui::SameLine();
-  if (ImGui::Button(ui::iconLabel(kIconFolderOpen, tr("Memory card")).c_str()) && haveGame) {
+  const std::string memoryCard = ui::iconLabel(kIconFolderOpen, tr("Memory card"));
+  ui::sameLineOrWrap(memoryCard.c_str(), ui::valueColumn());
+  if (ImGui::Button(memoryCard.c_str()) && haveGame) {
     openWithDesktop(memoryCardFolderOf(state.gameExecutable).string());
   }
-  ImGui::SameLine();
-  if (ImGui::Button(ui::iconLabel(kIconFolderOpen, tr("Launcher folder")).c_str())) {
+  const std::string launcherFolderLabel = ui::iconLabel(kIconFolderOpen, tr("Launcher folder"));
+  ui::sameLineOrWrap(launcherFolderLabel.c_str(), ui::valueColumn());
+  if (ImGui::Button(launcherFolderLabel.c_str())) {
     openWithDesktop(launcherFolder().string());
   }
   ImGui::PopID();

@@ -277,19 +277,30 @@ void drawMainButton(LauncherState& state, UpdateInfo& info, const ui::Fonts& fon
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::kAccentHovered);
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::kAccentActive);
   ImGui::PushStyleColor(ImGuiCol_Text, ui::kTextOnAccent);
-  ImGui::PushFont(fonts.body, ImGui::GetStyle().FontSizeBase * 1.2f);
+  const MainButtonCase c = mainButtonCase(state, facts);
+  const std::string label = mainButtonLabel(c);
+  // The label is drawn a fifth larger than the body, and smaller where its
+  // language's word would not fit the button whole ("WIRD AKTUALISIERT").
+  float size = ImGui::GetStyle().FontSizeBase * 1.2f;
+  ImGui::PushFont(fonts.body, size);
+  const float room = bar.W - 2 * ImGui::GetStyle().FramePadding.x;
+  const float width = ImGui::CalcTextSize(label.c_str(), nullptr, true).x;
+  if (width > room && width > 0.0f) {
+    ImGui::PopFont();
+    size *= room / width;
+    ImGui::PushFont(fonts.body, size);
+  }
 
   if (state.focusRequest && state.gamepadPresent) {
     ImGui::SetKeyboardFocusHere();
     ImGui::SetNavCursorVisible(true);
     state.focusRequest = false;
   }
-  const MainButtonCase c = mainButtonCase(state, facts);
   const bool disabled = mainButtonDisabled(c);
   // Start acts like a click: only when the button itself could be clicked.
   const bool start = state.startPressed && !disabled && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
   ImGui::BeginDisabled(disabled);
-  const bool clicked = ImGui::Button(mainButtonLabel(c).c_str(), ImVec2(bar.W, bar.Hb));
+  const bool clicked = ImGui::Button(label.c_str(), ImVec2(bar.W, bar.Hb));
   ImGui::EndDisabled();
   if (ImGui::IsItemFocused() && leftPressed() && bottomBar(state, facts).offerBelowStatus)
     ImGui::GetStateStorage()->SetBool(offerFocusKey(), true);

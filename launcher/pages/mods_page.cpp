@@ -50,9 +50,11 @@ void installChosen(LauncherState& state, const std::filesystem::path& archive) {
   startModInstall(state.modInstall, archive, modsFolder());
 }
 
+std::string installButtonLabel() { return ui::iconLabel(kIconDownload, tr("Install mod...")); }
+
 void drawInstallButton(LauncherState& state, PageRecords& records) {
   ImGui::BeginDisabled(state.modInstall.work != nullptr);
-  if (ImGui::Button(ui::iconLabel(kIconDownload, tr("Install mod...")).c_str())) {
+  if (ImGui::Button(installButtonLabel().c_str())) {
     FilePickRequest request;
     request.title = tr("Install a mod from an archive");
     request.hint = tr("Choose a .zip, .7z, .rar or .tar archive holding a mod");
@@ -147,7 +149,7 @@ void drawSwitchAllButtons(LauncherState& state) {
     changeAllModsEnabled(state.modList, true);
     noteModEdit(state.modScan);
   }
-  ImGui::SameLine();
+  ui::sameLineOrWrap(tr("Disable all"), ImGui::GetCursorStartPos().x);
   if (ImGui::Button(tr("Disable all"))) {
     changeAllModsEnabled(state.modList, false);
     noteModEdit(state.modScan);
@@ -157,23 +159,28 @@ void drawSwitchAllButtons(LauncherState& state) {
 
 void drawFolderButtons(LauncherState& state, PageRecords& records) {
   const std::filesystem::path folder = modsFolder();
+  // The row wraps where its buttons' labels run longer than the page is wide.
+  const float rowStart = ImGui::GetCursorPosX();
+  const std::string refresh = ui::iconLabel(kIconRotate, tr("Refresh"));
   if (!state.gameMode) {
     if (ImGui::Button(ui::iconLabel(kIconFolderOpen, tr("Open mods folder")).c_str())) {
       prepareModsFolder(folder);
       openWithDesktop(folder.string());
     }
-    ImGui::SameLine();
+    ui::sameLineOrWrap(refresh.c_str(), rowStart);
   }
-  if (ImGui::Button(ui::iconLabel(kIconRotate, tr("Refresh")).c_str())) startModScan(state.modScan, folder);
-  ImGui::SameLine();
+  if (ImGui::Button(refresh.c_str())) startModScan(state.modScan, folder);
+  ui::sameLineOrWrap(installButtonLabel().c_str(), rowStart);
   drawInstallButton(state, records);
-  ImGui::SameLine();
+  const std::string howTo = ui::iconLabel(kIconFileLines, tr("How to make a mod"));
+  if (state.gameMode) ImGui::SameLine();
+  else ui::sameLineOrWrap(howTo.c_str(), rowStart);
   if (state.gameMode) {
     ImGui::AlignTextToFramePadding();
     // Wrapped: the folder's path can be longer than the room beside the button.
     // TRANSLATORS: %s is the mods folder.
     ui::colouredTextWrapped(ui::kMutedGrey, trf("Or add mod folders from Desktop Mode, in %s", folder.string().c_str()));
-  } else if (ImGui::Button(ui::iconLabel(kIconFileLines, tr("How to make a mod")).c_str())) {
+  } else if (ImGui::Button(howTo.c_str())) {
     prepareModsFolder(folder);
     openWithDesktop((folder / "README.txt").string());
   }

@@ -47,16 +47,19 @@ void drawBackupList(SavesList& list) {
 void drawSaveButtons(LauncherState& state, SavesList& list) {
   std::string why;
   const bool allowed = restoreAllowed(state, list, why);
+  const float rowStart = ImGui::GetCursorPosX();
   ImGui::BeginDisabled(!allowed);
   if (ImGui::Button(ui::iconLabel(kIconRotate, tr("Restore")).c_str())) restoreChosen(state, list);
   ImGui::EndDisabled();
-  ImGui::SameLine();
+  const std::string backUp = ui::iconLabel(kIconCopy, tr("Back up now"));
+  ui::sameLineOrWrap(backUp.c_str(), rowStart);
   ImGui::BeginDisabled(saveJobRunning(state.saves) || state.gameExecutable.empty());
-  if (ImGui::Button(ui::iconLabel(kIconCopy, tr("Back up now")).c_str())) backUpByHand(state);
+  if (ImGui::Button(backUp.c_str())) backUpByHand(state);
   ImGui::EndDisabled();
   if (!state.gameMode) {
-    ImGui::SameLine();
-    if (ImGui::Button(ui::iconLabel(kIconFolderOpen, tr("Open backups folder")).c_str())) {
+    const std::string openFolder = ui::iconLabel(kIconFolderOpen, tr("Open backups folder"));
+    ui::sameLineOrWrap(openFolder.c_str(), rowStart);
+    if (ImGui::Button(openFolder.c_str())) {
       openWithDesktop(backupsFolder().string());
     }
   }
@@ -71,9 +74,11 @@ void drawSaveButtons(LauncherState& state, SavesList& list) {
 }  // namespace
 
 void drawSavesSection(LauncherState& state, SavesList& list) {
-  // The support file's button stands on the line the page left the cursor on.
-  ImGui::SameLine();
-  if (ImGui::Button(ui::iconLabel(kIconDownload, tr("Save a support file")).c_str())) askForSupportFile(state);
+  // The support file's button stands on the line the page left the cursor on,
+  // or under its last button where a long language leaves no room beside it.
+  const std::string supportFile = ui::iconLabel(kIconDownload, tr("Save a support file"));
+  ui::sameLineOrWrap(supportFile.c_str(), ui::valueColumn());
+  if (ImGui::Button(supportFile.c_str())) askForSupportFile(state);
   refreshSavesList(state, list);
   // No cards to find and nothing backed up yet: nothing to list.
   if (state.gameExecutable.empty() && list.entries.empty()) return;

@@ -134,6 +134,14 @@ void settingRow(const char* label) {
   ImGui::SetNextItemWidth(available < widest ? available : widest);
 }
 
+void sameLineOrWrap(const char* nextLabel, float lineStartX) {
+  const float width = ImGui::CalcTextSize(nextLabel, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
+  ImGui::SameLine();
+  if (ImGui::GetContentRegionAvail().x >= width) return;
+  ImGui::NewLine();
+  ImGui::SetCursorPosX(lineStartX);
+}
+
 void helpText(const char* text) {
   ImGui::SetCursorPosX(valueColumn());
   mutedTextWrapped(text);

@@ -45,6 +45,12 @@ void settingRow(const char* label);
 void helpText(const char* text);
 float valueColumn();  // x of the value column: 11 font sizes
 
+// Between two buttons of a row: the next button (its label given) goes on the
+// same line when it fits in the room left there, else on a new line that
+// starts at `lineStartX` (a cursor x, like valueColumn()), so a row of long
+// labels wraps instead of running out of its window.
+void sameLineOrWrap(const char* nextLabel, float lineStartX);
+
 }  // namespace ui
 
 }  // namespace launcher
