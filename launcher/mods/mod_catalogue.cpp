@@ -205,8 +205,13 @@ bool modNameLess(const ModInfo& a, const ModInfo& b) {
 }
 
 std::string modSummaryLine(const ModInfo& mod) {
-  std::string line = mod.hasCode ? tr("Code mod (F2 in game), ") : "";
-  line += trn("%d file, ", "%d files, ", static_cast<unsigned long>(mod.fileCount), static_cast<int>(mod.fileCount));
+  // Each part is whole in its language, and the parts are joined by the
+  // language's own list separator.
+  // TRANSLATORS: between the parts of a mod's summary: "Code mod (F2 in game), 3 files, 2 textures".
+  const std::string separator = tr(", ");
+  std::string line = mod.hasCode ? std::string(tr("Code mod (F2 in game)")) + separator : "";
+  line += trn("%d file", "%d files", static_cast<unsigned long>(mod.fileCount), static_cast<int>(mod.fileCount));
+  line += separator;
   line += trn("%d texture", "%d textures", static_cast<unsigned long>(mod.textureCount),
               static_cast<int>(mod.textureCount));
   line += "  -  mods/" + mod.folderName;
