@@ -27,6 +27,7 @@
 #include "pages/disc_setup_pick.h"
 #include "pages/onscreen_keyboard.h"
 #include "pages/pages.h"
+#include "play/game_launch.h"
 #include "settings/install_layout.h"
 #include "support/temp_folder.h"
 #include "ui_harness.h"
@@ -184,6 +185,9 @@ const Screen kScreens[] = {
     {"dialog-saves-not-backed-up", 0, [](UiHarness& ui) {
        ui.state.saves.failure = "Your saves could not be backed up: No space left on device";
        ui.state.saves.failureDialogRequest = true;
+     }},
+    {"dialog-game-did-not-start", 0, [](UiHarness& ui) {
+       ui.state.messages.push_back(gameStartFailure("Cannot start " + kLongUrl + ": Permission denied"));
      }},
     {"keyboard-name", 4, [](UiHarness& ui) {
        openOnscreenKeyboard(ui.records.keyboard, ui.state.settings, &LauncherSettings::net_name,
