@@ -100,6 +100,14 @@ std::string trn(const char* singular, const char* plural, unsigned long count, .
   return out;
 }
 
+bool startsLikeFormat(std::string_view text, const char* englishFormat, size_t minimum) {
+  for (const std::string_view format : {std::string_view(englishFormat), std::string_view(tr(englishFormat))}) {
+    const std::string_view words = format.substr(0, format.find('%'));
+    if (words.size() >= minimum && text.starts_with(words)) return true;
+  }
+  return false;
+}
+
 const std::vector<LanguageInfo>& knownLanguages() {
   static const std::vector<LanguageInfo> languages = {
       {"en", "English"}, {"fr", "Français"}, {"de", "Deutsch"}, {"es", "Español"}, {"it", "Italiano"},

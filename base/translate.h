@@ -36,6 +36,12 @@ std::string trf(const char* englishFormat, ...) __attribute__((format(printf, 1,
 std::string trn(const char* singular, const char* plural, unsigned long count, ...)
     __attribute__((format(printf, 1, 4)));
 
+// Whether `text` begins as a text made from `englishFormat` begins, in English
+// or in the language in use: with the format's words before its first
+// directive, at least `minimum` bytes of them. How a line or status made from a
+// format is known again, whatever language made it.
+bool startsLikeFormat(std::string_view text, const char* englishFormat, size_t minimum = 1);
+
 // The languages Quillon speaks: code as gettext names its catalogue, and the
 // language's name in that language ("Français"), for the choice on screen.
 struct LanguageInfo {

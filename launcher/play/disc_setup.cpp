@@ -40,19 +40,14 @@ constexpr size_t kMaxMessages = 4000;
 // formats are qln_setup's own (the same texts, so one translation serves both);
 // a line is known by what comes before the first directive.
 bool isSetupSuccessLine(std::string_view text) {
-  auto startsLike = [&](const char* format) {
-    const std::string_view prefix = std::string_view(format).substr(0, std::string_view(format).find('%'));
-    return prefix.size() >= 4 && text.starts_with(prefix);
-  };
   for (const char* format : {N_("Disc OK: Hearthmoor (Europe, %s)\n"), N_("Disc OK: %s (%s), read from %s."),
                              N_("Game files ready in %s\n")}) {
-    if (startsLike(format) || startsLike(tr(format))) return true;
+    if (startsLikeFormat(text, format, 4)) return true;
   }
   return false;
 }
 
 bool endsWithIgnoringCase(const std::string& text, std::string_view end) {
-
   return text.size() >= end.size() && lowerAscii(std::string_view(text).substr(text.size() - end.size())) == end;
 }
 
@@ -316,7 +311,6 @@ void startDiscSetup(LauncherState& state, const fs::path& disc) {
                                {kSuperviseBuildArgument, paths.status.string(), paths.tool.string(),
                                 discArgument.string(), staging.string()},
                                discSetupFolder(state), paths.output, language);
-
   if (!started) {
     setStatus(state, started.error, true);
     setup.failure = started.error;

@@ -70,26 +70,7 @@ constexpr const char* kKeptSettingsFormat =
     N_("launcher.ini could not be read (%s), so changes will not be saved. Restore default settings under Advanced "
        "to write a new one.");
 
-std::string keptSettingsText(const std::string& reason) {
-  // The format is also the prefix isKeptSettingsText knows the status by, so
-  // it is filled in here rather than by trf; its one argument may be "%1$s".
-  std::string text = tr(kKeptSettingsFormat);
-  for (const std::string_view directive : {"%1$s", "%s"}) {
-    const size_t at = text.find(directive);
-    if (at != std::string::npos) return text.replace(at, directive.size(), reason);
-  }
-  text = kKeptSettingsFormat;
-  return text.replace(text.find("%s"), 2, reason);
-}
-
-// Whether the status is the one keptSettingsText made, in whichever language.
-bool isKeptSettingsText(const std::string& status) {
-  for (const char* format : {kKeptSettingsFormat, tr(kKeptSettingsFormat)}) {
-    const std::string_view prefix = std::string_view(format).substr(0, std::string_view(format).find('%'));
-    if (!prefix.empty() && status.starts_with(prefix)) return true;
-  }
-  return false;
-}
+std::string keptSettingsText(const std::string& reason) { return trf(kKeptSettingsFormat, reason.c_str()); }
 
 void loadSettingsAtStart(LauncherState& state, const fs::path& file) {
   removeStraySettingsTemps(file);
@@ -123,8 +104,8 @@ void saveSettingsAtExit(const LauncherState& state, const fs::path& file) {
 void releaseKeptSettings(LauncherState& state) {
   if (!state.settingsKept) return;
   state.settingsKept = false;
-  if (isKeptSettingsText(state.statusText)) {
-
+  // The status keptSettingsText made, in whichever language.
+  if (startsLikeFormat(state.statusText, kKeptSettingsFormat)) {
     state.statusText.clear();
     state.statusIsError = false;
   }
